@@ -1,0 +1,46 @@
+#pragma once
+
+// Display names of the 38 impulse responses, in library order: entry k names
+// impulse response k + 1. The order is the library's own, not alphabetical.
+inline constexpr int impulseResponseCount = 38;
+
+inline constexpr const char* impulseResponseNames[impulseResponseCount] = {
+    "70's Spring",
+    "Combo30",
+    "ComboModern",
+    "ComboVintage",
+    "DarkAmp",
+    "Dubb classic 1",
+    "Dubb king 1",
+    "Dubb king 2",
+    "Dubb classic 2",
+    "Fox 3180",
+    "MME-II (Brilliance 0)",
+    "MME-II (Brilliance 100)",
+    "MME-II (Brilliance 25)",
+    "MME-II (Brilliance 50)",
+    "MME-II (Brilliance 75)",
+    "MetalAmp",
+    "Mode 01",
+    "Mode 02",
+    "Mode 03",
+    "Mode 04",
+    "Mode 05 long",
+    "Mode 05",
+    "Mode 06 long",
+    "Mode 06",
+    "Mode 07",
+    "Mode 08 long",
+    "Mode 08",
+    "Mode 09 long",
+    "Mode 09",
+    "Mode 10 long",
+    "Mode 10",
+    "Mode 11 long",
+    "Mode 11",
+    "Mode Reverb only",
+    "Panzer2a",
+    "Monovoice EC100",
+    "Vintage Spring type 1",
+    "Vintage Spring type 2",
+};

@@ -1,0 +1,57 @@
+#include "plugin/PluginProcessor.h"
+
+#include "engine/ImpulseNames.h"
+
+EmberHollowReverbAudioProcessor::EmberHollowReverbAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    typeToText = [this] (int value, int /*maximumStringLength*/) -> juce::String
+    {
+        if (value < 1 || value > numTypes)
+            return {};
+
+        return typeNames[static_cast<size_t> (value - 1)];
+    };
+
+    for (int k = 0; k < numTypes; ++k)
+        typeNames[static_cast<size_t> (k)] = juce::String (impulseResponseNames[k]);
+
+    addParameters();
+    addListener (this);
+}
+
+EmberHollowReverbAudioProcessor::~EmberHollowReverbAudioProcessor()
+{
+    removeListener (this);
+}
+
+const juce::String EmberHollowReverbAudioProcessor::getName() const { return "EmberHollow"; }
+
+void EmberHollowReverbAudioProcessor::releaseResources() {}
+
+double EmberHollowReverbAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool EmberHollowReverbAudioProcessor::acceptsMidi() const { return false; }
+bool EmberHollowReverbAudioProcessor::producesMidi() const { return false; }
+bool EmberHollowReverbAudioProcessor::isMidiEffect() const { return false; }
+
+bool EmberHollowReverbAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* EmberHollowReverbAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int EmberHollowReverbAudioProcessor::getNumPrograms() { return 1; }
+int EmberHollowReverbAudioProcessor::getCurrentProgram() { return 0; }
+void EmberHollowReverbAudioProcessor::setCurrentProgram (int) {}
+const juce::String EmberHollowReverbAudioProcessor::getProgramName (int) { return {}; }
+void EmberHollowReverbAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void EmberHollowReverbAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new EmberHollowReverbAudioProcessor();
+}
