@@ -51,7 +51,7 @@ public:
 
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
-    void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override;
+    void audioProcessorChanged (juce::AudioProcessor* processor, const juce::AudioProcessorListener::ChangeDetails& details) override;
 
     // Asks the open editor, if any, to lay itself out again on its next tick.
     void requestEditorLayout();

@@ -1,0 +1,112 @@
+#include "ProcessorFixture.h"
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    bool isInteger;
+    float minimum, maximum, interval, defaultValue;
+};
+
+const ExpectedParameter expectedParameters[] = {
+    { "length", "Length", false, 0.01f, 1.0f, 0.01f, 0.5f },
+    { "mix", "Mix", false, 0.0f, 1.0f, 0.01f, 0.5f },
+    { "tone", "tone", false, 0.0f, 1.0f, 0.01f, 0.5f },
+    { "quality", "Quality", true, 1.0f, 3.0f, 1.0f, 2.0f },
+    { "type", "type", true, 1.0f, 38.0f, 1.0f, 1.0f },
+};
+} // namespace
+
+using ParameterTest = ProcessorTest;
+
+TEST_F (ParameterTest, ParametersFollowTheTableInOrder)
+{
+    const auto& parameters = processor->getParameters();
+    ASSERT_EQ (parameters.size(), 5);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.id);
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_NE (p, nullptr);
+
+        EXPECT_EQ (p->paramID, expected.id);
+        EXPECT_EQ (p->getName (100), expected.name);
+        EXPECT_EQ (p->getLabel(), "");
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (p) != nullptr, expected.isInteger);
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr, ! expected.isInteger);
+
+        const auto& range = p->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, expected.minimum);
+        EXPECT_FLOAT_EQ (range.end, expected.maximum);
+        EXPECT_FLOAT_EQ (range.interval, expected.interval);
+        EXPECT_FLOAT_EQ (range.skew, 1.0f);
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), expected.defaultValue);
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getValue()), expected.defaultValue);
+        EXPECT_TRUE (p->isAutomatable());
+    }
+
+    EXPECT_EQ (processor->lengthParameter, parameters[0]);
+    EXPECT_EQ (processor->mixParameter, parameters[1]);
+    EXPECT_EQ (processor->toneParameter, parameters[2]);
+    EXPECT_EQ (processor->qualityParameter, parameters[3]);
+    EXPECT_EQ (processor->typeParameter, parameters[4]);
+}
+
+TEST_F (ParameterTest, TypeTextsNameTheImpulseResponses)
+{
+    const std::pair<int, const char*> cases[] = {
+        { 1, "70's Spring" }, { 6, "Dubb classic 1" }, { 9, "Dubb classic 2" }, { 11, "MME-II (Brilliance 0)" },
+        { 21, "Mode 05 long" }, { 22, "Mode 05" }, { 34, "Mode Reverb only" }, { 38, "Vintage Spring type 2" },
+    };
+
+    for (auto& [value, name] : cases)
+    {
+        EXPECT_EQ (processor->typeToText (value, 4), name) << value;
+        EXPECT_EQ (processor->typeNames[static_cast<size_t> (value - 1)], name);
+        const juce::AudioProcessorParameter& type = *processor->typeParameter;
+        EXPECT_EQ (type.getText (processor->typeParameter->convertTo0to1 (static_cast<float> (value)), 100), name);
+    }
+
+    const juce::AudioProcessorParameter& quality = *processor->qualityParameter;
+    const juce::AudioProcessorParameter& type = *processor->typeParameter;
+    EXPECT_EQ (quality.getText (0.5f, 100), "2");
+    EXPECT_EQ (type.getValueForText ("17"), processor->typeParameter->convertTo0to1 (17.0f));
+}
+
+TEST_F (ParameterTest, IdentityAndProgramsAreFixed)
+{
+    EXPECT_EQ (processor->getName(), "EmberHollow");
+    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor->acceptsMidi());
+    EXPECT_FALSE (processor->producesMidi());
+    EXPECT_FALSE (processor->isMidiEffect());
+    EXPECT_TRUE (processor->hasEditor());
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    processor->setCurrentProgram (3);
+    processor->changeProgramName (0, "renamed");
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_EQ (processor->getProgramName (7), "");
+
+    EXPECT_EQ (processor->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
+}
+
+TEST_F (ParameterTest, ConstructionLoadsNothing)
+{
+    EXPECT_EQ (processor->lastType, -1);
+    EXPECT_EQ (processor->lastQuality, -1);
+    EXPECT_EQ (processor->lastTone, -1.0f);
+    EXPECT_EQ (processor->lastLength, -1.0f);
+    EXPECT_EQ (processor->blockSize, 0);
+    EXPECT_EQ (processor->irSetRate, 0);
+    EXPECT_FALSE (processor->stereoEngines);
+    EXPECT_EQ (processor->getReloadCount(), 0);
+}

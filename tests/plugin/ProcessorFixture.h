@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "plugin/PluginProcessor.h"
+
+// A processor on the heap (it holds every engine buffer inline), with JUCE's
+// message manager alive for the parameter listeners.
+class ProcessorTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    std::unique_ptr<EmberHollowReverbAudioProcessor> processor = std::make_unique<EmberHollowReverbAudioProcessor>();
+
+    juce::RangedAudioParameter& parameter (const char* id)
+    {
+        for (auto* p : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
+                return *ranged;
+
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    }
+
+    // Sets a parameter in its own units through the host-notifying path.
+    void set (const char* id, float value)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    void processSilence (int numSamples, int channels = 2)
+    {
+        juce::AudioBuffer<float> buffer (channels, numSamples);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+    }
+
+    void prepareAndStart (double rate = 44100.0, int block = 512)
+    {
+        processor->setRateAndBufferSizeDetails (rate, block);
+        processor->prepareToPlay (rate, block);
+        processSilence (block);
+    }
+};

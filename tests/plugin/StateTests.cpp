@@ -1,0 +1,161 @@
+#include "ProcessorFixture.h"
+
+#include <cstring>
+
+namespace
+{
+juce::MemoryBlock blockWithText (const juce::String& xml, int lengthField = -1)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    const auto utf8 = xml.toRawUTF8();
+    const auto bytes = static_cast<int> (std::strlen (utf8));
+    out.writeInt (lengthField >= 0 ? lengthField : bytes);
+    out.write (utf8, static_cast<size_t> (bytes));
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::array<float, 5> normalisedValues (juce::AudioProcessor& p)
+{
+    std::array<float, 5> values {};
+    for (int i = 0; i < 5; ++i)
+        values[static_cast<size_t> (i)] = p.getParameters()[i]->getValue();
+    return values;
+}
+} // namespace
+
+using StateTest = ProcessorTest;
+
+TEST_F (StateTest, FreshProcessorSavesTheDocumentedBlock)
+{
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    const auto* bytes = static_cast<const unsigned char*> (state.getData());
+    ASSERT_GT (state.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (length, state.getSize() - 9);
+    EXPECT_EQ (bytes[state.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), length);
+    const juce::String expectedStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <EMBERHOLLOWSETTINGS length=\"0.494949";
+    EXPECT_TRUE (text.startsWith (expectedStart)) << text;
+    EXPECT_TRUE (text.contains ("mix=\"0.5\" tone=\"0.5\" quality=\"0.5\" type=\"0.0\"/>")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+}
+
+TEST_F (StateTest, RoundTripIntoAnotherProcessor)
+{
+    set ("length", 0.73f);
+    set ("mix", 0.2f);
+    set ("tone", 0.81f);
+    set ("quality", 3.0f);
+    set ("type", 38.0f);
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    auto other = std::make_unique<EmberHollowReverbAudioProcessor>();
+    other->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    EXPECT_EQ (normalisedValues (*other), normalisedValues (*processor));
+    EXPECT_EQ (other->typeParameter->get(), 38);
+    EXPECT_EQ (other->qualityParameter->get(), 3);
+    EXPECT_EQ (other->typeParameter->getValue(), 1.0f);
+}
+
+TEST_F (StateTest, RestoringCurrentValuesIntoAPreparedProcessorReloadsNothing)
+{
+    prepareAndStart();
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const int reloads = processor->getReloadCount();
+    const int layouts = processor->getLayoutRequestCount();
+    const float lowPass = processor->toneLowPassLeft.getCoefficient();
+
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    processSilence (512);
+
+    EXPECT_EQ (processor->getReloadCount(), reloads);
+    EXPECT_EQ (processor->toneLowPassLeft.getCoefficient(), lowPass);
+    EXPECT_EQ (processor->getLayoutRequestCount(), layouts + 3); // quality, type, and the restore itself
+}
+
+TEST_F (StateTest, AcceptsTagInAnyCaseAndKeepsMissingAttributes)
+{
+    set ("length", 0.3f);
+    set ("type", 7.0f);
+    const auto before = normalisedValues (*processor);
+
+    const auto state = blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <emberHollowSettings mix=\"0.25\"/>");
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    auto after = normalisedValues (*processor);
+    EXPECT_FLOAT_EQ (after[1], 0.25f);
+    after[1] = before[1];
+    EXPECT_EQ (after, before);
+}
+
+TEST_F (StateTest, OtherTagChangesNoParameterButAsksForLayout)
+{
+    const auto before = normalisedValues (*processor);
+    const int layouts = processor->getLayoutRequestCount();
+
+    const auto state = blockWithText ("<OTHERPLUGIN mix=\"0.9\" type=\"1\"/>");
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    EXPECT_EQ (normalisedValues (*processor), before);
+    EXPECT_EQ (processor->getLayoutRequestCount(), layouts + 1);
+}
+
+TEST_F (StateTest, MalformedBlocksChangeNothing)
+{
+    set ("mix", 0.33f);
+    const auto before = normalisedValues (*processor);
+    const int layouts = processor->getLayoutRequestCount();
+
+    const juce::String goodXml = "<EMBERHOLLOWSETTINGS mix=\"0.9\" type=\"1\"/>";
+    auto good = blockWithText (goodXml);
+
+    std::vector<std::pair<const char*, juce::MemoryBlock>> blocks;
+    blocks.emplace_back ("empty", juce::MemoryBlock());
+    blocks.emplace_back ("eight bytes", juce::MemoryBlock (good.getData(), 8));
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    blocks.emplace_back ("wrong magic", wrongMagic);
+    blocks.emplace_back ("length zero", blockWithText (goodXml, 0));
+    blocks.emplace_back ("negative length", blockWithText (goodXml, 0x80000010));
+    blocks.emplace_back ("truncated", juce::MemoryBlock (good.getData(), 20));
+    blocks.emplace_back ("not xml", blockWithText ("this is not xml at all"));
+    blocks.emplace_back ("unclosed", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\""));
+    blocks.emplace_back ("nan value", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"nan\"/>"));
+    blocks.emplace_back ("infinite value", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"1e999\"/>"));
+
+    for (auto& [what, block] : blocks)
+    {
+        processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (normalisedValues (*processor), before) << what;
+        EXPECT_EQ (processor->getLayoutRequestCount(), layouts) << what;
+    }
+
+    processor->setStateInformation (nullptr, 100);
+    EXPECT_EQ (normalisedValues (*processor), before);
+}
+
+TEST_F (StateTest, HugeLengthFieldParsesOnlyTheBytesPresent)
+{
+    const auto state = blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.75\"/>", 0x7fffffff);
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_FLOAT_EQ (processor->mixParameter->get(), 0.75f);
+}
+
+TEST_F (StateTest, OutOfRangeValuesAreClampedToTheParameterRange)
+{
+    const auto state = blockWithText ("<EMBERHOLLOWSETTINGS type=\"7.5\" quality=\"-3\"/>");
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_EQ (processor->typeParameter->get(), 38);
+    EXPECT_EQ (processor->qualityParameter->get(), 1);
+}
