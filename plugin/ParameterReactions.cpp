@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include <cmath>
 
 #include "plugin/ToneLaw.h"
@@ -110,4 +112,9 @@ void EmberHollowReverbAudioProcessor::requestReload()
 void EmberHollowReverbAudioProcessor::requestEditorLayout()
 {
     ++layoutRequestCount;
+
+    // getActiveEditor() holds the editor lock only while it reads; the flag is
+    // atomic because this may run on the audio thread.
+    if (auto* editor = dynamic_cast<EmberHollowReverbAudioProcessorEditor*> (getActiveEditor()))
+        editor->layoutPending = true;
 }

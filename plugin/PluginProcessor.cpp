@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "engine/ImpulseNames.h"
 
 EmberHollowReverbAudioProcessor::EmberHollowReverbAudioProcessor()
@@ -40,7 +42,7 @@ bool EmberHollowReverbAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* EmberHollowReverbAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new EmberHollowReverbAudioProcessorEditor (*this);
 }
 
 int EmberHollowReverbAudioProcessor::getNumPrograms() { return 1; }

@@ -1,0 +1,337 @@
+#include "editor/PluginEditor.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include "EditorBinaryData.h"
+
+namespace
+{
+struct CanvasPlacement
+{
+    float scale, dx, dy;
+
+    juce::AffineTransform transform() const { return juce::AffineTransform::scale (scale).translated (dx, dy); }
+};
+
+// Uniform scale of the canvas into a W x H window, centred.
+CanvasPlacement placeCanvas (int width, int height)
+{
+    const auto w = (float) width;
+    const auto h = (float) height;
+    const auto sx = w / (float) EmberHollowReverbAudioProcessorEditor::canvasWidth;
+    const auto sy = h / (float) EmberHollowReverbAudioProcessorEditor::canvasHeight;
+    const auto s = sx <= sy ? sx : sy;
+    return { s,
+             (w - (float) (int) (s * (float) EmberHollowReverbAudioProcessorEditor::canvasWidth)) * 0.5f,
+             (h - (float) (int) (s * (float) EmberHollowReverbAudioProcessorEditor::canvasHeight)) * 0.5f };
+}
+
+juce::Image loadBackground()
+{
+    return juce::ImageCache::getFromMemory (EditorBinaryData::background_png, EditorBinaryData::background_pngSize);
+}
+
+struct Caption
+{
+    const char* text;
+    juce::Rectangle<int> box;
+    juce::Justification justification;
+};
+
+// Small captions at the ends of each knob's travel and above two knobs.
+const Caption knobCaptions[] = {
+    { "dry", { 295, 290, 100, 20 }, juce::Justification::topRight },
+    { "wet", { 425, 290, 100, 20 }, juce::Justification::topLeft },
+    { "0s", { 195, 290, 100, 20 }, juce::Justification::topRight },
+    { "4s", { 325, 290, 100, 20 }, juce::Justification::topLeft },
+    { "dark", { 245, 180, 100, 20 }, juce::Justification::topRight },
+    { "bright", { 375, 180, 100, 20 }, juce::Justification::topLeft },
+    { "2s", { 260, 199, 100, 20 }, juce::Justification::centredTop },
+    { "50%", { 360, 199, 100, 20 }, juce::Justification::centredTop },
+};
+
+const Caption knobTitles[] = {
+    { "Length", { 260, 305, 100, 20 }, juce::Justification::centredTop },
+    { "Mix", { 360, 305, 100, 20 }, juce::Justification::centredTop },
+    { "Tone", { 310, 195, 100, 20 }, juce::Justification::centredTop },
+};
+
+void drawCaption (juce::Graphics& g, const Caption& caption)
+{
+    g.drawFittedText (caption.text, caption.box, caption.justification, 1, 0.0f);
+}
+
+juce::Rectangle<int> knobBounds (const juce::String& id)
+{
+    if (id == "length") return { 260, 205, 100, 100 };
+    if (id == "mix") return { 360, 205, 100, 100 };
+    if (id == "tone") return { 310, 95, 100, 100 };
+    return {};
+}
+
+juce::Rectangle<int> comboBoxBounds (const juce::String& id)
+{
+    if (id == "quality") return { 175, 35, 70, 20 };
+    if (id == "type") return { 25, 35, 150, 20 };
+    return {};
+}
+
+void configureLink (juce::HyperlinkButton& link, juce::Rectangle<int> bounds, const juce::URL& url,
+                    const juce::String& text, juce::Colour colour)
+{
+    link.setBounds (bounds);
+    link.setURL (url);
+    link.setButtonText (text);
+    link.setJustificationType (juce::Justification::topRight);
+    link.setColour (juce::HyperlinkButton::textColourId, colour);
+}
+} // namespace
+
+EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      processor (owner),
+      backgroundImage (loadBackground())
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        if (auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+        {
+            addKnob (*floatParameter);
+        }
+        else if (auto* intParameter = dynamic_cast<juce::AudioParameterInt*> (parameter))
+        {
+            if (intParameter->paramID == "type")
+            {
+                auto& box = addComboBox (*intParameter);
+                box.setScrollWheelEnabled (true);
+                fillTypeMenu (box);
+                addComboBoxToCanvas (box, *intParameter);
+            }
+            else if (intParameter->paramID == "quality")
+            {
+                auto& box = addComboBox (*intParameter);
+                box.addItem ("Low", 1);
+                box.addItem ("Mid", 2);
+                box.addItem ("High", 3);
+                addComboBoxToCanvas (box, *intParameter);
+            }
+        }
+    }
+
+    contentArea.addAndMakeVisible (donationLink);
+    setResizable (true, true);
+    setSize (canvasWidth, canvasHeight);
+    contentArea.addAndMakeVisible (websiteLink);
+    contentArea.setBounds (0, 0, canvasWidth, canvasHeight);
+    addAndMakeVisible (contentArea);
+    startTimer (33);
+}
+
+EmberHollowReverbAudioProcessorEditor::~EmberHollowReverbAudioProcessorEditor()
+{
+    // The look-and-feel members die before the controls that use them.
+    for (auto* slider : sliders)
+        slider->setLookAndFeel (nullptr);
+    for (auto* box : comboBoxes)
+        box->setLookAndFeel (nullptr);
+}
+
+void EmberHollowReverbAudioProcessorEditor::addKnob (juce::AudioParameterFloat& parameter)
+{
+    auto* slider = sliders.add (new juce::Slider (parameter.paramID));
+    slider->setRange (parameter.range.start, parameter.range.end, 0.0);
+    if (parameter.paramID.contains ("mix"))
+        slider->setSkewFactor (0.6, false);
+    slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+    slider->setLookAndFeel (&retroLookAndFeel);
+    slider->setValue (parameter.get(), juce::sendNotificationAsync);
+    slider->addListener (this);
+    contentArea.addAndMakeVisible (slider);
+    parameterControls.add (slider);
+}
+
+juce::ComboBox& EmberHollowReverbAudioProcessorEditor::addComboBox (juce::AudioParameterInt& parameter)
+{
+    auto* box = comboBoxes.add (new juce::ComboBox (parameter.paramID));
+    box->setEditableText (false);
+    box->setJustificationType (juce::Justification::centredLeft);
+    box->setTextWhenNothingSelected ("None");
+    box->setTextWhenNoChoicesAvailable ("(no choices)");
+    box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff1b1b1e));
+    box->setColour (juce::ComboBox::textColourId, textColour);
+    box->setColour (juce::ComboBox::outlineColourId, textColour);
+    box->setColour (juce::ComboBox::arrowColourId, textColour);
+    box->setColour (juce::ComboBox::focusedOutlineColourId, juce::Colour (0xff9e9e9e));
+    box->setColour (juce::ComboBox::buttonColourId, juce::Colour (0xff9e9e9e));
+    box->setLookAndFeel (&popupLookAndFeel);
+    return *box;
+}
+
+void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (juce::ComboBox& box, juce::AudioParameterInt& parameter)
+{
+    box.setSelectedId (juce::roundToInt (parameter.get()), juce::sendNotificationAsync);
+    box.addListener (this);
+    parameterControls.add (&box);
+    contentArea.addAndMakeVisible (box);
+}
+
+void EmberHollowReverbAudioProcessorEditor::fillTypeMenu (juce::ComboBox& box)
+{
+    // Names are grouped by their family; every item keeps id = "type" value.
+    juce::PopupMenu spaceEcho, masterReverb;
+
+    for (int k = 0; k < (int) processor.typeNames.size(); ++k)
+    {
+        const auto& name = processor.typeNames[(size_t) k];
+        if (name.contains ("Mode "))
+            spaceEcho.addItem (k + 1, name, true, false);
+        else if (name.contains ("MME-II"))
+            masterReverb.addItem (k + 1, name, true, false);
+    }
+
+    auto* root = box.getRootMenu();
+    root->addSubMenu ("Yolande YE701 Space Echo", spaceEcho, true);
+    root->addSubMenu ("Master MME-II", masterReverb, true);
+
+    for (int k = 0; k < (int) processor.typeNames.size(); ++k)
+    {
+        const auto& name = processor.typeNames[(size_t) k];
+        if (! name.contains ("Mode ") && ! name.contains ("MME-II") && name.isNotEmpty())
+            root->addItem (k + 1, name);
+    }
+}
+
+void EmberHollowReverbAudioProcessorEditor::resized()
+{
+    for (auto* slider : sliders)
+        slider->setBounds (knobBounds (slider->getName()));
+    for (auto* box : comboBoxes)
+        box->setBounds (comboBoxBounds (box->getName()));
+
+    contentArea.setTransform (placeCanvas (getWidth(), getHeight()).transform());
+}
+
+void EmberHollowReverbAudioProcessorEditor::timerCallback()
+{
+    if (layoutPending.load())
+    {
+        resized();
+        layoutPending = false;
+    }
+
+    if (comboSelectionPending)
+    {
+        writeComboSelections();
+        comboSelectionPending = false;
+    }
+
+    showParameterValues();
+}
+
+void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
+{
+    for (auto* control : parameterControls)
+    {
+        auto* box = dynamic_cast<juce::ComboBox*> (control);
+        if (box == nullptr)
+            continue;
+
+        const int id = box->getSelectedId();
+
+        if (box->getName() == "quality" && id != lastQualityId)
+        {
+            *processor.qualityParameter = id;
+            lastQualityId = id;
+        }
+        else if (box->getName() == "type" && id != lastTypeId)
+        {
+            *processor.typeParameter = id;
+            lastTypeId = id;
+        }
+    }
+}
+
+void EmberHollowReverbAudioProcessorEditor::showParameterValues()
+{
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameterControls.size(); ++i)
+    {
+        auto* control = parameterControls.getUnchecked (i);
+
+        if (auto* slider = dynamic_cast<juce::Slider*> (control))
+        {
+            if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]))
+                slider->setValue (parameter->get(), juce::dontSendNotification);
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
+        {
+            const bool isType = box->getName() == "type";
+            const bool isQuality = box->getName() == "quality";
+            if (! isType && ! isQuality)
+                continue;
+
+            auto& lastId = isType ? lastTypeId : lastQualityId;
+            const int value = juce::roundToInt ((isType ? processor.typeParameter : processor.qualityParameter)->get());
+
+            if (value != lastId)
+            {
+                box->setSelectedId (value, juce::dontSendNotification);
+                lastId = value;
+            }
+        }
+    }
+}
+
+void EmberHollowReverbAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
+{
+    comboSelectionPending = true;
+}
+
+void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    const int index = parameterControls.indexOf (slider);
+    auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[index]);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto knobValue = (float) slider->getValue();
+    if (parameter->get() != knobValue)
+        *parameter = knobValue;
+}
+
+void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.addTransform (placeCanvas (getWidth(), getHeight()).transform());
+
+    const auto picture = loadBackground();
+    const auto canvasPicture = picture.rescaled (canvasWidth, canvasHeight, juce::Graphics::highResamplingQuality);
+
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+
+    if (canvasPicture.isValid())
+        g.drawImageAt (canvasPicture, 0, 0);
+
+    g.setFont (15.0f);
+    g.setColour (juce::Colour (0xff312411));
+    drawCaption (g, { "V" JucePlugin_VersionString, { 50, 385, 140, 20 }, juce::Justification::topLeft });
+
+    g.setColour (textColour);
+    configureLink (websiteLink, { 335, 15, 140, 20 }, juce::URL (JucePlugin_ManufacturerWebsite),
+                   juce::String ("Visit ") + EMBERHOLLOW_MAKER_DOMAIN, textColour);
+    configureLink (donationLink, { 335, 35, 140, 20 }, juce::URL (EMBERHOLLOW_DONATION_URL),
+                   "Pay me a beer", textColour);
+
+    drawCaption (g, { "Reverb Type", { 25, 15, 150, 20 }, juce::Justification::topLeft });
+    drawCaption (g, { "Quality", { 175, 15, 70, 20 }, juce::Justification::topLeft });
+
+    g.setColour (juce::Colour (0xfa000000));
+    for (const auto& caption : knobCaptions)
+        drawCaption (g, caption);
+
+    g.setFont (juce::Font (16.0f, juce::Font::bold));
+    for (const auto& caption : knobTitles)
+        drawCaption (g, caption);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+
+#include "editor/ForcePopupsInParentWindow.h"
+#include "editor/RetroLookAndFeel.h"
+
+class EmberHollowReverbAudioProcessor;
+
+// The plug-in window. One control per processor parameter sits on a fixed
+// 500 x 430 canvas that is scaled uniformly to the window and centred in it.
+// There are no parameter attachments: a 33 ms timer copies the parameters into
+// the controls, a knob writes its parameter at once, and a drop-down box only
+// raises a flag that the next tick turns into a parameter write.
+class EmberHollowReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                              public juce::Timer,
+                                              public juce::ComboBox::Listener,
+                                              public juce::Slider::Listener
+{
+public:
+    static constexpr int canvasWidth = 500;
+    static constexpr int canvasHeight = 430;
+
+    explicit EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner);
+    ~EmberHollowReverbAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+
+private:
+    void addKnob (juce::AudioParameterFloat& parameter);
+    juce::ComboBox& addComboBox (juce::AudioParameterInt& parameter);
+    void fillTypeMenu (juce::ComboBox& box);
+    void addComboBoxToCanvas (juce::ComboBox& box, juce::AudioParameterInt& parameter);
+
+    // Parameter writes of the drop-down boxes, made by the timer.
+    void writeComboSelections();
+    // Silent copy of every parameter into its control, made by the timer.
+    void showParameterValues();
+
+    juce::Component contentArea;
+    juce::OwnedArray<juce::Slider> sliders;
+    juce::OwnedArray<juce::ComboBox> comboBoxes;
+    juce::HyperlinkButton websiteLink;
+    juce::HyperlinkButton donationLink;
+    RetroLookAndFeel retroLookAndFeel;
+    ForcePopupsInParentWindow popupLookAndFeel;
+    juce::Array<juce::Component*> parameterControls;
+
+public:
+    // Set by the processor (from any thread) after "type" or "quality" changed
+    // or a state was restored; the next tick lays the window out again.
+    std::atomic<bool> layoutPending { false };
+
+private:
+    bool comboSelectionPending = false;
+    juce::Colour textColour { 0xffe4d6d6 };
+    int lastQualityId = -1;
+    int lastTypeId = -1;
+    EmberHollowReverbAudioProcessor& processor;
+    juce::Image backgroundImage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmberHollowReverbAudioProcessorEditor)
+};
