@@ -34,8 +34,10 @@ void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int ins = getTotalNumInputChannels();
-    const int outs = getTotalNumOutputChannels();
+    // A host buffer holds at least as many channels as the layout declares;
+    // never trust that blindly.
+    const int ins = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
     const int n = buffer.getNumSamples();
 
     for (int channel = ins; channel < outs; ++channel)

@@ -7,7 +7,30 @@
 namespace
 {
 const juce::Identifier settingsTag { "EMBERHOLLOWSETTINGS" };
+
+// Unwraps JUCE's binary XML block. JUCE's parser accepts an element whose text
+// stops part-way through its attributes, which would restore half of a
+// truncated state; such text does not end in '>' and is refused here.
+std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return nullptr;
+
+    const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+    if (textLength <= 0)
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
+
+    if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
+    return juce::parseXML (text);
 }
+} // namespace
 
 void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -23,10 +46,7 @@ void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& de
 void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A block that does not unwrap to XML is ignored as a whole.
-    if (data == nullptr)
-        return;
-
-    const auto settings = getXmlFromBinary (data, sizeInBytes);
+    const auto settings = unwrapStateXml (data, sizeInBytes);
 
     if (settings == nullptr)
         return;

@@ -30,9 +30,14 @@ protected:
         p.setValueNotifyingHost (p.convertTo0to1 (value));
     }
 
-    void processSilence (int numSamples, int channels = 2)
+    // Runs one block of silence with the given number of input channels
+    // (the processor is switched to that layout first, as a host would).
+    void processSilence (int numSamples, int inputChannels = 2)
     {
-        juce::AudioBuffer<float> buffer (channels, numSamples);
+        if (processor->getTotalNumInputChannels() != inputChannels)
+            processor->setPlayConfigDetails (inputChannels, 2, processor->getSampleRate(), numSamples);
+
+        juce::AudioBuffer<float> buffer (2, numSamples);
         buffer.clear();
         juce::MidiBuffer midi;
         processor->processBlock (buffer, midi);

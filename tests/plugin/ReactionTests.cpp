@@ -48,7 +48,8 @@ TEST_F (ReactionTest, TypeAndQualityChangesReloadAndAskForLayout)
 
     // A notification carrying the value in use (as a restore sends) reloads nothing
     // but still asks the editor for a layout.
-    processor->typeParameter->setValueNotifyingHost (processor->typeParameter->getValue());
+    juce::AudioProcessorParameter& type = *processor->typeParameter;
+    type.setValueNotifyingHost (type.getValue());
     EXPECT_EQ (reloadsAfterNextBlock(), 0);
     EXPECT_EQ (processor->getLayoutRequestCount(), layoutsBefore + 2);
 

@@ -1,16 +1,17 @@
 #include "ProcessorFixture.h"
 
 #include <cstring>
+#include <optional>
 
 namespace
 {
-juce::MemoryBlock blockWithText (const juce::String& xml, int lengthField = -1)
+juce::MemoryBlock blockWithText (const juce::String& xml, std::optional<juce::uint32> lengthField = {})
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
     const auto utf8 = xml.toRawUTF8();
     const auto bytes = static_cast<int> (std::strlen (utf8));
-    out.writeInt (lengthField >= 0 ? lengthField : bytes);
+    out.writeInt (static_cast<int> (lengthField.value_or (static_cast<juce::uint32> (bytes))));
     out.write (utf8, static_cast<size_t> (bytes));
     out.writeByte (0);
     return out.getMemoryBlock();
@@ -64,7 +65,7 @@ TEST_F (StateTest, RoundTripIntoAnotherProcessor)
     EXPECT_EQ (normalisedValues (*other), normalisedValues (*processor));
     EXPECT_EQ (other->typeParameter->get(), 38);
     EXPECT_EQ (other->qualityParameter->get(), 3);
-    EXPECT_EQ (other->typeParameter->getValue(), 1.0f);
+    EXPECT_EQ (other->getParameters()[4]->getValue(), 1.0f);
 }
 
 TEST_F (StateTest, RestoringCurrentValuesIntoAPreparedProcessorReloadsNothing)
@@ -128,7 +129,8 @@ TEST_F (StateTest, MalformedBlocksChangeNothing)
     blocks.emplace_back ("wrong magic", wrongMagic);
     blocks.emplace_back ("length zero", blockWithText (goodXml, 0));
     blocks.emplace_back ("negative length", blockWithText (goodXml, 0x80000010));
-    blocks.emplace_back ("truncated", juce::MemoryBlock (good.getData(), 20));
+    blocks.emplace_back ("truncated in the tag", juce::MemoryBlock (good.getData(), 20));
+    blocks.emplace_back ("truncated after an attribute", juce::MemoryBlock (good.getData(), 8 + 31));
     blocks.emplace_back ("not xml", blockWithText ("this is not xml at all"));
     blocks.emplace_back ("unclosed", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\""));
     blocks.emplace_back ("nan value", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"nan\"/>"));

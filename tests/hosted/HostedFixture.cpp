@@ -1,0 +1,50 @@
+#include "HostedFixture.h"
+
+namespace
+{
+// JUCE's runtime lives for the whole test program, as it would in a host.
+class JuceRuntime : public ::testing::Environment
+{
+public:
+    void SetUp() override { runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { runtime.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
+};
+
+const auto* const juceRuntime = ::testing::AddGlobalTestEnvironment (new JuceRuntime());
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> HostedPluginTest::load (double rate, int block)
+{
+    juce::String error;
+    auto plugin = pluginhost::loadPlugin (pluginhost::builtBundle(), rate, block, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+juce::AudioProcessorParameter* HostedPluginTest::parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+
+    ADD_FAILURE() << "no parameter named " << name;
+    return nullptr;
+}
+
+juce::MemoryBlock HostedPluginTest::saveState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+std::vector<float> HostedPluginTest::parameterValues (juce::AudioPluginInstance& plugin)
+{
+    std::vector<float> values;
+    for (auto* p : plugin.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}

@@ -1,0 +1,116 @@
+#include "HostedFixture.h"
+
+using HostedShellTest = HostedPluginTest;
+
+TEST_F (HostedShellTest, HostSeesTheIdentity)
+{
+    juce::PluginDescription d;
+    juce::String error;
+    ASSERT_TRUE (pluginhost::describePlugin (pluginhost::builtBundle(), d, error)) << error;
+
+    EXPECT_EQ (pluginhost::builtBundle().getFileName(), "EmberHollow1.vst3");
+    EXPECT_EQ (d.name, "EmberHollow");
+    EXPECT_EQ (d.manufacturerName, "Quillmoor");
+    EXPECT_EQ (d.version, "1.1.7");
+    EXPECT_EQ (d.category, "Fx|Reverb|Stereo");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), "EmberHollow");
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->hasEditor());
+}
+
+TEST_F (HostedShellTest, HostSeesFiveParametersAndTheWrappersBypass)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), 6);
+
+    const char* names[] = { "Length", "Mix", "tone", "Quality", "type", "Bypass" };
+    const float defaults[] = { (0.5f - 0.01f) / 0.99f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (parameters[i]->getName (100), names[i]);
+        EXPECT_NEAR (parameters[i]->getDefaultValue(), defaults[i], 1e-6) << names[i];
+        EXPECT_NEAR (parameters[i]->getValue(), defaults[i], 1e-6) << names[i];
+    }
+
+    auto* type = parameters[4];
+    EXPECT_EQ (type->getText (0.0f, 100), "70's Spring");
+    EXPECT_EQ (type->getText (1.0f, 100), "Vintage Spring type 2");
+    EXPECT_EQ (type->getNumSteps(), 38);
+    EXPECT_EQ (parameters[3]->getText (0.5f, 100), "2");
+    EXPECT_EQ (parameters[3]->getNumSteps(), 3);
+}
+
+TEST_F (HostedShellTest, AcceptsTheFourPreferredLayoutsOnly)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    const std::tuple<int, int, bool> cases[] = {
+        { 2, 2, true }, { 1, 1, true }, { 1, 2, true }, { 2, 1, true }, { 4, 4, false }, { 0, 2, false },
+    };
+
+    for (auto& [ins, outs, accepted] : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (ins));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outs));
+        EXPECT_EQ (plugin->setBusesLayout (layout), accepted) << ins << " in, " << outs << " out";
+    }
+}
+
+TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+
+    const float values[] = { 0.25f, 0.1f, 0.9f, 1.0f, 11.0f / 37.0f };
+    for (int i = 0; i < 5; ++i)
+        first->getParameters()[i]->setValueNotifyingHost (values[i]);
+
+    const auto state = saveState (*first);
+    EXPECT_GT (state.toString().indexOf ("JUCEPrivateData"), 0);
+    EXPECT_GT (state.toString().indexOf ("EMBERHOLLOWSETTINGS"), 0);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    const auto restored = parameterValues (*second);
+    const auto original = parameterValues (*first);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR (restored[static_cast<size_t> (i)], original[static_cast<size_t> (i)], 1e-6) << i;
+
+    EXPECT_EQ (second->getParameters()[4]->getCurrentValueAsText(), "MME-II (Brilliance 100)");
+}
+
+TEST_F (HostedShellTest, GarbageStateIsRejectedWithoutChange)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->getParameters()[1]->setValueNotifyingHost (0.8f);
+    const auto before = parameterValues (*plugin);
+
+    juce::Random random (1234);
+    for (int size : { 0, 3, 8, 9, 64, 4096 })
+    {
+        juce::MemoryBlock garbage (static_cast<size_t> (size));
+        for (size_t i = 0; i < garbage.getSize(); ++i)
+            garbage[i] = static_cast<char> (random.nextInt (256));
+
+        plugin->setStateInformation (garbage.getData(), size);
+        EXPECT_EQ (parameterValues (*plugin), before) << size;
+    }
+}
