@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Physical description of the 38 units whose impulse responses the library
+// holds: spring tanks and tape echoes. Every quantity is in seconds, hertz or
+// decibels, so one design renders alike at any sample rate. The designs are
+// drawn from a seeded generator, so they are the same on every run.
+namespace irmodel
+{
+inline constexpr int unitCount = 38;
+inline constexpr int rateCount = 2;
+inline constexpr int rates[rateCount] = { 44100, 48000 };
+
+// The 64-bit generator the designs, noise and smearing draw from.
+class SplitMix64
+{
+public:
+    explicit SplitMix64 (std::uint64_t seed) : state (seed) {}
+    std::uint64_t next();
+    double uniform();                       // [0, 1)
+    double uniform (double low, double high);
+    double logUniform (double low, double high);
+
+private:
+    std::uint64_t state;
+};
+
+std::uint64_t hashName (const std::string& text);
+
+enum class Family
+{
+    ampTank,
+    standaloneTank,
+    dubTank,
+    tapeWithSpring,
+    tapeMachine
+};
+
+struct SpringDesign
+{
+    double roundTrip = 0.05;        // s, drive to pickup and back
+    double allpassCoefficient = 0.75;
+    int sections = 100;             // dispersion sections, both halves together
+    double decayTime = 2.0;         // T60 at DC, s
+    double decayRatio = 0.6;        // T60 at half the transition frequency over T60 at DC
+    double modulationDepth = 0.0002; // s, RMS of the return-delay wobble
+    double modulationRate = 6.0;    // Hz, corner of the wobble noise
+    int diffusionSections = 4;      // low-frequency allpasses on the way back
+    double diffusionCorner = 150.0; // Hz
+    double gain = 1.0;
+    std::uint64_t noiseSeed = 0;
+};
+
+struct TapeDesign
+{
+    std::vector<double> headDelays;  // s, the selected playback heads
+    std::vector<double> headGains;
+    double feedbackDelay = 0.0;      // s, the head that feeds the record head
+    double intensity = 0.0;          // feedback gain at DC
+    double lowPass = 5000.0;         // Hz, playback losses per pass
+    double highPass = 90.0;          // Hz, per pass
+    double wowDepth = 0.0015;        // relative speed deviation
+    double wowRate = 0.8;            // Hz
+    double flutterDepth = 0.0005;
+    double flutterRate = 9.0;
+    double wowPhase = 0.0;
+    double flutterPhase = 0.0;
+    std::uint64_t noiseSeed = 0;
+};
+
+struct UnitDesign
+{
+    int number = 0;                  // 1..38
+    std::string name;
+    Family family = Family::standaloneTank;
+    bool hasSpring = true;
+    bool hasTape = false;
+    double transition = 4300.0;      // fC, Hz
+    double inputHighPass = 60.0;     // Hz
+    double outputLowPass = 0.0;      // Hz of an extra darkening low-pass, 0 for none
+    std::vector<SpringDesign> springs;
+    double chirpLevel = -35.0;       // dB, energy of the high chirp branch against the springs
+    TapeDesign tape;
+    double springShare = 1.0;        // energy fraction of the spring in a tape unit's output
+    double shelfGain = 0.0;          // dB, high shelf at shelfFrequency
+    double shelfFrequency = 2500.0;
+    std::uint64_t smearSeed = 0;
+    int lengths[rateCount] = { 0, 0 };
+
+    double shortestRoundTrip() const;
+    double designDecayTime() const;  // the tank's T60 at DC, s
+};
+
+UnitDesign designUnit (int number);
+
+// Sample count of a unit at a rate of `rates`.
+int storedLength (int number, int rate);
+
+// Stretch of the dispersion sections and the loss filter's pole at a rate.
+struct DispersionStretch
+{
+    int wholeDelay;
+    double fractionCoefficient;
+    double stretch;
+};
+DispersionStretch dispersionStretch (double transition, int rate);
+double lossPole (const SpringDesign& spring, double transition, int rate);
+
+// T60 of a spring at a frequency, from its loop gain and loss filter.
+double springDecayTimeAt (const SpringDesign& spring, double transition, int rate, double frequency);
+
+// The unit's impulse response at a rate, finished: faded, DC-free, unit energy.
+std::vector<float> renderUnit (const UnitDesign& design, int rate);
+} // namespace irmodel

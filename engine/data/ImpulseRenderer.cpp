@@ -1,0 +1,469 @@
+// Renders a unit design into its impulse response: spring waveguides with
+// dispersive allpass cascades, a multi-head tape loop, output filters and the
+// finishing steps. Double precision throughout; every parameter arrives in
+// seconds or hertz and is turned into samples here.
+#include "engine/data/ImpulseDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace irmodel
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// ---------------------------------------------------------------- filters
+
+struct Biquad
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double z1 = 0.0, z2 = 0.0;
+
+    double process (double x)
+    {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void run (std::vector<double>& signal)
+    {
+        for (auto& v : signal)
+            v = process (v);
+    }
+
+    static Biquad normalised (double n0, double n1, double n2, double d0, double d1, double d2)
+    {
+        Biquad q;
+        q.b0 = n0 / d0;
+        q.b1 = n1 / d0;
+        q.b2 = n2 / d0;
+        q.a1 = d1 / d0;
+        q.a2 = d2 / d0;
+        return q;
+    }
+
+    static Biquad lowPass (double frequency, double quality, int rate)
+    {
+        const double w = 2.0 * pi * frequency / rate, c = std::cos (w), alpha = std::sin (w) / (2.0 * quality);
+        return normalised ((1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
+    }
+
+    static Biquad highPass (double frequency, double quality, int rate)
+    {
+        const double w = 2.0 * pi * frequency / rate, c = std::cos (w), alpha = std::sin (w) / (2.0 * quality);
+        return normalised ((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
+    }
+
+    static Biquad allPass (double frequency, double quality, int rate)
+    {
+        const double w = 2.0 * pi * frequency / rate, c = std::cos (w), alpha = std::sin (w) / (2.0 * quality);
+        return normalised (1.0 - alpha, -2.0 * c, 1.0 + alpha, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
+    }
+
+    static Biquad highShelf (double frequency, double gainDb, int rate)
+    {
+        const double a = std::pow (10.0, gainDb / 40.0), w = 2.0 * pi * frequency / rate, c = std::cos (w);
+        const double beta = 2.0 * std::sqrt (a) * std::sin (w) / 2.0 * std::sqrt (2.0);
+        return normalised (a * ((a + 1.0) + (a - 1.0) * c + beta),
+                           -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
+                           a * ((a + 1.0) + (a - 1.0) * c - beta),
+                           (a + 1.0) - (a - 1.0) * c + beta,
+                           2.0 * ((a - 1.0) - (a + 1.0) * c),
+                           (a + 1.0) - (a - 1.0) * c - beta);
+    }
+};
+
+// Butterworth filter of even order as a cascade of biquads.
+void butterworth (std::vector<double>& signal, double frequency, int order, bool low, int rate)
+{
+    for (int k = 0; k < order / 2; ++k)
+    {
+        const double quality = 1.0 / (2.0 * std::sin ((2 * k + 1) * pi / (2.0 * order)));
+        auto section = low ? Biquad::lowPass (frequency, quality, rate) : Biquad::highPass (frequency, quality, rate);
+        section.run (signal);
+    }
+}
+
+// Smooth seeded noise drawn on a fixed 4 kHz grid and interpolated, so that
+// every sample rate follows the same trajectory. Unit RMS.
+class GridNoise
+{
+public:
+    static constexpr double gridRate = 4000.0;
+
+    GridNoise (std::uint64_t seed, double corner, double duration)
+    {
+        SplitMix64 random (seed);
+        const double c = std::exp (-2.0 * pi * corner / gridRate);
+        double y1 = 0.0, y2 = 0.0;
+        const auto step = [&]
+        {
+            y1 = (1.0 - c) * random.uniform (-1.0, 1.0) + c * y1;
+            y2 = (1.0 - c) * y1 + c * y2;
+            return y2;
+        };
+        for (int i = 0; i < (int) gridRate; ++i)
+            step();
+        values.resize ((size_t) (duration * gridRate) + 8);
+        double power = 0.0;
+        for (auto& v : values)
+        {
+            v = step();
+            power += v * v;
+        }
+        const double scale = 1.0 / std::sqrt (power / (double) values.size());
+        for (auto& v : values)
+            v *= scale;
+    }
+
+    double at (double seconds) const
+    {
+        const double position = seconds * gridRate;
+        const auto i = std::min ((size_t) position, values.size() - 3);
+        const double f = position - (double) i;
+        const double y0 = values[i > 0 ? i - 1 : 0], y1 = values[i], y2 = values[i + 1], y3 = values[i + 2];
+        return y1 + 0.5 * f * (y2 - y0 + f * (2.0 * y0 - 5.0 * y1 + 4.0 * y2 - y3 + f * (3.0 * (y1 - y2) + y3 - y0)));
+    }
+
+private:
+    std::vector<double> values;
+};
+
+// Delay line read with cubic (Catmull-Rom) interpolation. A read of delay d
+// returns the sample written d writes ago (d >= 1).
+class DelayLine
+{
+public:
+    explicit DelayLine (double maxDelay)
+    {
+        size_t size = 16;
+        while ((double) size < maxDelay + 8.0)
+            size *= 2;
+        buffer.assign (size, 0.0);
+        mask = size - 1;
+    }
+
+    void write (double value)
+    {
+        last = (last + 1) & mask;
+        buffer[last] = value;
+    }
+
+    double read (double delay) const
+    {
+        const auto whole = (size_t) delay;
+        const double f = delay - (double) whole;
+        const size_t i = (last + buffer.size() - whole) & mask;
+        const double y0 = buffer[(i + 1) & mask], y1 = buffer[i], y2 = buffer[(i - 1) & mask], y3 = buffer[(i - 2) & mask];
+        return y1 + 0.5 * f * (y2 - y0 + f * (2.0 * y0 - 5.0 * y1 + 4.0 * y2 - y3 + f * (3.0 * (y1 - y2) + y3 - y0)));
+    }
+
+private:
+    std::vector<double> buffer;
+    size_t mask = 0;
+    size_t last = 0;
+};
+
+// Cascade of stretched first-order allpass sections
+// A(z) = (a1 + D(z)) / (1 + a1 D(z)), D(z) = z^-K1 (a2 + z^-1) / (1 + a2 z^-1).
+class DispersionCascade
+{
+public:
+    DispersionCascade (int count, double coefficient, const DispersionStretch& stretch)
+        : sections (count), a1 (coefficient), a2 (stretch.fractionCoefficient), span (stretch.wholeDelay + 1),
+          history ((size_t) (count * span), 0.0), fractionInput ((size_t) count, 0.0), fractionOutput ((size_t) count, 0.0)
+    {
+        if (stretch.wholeDelay < 1)
+            throw std::invalid_argument ("dispersion stretch below two samples");
+    }
+
+    double process (double x)
+    {
+        const int oldest = (position + 1) % span;
+        for (int s = 0; s < sections; ++s)
+        {
+            double* w = &history[(size_t) (s * span)];
+            const double u = w[oldest];
+            const double d = a2 * u + fractionInput[(size_t) s] - a2 * fractionOutput[(size_t) s];
+            fractionInput[(size_t) s] = u;
+            fractionOutput[(size_t) s] = d;
+            const double v = x - a1 * d;
+            w[position] = v;
+            x = a1 * v + d;
+        }
+        position = oldest;
+        return x;
+    }
+
+private:
+    int sections;
+    double a1, a2;
+    int span;
+    int position = 0;
+    std::vector<double> history, fractionInput, fractionOutput;
+};
+
+// ---------------------------------------------------------------- units
+
+std::vector<double> renderSpring (const SpringDesign& spring, double transition, int rate, const std::vector<double>& input)
+{
+    const auto stretch = dispersionStretch (transition, rate);
+    const int half = spring.sections / 2;
+    DispersionCascade outward (half, spring.allpassCoefficient, stretch);
+    DispersionCascade back (half, spring.allpassCoefficient, stretch);
+
+    const double cascadeDelay = half * stretch.stretch * (1.0 - spring.allpassCoefficient) / (1.0 + spring.allpassCoefficient);
+    const double pole = lossPole (spring, transition, rate);
+    const double loopGain = std::pow (10.0, -3.0 * spring.roundTrip / spring.decayTime);
+    const double outwardDelay = spring.roundTrip * rate / 2.0 - cascadeDelay;
+    // Low-frequency diffusion on the way back: plain allpasses that spread the
+    // nearly undispersed low band a little more on every round trip.
+    const double tangent = std::tan (pi * spring.diffusionCorner / rate);
+    const double diffusion = (tangent - 1.0) / (tangent + 1.0);
+    std::vector<double> diffusionState ((size_t) spring.diffusionSections * 2, 0.0);
+    // Their delay is taken out at the middle of the low band, so the echo period holds there.
+    const double middle = std::cos (2.0 * pi * 600.0 / rate);
+    const double diffusionDelay = spring.diffusionSections * (1.0 - diffusion * diffusion) / (1.0 + 2.0 * diffusion * middle + diffusion * diffusion);
+    const double backDelay = outwardDelay - pole / (1.0 - pole) - diffusionDelay;
+    const double depth = spring.modulationDepth * rate;
+
+    const size_t length = input.size();
+    GridNoise wobble (spring.noiseSeed, spring.modulationRate, (double) length / rate + 0.1);
+    DelayLine outwardLine (outwardDelay), backLine (backDelay + 8.0 * depth + 2.0);
+    std::vector<double> output (length);
+    double loss = 0.0;
+    for (size_t n = 0; n < length; ++n)
+    {
+        const double returned = backLine.read (backDelay - 1.0 + depth * wobble.at ((double) n / rate));
+        loss = (1.0 - pole) * returned + pole * loss;
+        outwardLine.write (outward.process (input[n] - loopGain * loss));
+        const double pickup = outwardLine.read (outwardDelay);
+        output[n] = pickup;
+        double x = back.process (pickup);
+        for (size_t s = 0; s < diffusionState.size(); s += 2)
+        {
+            const double y = diffusion * x + diffusionState[s] - diffusion * diffusionState[s + 1];
+            diffusionState[s] = x;
+            diffusionState[s + 1] = y;
+            x = y;
+        }
+        backLine.write (x);
+    }
+    return output;
+}
+
+// Weak falling chirps above the transition frequency.
+std::vector<double> renderHighChirps (const UnitDesign& unit, int rate, std::vector<double> input)
+{
+    butterworth (input, unit.transition, 4, false, rate);
+    const double corner = 44100.0 / pi * std::atan ((1.0 - 0.6) / (1.0 + 0.6));
+    const double t = std::tan (pi * corner / rate);
+    const double coefficient = (t - 1.0) / (t + 1.0);
+    constexpr int count = 150;
+    const double chainDelay = count * (1.0 - coefficient) / (1.0 + coefficient);
+    const double loopTime = unit.shortestRoundTrip() / 2.3;
+    const double lineDelay = std::max (2.0, loopTime * rate - chainDelay);
+    const double gain = std::pow (10.0, -3.0 * loopTime / (0.5 * unit.designDecayTime()));
+
+    std::vector<double> state ((size_t) count * 2, 0.0);
+    DelayLine line (lineDelay);
+    std::vector<double> output (input.size());
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        double x = input[n] + gain * line.read (lineDelay - 1.0);
+        for (int s = 0; s < count; ++s)
+        {
+            double& previousIn = state[(size_t) (2 * s)];
+            double& previousOut = state[(size_t) (2 * s + 1)];
+            const double y = coefficient * x + previousIn - coefficient * previousOut;
+            previousIn = x;
+            previousOut = y;
+            x = y;
+        }
+        line.write (x);
+        output[n] = x;
+    }
+    return output;
+}
+
+double energy (const std::vector<double>& signal)
+{
+    double sum = 0.0;
+    for (const double v : signal)
+        sum += v * v;
+    return sum;
+}
+
+void addScaled (std::vector<double>& target, const std::vector<double>& source, double gain)
+{
+    for (size_t i = 0; i < target.size(); ++i)
+        target[i] += gain * source[i];
+}
+
+std::vector<double> renderTank (const UnitDesign& unit, int rate, const std::vector<double>& impulse)
+{
+    std::vector<double> input = impulse;
+    butterworth (input, unit.inputHighPass, 2, false, rate);
+
+    std::vector<double> output (impulse.size(), 0.0);
+    for (const auto& spring : unit.springs)
+        addScaled (output, renderSpring (spring, unit.transition, rate, input), spring.gain);
+    butterworth (output, 1.08 * unit.transition, 8, true, rate);
+    if (unit.outputLowPass > 0.0)
+        butterworth (output, unit.outputLowPass, 2, true, rate);
+
+    // The high chirps travel the spring too: they leave the drive end half a round trip late.
+    auto chirps = renderHighChirps (unit, rate, input);
+    const auto transit = (long) std::lround (unit.shortestRoundTrip() / 2.0 * rate);
+    std::rotate (chirps.rbegin(), chirps.rbegin() + transit, chirps.rend());
+    std::fill (chirps.begin(), chirps.begin() + transit, 0.0);
+    addScaled (output, chirps, std::sqrt (std::pow (10.0, unit.chirpLevel / 10.0) * energy (output) / energy (chirps)));
+    return output;
+}
+
+std::vector<double> renderTape (const TapeDesign& tape, int rate, const std::vector<double>& input)
+{
+    const size_t heads = tape.headDelays.size();
+    std::vector<Biquad> lowPasses, highPasses;
+    size_t feedbackHead = 0;
+    for (size_t h = 0; h < heads; ++h)
+    {
+        lowPasses.push_back (Biquad::lowPass (tape.lowPass, 0.7071, rate));
+        highPasses.push_back (Biquad::highPass (tape.highPass, 0.7071, rate));
+        if (tape.headDelays[h] == tape.feedbackDelay)
+            feedbackHead = h;
+    }
+
+    const size_t length = input.size();
+    GridNoise drift (tape.noiseSeed, 2.0, (double) length / rate + 0.1);
+    DelayLine record (tape.feedbackDelay * rate * 1.02 + 4.0);
+    std::vector<double> output (length, 0.0), played (heads);
+    for (size_t n = 0; n < length; ++n)
+    {
+        const double t = (double) n / rate;
+        const double speed = 1.0 + tape.wowDepth * std::sin (2.0 * pi * tape.wowRate * t + tape.wowPhase)
+                             + tape.flutterDepth * std::sin (2.0 * pi * tape.flutterRate * t + tape.flutterPhase)
+                             + 0.0002 * drift.at (t);
+        double sum = 0.0;
+        for (size_t h = 0; h < heads; ++h)
+        {
+            played[h] = highPasses[h].process (lowPasses[h].process (record.read (tape.headDelays[h] * speed * rate - 1.0)));
+            sum += tape.headGains[h] * played[h];
+        }
+        output[n] = sum;
+        record.write (input[n] + tape.intensity * played[feedbackHead]);
+    }
+    return output;
+}
+
+// Fade, DC removal and unit energy.
+std::vector<double> finish (std::vector<double> signal, int rate)
+{
+    const size_t length = signal.size();
+    const auto fade = (size_t) std::min (0.1 * rate, (double) length / 5.0);
+    for (size_t i = 0; i < fade; ++i)
+        signal[length - fade + i] *= 0.5 * (1.0 + std::cos (pi * (double) i / (double) fade));
+
+    double sum = 0.0, weightSum = 0.0;
+    std::vector<double> weight (length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        weight[i] = 0.5 * (1.0 - std::cos (2.0 * pi * (double) i / (double) (length - 1)));
+        sum += signal[i];
+        weightSum += weight[i];
+    }
+    for (size_t i = 0; i < length; ++i)
+        signal[i] -= sum / weightSum * weight[i];
+
+    const double scale = 1.0 / std::sqrt (energy (signal));
+    for (auto& v : signal)
+        v *= scale;
+    return signal;
+}
+
+double peakOf (const std::vector<double>& signal)
+{
+    double peak = 0.0;
+    for (const double v : signal)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
+} // namespace
+
+DispersionStretch dispersionStretch (double transition, int rate)
+{
+    DispersionStretch result {};
+    result.stretch = rate / (2.0 * transition);
+    result.wholeDelay = (int) std::lround (result.stretch) - 1;
+    const double fraction = result.stretch - result.wholeDelay;
+    result.fractionCoefficient = (1.0 - fraction) / (1.0 + fraction);
+    return result;
+}
+
+namespace
+{
+double lossMagnitude (double pole, double frequency, int rate)
+{
+    const double w = 2.0 * pi * frequency / rate;
+    return (1.0 - pole) / std::sqrt (1.0 - 2.0 * pole * std::cos (w) + pole * pole);
+}
+} // namespace
+
+double lossPole (const SpringDesign& spring, double transition, int rate)
+{
+    // Extra loss per round trip at half the transition frequency that turns T60 into ratio * T60.
+    const double target = std::pow (10.0, -3.0 * spring.roundTrip / spring.decayTime * (1.0 / spring.decayRatio - 1.0));
+    double low = 0.0, high = 0.999;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double middle = 0.5 * (low + high);
+        (lossMagnitude (middle, transition / 2.0, rate) > target ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+}
+
+double springDecayTimeAt (const SpringDesign& spring, double transition, int rate, double frequency)
+{
+    const double loopGain = std::pow (10.0, -3.0 * spring.roundTrip / spring.decayTime)
+                            * lossMagnitude (lossPole (spring, transition, rate), frequency, rate);
+    return -3.0 * spring.roundTrip / std::log10 (loopGain);
+}
+
+std::vector<float> renderUnit (const UnitDesign& unit, int rate)
+{
+    const int length = unit.lengths[rate == 44100 ? 0 : 1];
+    std::vector<double> impulse ((size_t) length, 0.0);
+    impulse[0] = 1.0;
+
+    std::vector<double> mix ((size_t) length, 0.0);
+    if (unit.hasSpring)
+    {
+        const auto tank = renderTank (unit, rate, impulse);
+        addScaled (mix, tank, std::sqrt (unit.springShare / energy (tank)));
+    }
+    if (unit.hasTape)
+    {
+        const auto echoes = renderTape (unit.tape, rate, impulse);
+        addScaled (mix, echoes, std::sqrt ((1.0 - (unit.hasSpring ? unit.springShare : 0.0)) / energy (echoes)));
+    }
+    if (unit.shelfGain != 0.0)
+        Biquad::highShelf (unit.shelfFrequency, unit.shelfGain, rate).run (mix);
+
+    // Discrete echoes pile their energy into a few samples: smear them with
+    // seeded second-order allpasses (magnitude unchanged) until the peak is modest.
+    auto finished = finish (mix, rate);
+    SplitMix64 random (unit.smearSeed);
+    for (int sections = 0; peakOf (finished) > 0.12 && sections < 1000; ++sections)
+    {
+        const double centre = random.logUniform (300.0, 6000.0);
+        const double bandwidth = random.uniform (150.0, 550.0);
+        Biquad::allPass (centre, centre / bandwidth, rate).run (mix);
+        finished = finish (mix, rate);
+    }
+    return std::vector<float> (finished.begin(), finished.end());
+}
+} // namespace irmodel

@@ -1,0 +1,247 @@
+// Checks that the library sounds like its names: springs that disperse, echo
+// and decay as designed, tape echoes at their heads, brightness in order, and
+// the same checks failing on decaying noise.
+#include "SignalAnalysis.h"
+
+#include "engine/ImpulseLibrary.h"
+#include "engine/data/ImpulseDesign.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+using analysis::Signal;
+using irmodel::UnitDesign;
+
+Signal stored (int rate, int number)
+{
+    const auto response = findImpulse (rate, number);
+    return analysis::toSignal (response.samples, response.length);
+}
+
+double fadeStart (const Signal& signal, double rate)
+{
+    const double seconds = (double) signal.size() / rate;
+    return seconds - std::min (0.1, seconds / 5.0);
+}
+
+struct SpringFigures
+{
+    double onset = 0.0;
+    analysis::Dispersion dispersion;
+    analysis::EchoPeriod period;
+    double dechirp = 0.0;
+    double earlyDensity = 0.0, lateDensity = 0.0;
+    double decay500 = 0.0, decay1k = 0.0;
+    double bandFraction = 0.0;
+    double centroid = 0.0;
+};
+
+SpringFigures measureSpring (const Signal& signal, int rate, const UnitDesign& unit)
+{
+    const auto& first = unit.springs.front();
+    SpringFigures f;
+    f.onset = analysis::onsetTime (signal, rate);
+    f.dispersion = analysis::dispersion (signal, rate, unit.transition, unit.shortestRoundTrip());
+    f.period = analysis::echoPeriod (signal, rate);
+    f.dechirp = analysis::dechirpGain (signal, rate, unit.transition, first.allpassCoefficient, first.sections / 2,
+                                       unit.shortestRoundTrip());
+    f.earlyDensity = analysis::echoDensity (signal, rate, 0.0, 0.1);
+    f.lateDensity = analysis::echoDensity (signal, rate, 0.3, 0.6);
+    f.decay500 = analysis::decayTime (signal, rate, 500.0, fadeStart (signal, rate));
+    f.decay1k = analysis::decayTime (signal, rate, 1000.0, fadeStart (signal, rate));
+    f.bandFraction = analysis::bandEnergyFraction (signal, rate, 80.0, 1.15 * unit.transition);
+    f.centroid = analysis::spectralCentroid (signal, rate);
+    return f;
+}
+
+bool within (double value, double target, double tolerance)
+{
+    return std::abs (value - target) <= tolerance;
+}
+
+// Names of the spring checks the figures fail against the unit's design.
+std::vector<std::string> springFaults (const SpringFigures& f, int rate, const UnitDesign& unit)
+{
+    std::vector<std::string> faults;
+    if (! within (f.onset, unit.shortestRoundTrip() / 2.0, 0.002))
+        faults.push_back ("onset");
+    if (f.dispersion.risingSteps < 4 || f.dispersion.spread < 0.005 || f.dispersion.spread > 0.040)
+        faults.push_back ("dispersion");
+    bool periodOfASpring = false;
+    for (const auto& spring : unit.springs)
+        periodOfASpring = periodOfASpring || within (f.period.lag, spring.roundTrip, 0.02 * spring.roundTrip);
+    if (! periodOfASpring || f.period.height < 0.12)
+        faults.push_back ("echo period");
+    if (f.dechirp < 1.5)
+        faults.push_back ("de-chirp");
+    // Sparse start, dense tail. The start is held to 0.92 (decaying noise sits near 1.0):
+    // tanks with long first chirps or little low end reach 0.86-0.91 there.
+    if (f.earlyDensity > 0.92 || f.lateDensity < 0.8)
+        faults.push_back ("echo density");
+    const auto& spring = unit.springs.front();
+    const double design500 = irmodel::springDecayTimeAt (spring, unit.transition, rate, 500.0);
+    const double design1k = irmodel::springDecayTimeAt (spring, unit.transition, rate, 1000.0);
+    if (! within (f.decay500, design500, 0.3 * design500) || ! within (f.decay1k, design1k, 0.3 * design1k))
+        faults.push_back ("decay");
+    if (f.bandFraction < 0.95)
+        faults.push_back ("band limit");
+    return faults;
+}
+
+std::string joined (const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::vector<int> springOnlyNumbers()
+{
+    std::vector<int> numbers;
+    for (int number = 1; number <= impulseResponseCount; ++number)
+    {
+        const auto unit = irmodel::designUnit (number);
+        if (unit.hasSpring && ! unit.hasTape)
+            numbers.push_back (number);
+    }
+    return numbers;
+}
+
+TEST (SpringCharacter, SpringKindsPassEveryCheckAtBothRatesAndTheRatesAgree)
+{
+    const auto numbers = springOnlyNumbers();
+    ASSERT_GE (numbers.size(), 16u);
+    std::printf ("%-22s %5s %6s %5s %6s %6s %5s %5s %5s %6s/%-6s %6s/%-6s %5s %6s\n", "unit", "rate", "onset", "disp", "period",
+                 "height", "dechp", "ED<.1", "ED.3+", "T60@.5", "design", "T60@1k", "design", "band", "centr");
+    for (const int number : numbers)
+    {
+        const auto unit = irmodel::designUnit (number);
+        SpringFigures figures[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            const int rate = irmodel::rates[r];
+            auto& f = figures[r] = measureSpring (stored (rate, number), rate, unit);
+            const auto& spring = unit.springs.front();
+            std::printf ("%-22s %5d %6.1f %5.1f %6.1f %6.3f %5.2f %5.2f %5.2f %6.2f/%-6.2f %6.2f/%-6.2f %5.3f %6.0f\n",
+                         unit.name.c_str(), rate, 1000 * f.onset, 1000 * f.dispersion.spread, 1000 * f.period.lag,
+                         f.period.height, f.dechirp, f.earlyDensity, f.lateDensity, f.decay500,
+                         irmodel::springDecayTimeAt (spring, unit.transition, rate, 500.0), f.decay1k,
+                         irmodel::springDecayTimeAt (spring, unit.transition, rate, 1000.0), f.bandFraction, f.centroid);
+            EXPECT_EQ (joined (springFaults (f, rate, unit)), "") << unit.name << " at " << rate << " Hz; band peaks at "
+                                                                  << testing::PrintToString (f.dispersion.times) << " s";
+        }
+        EXPECT_NEAR (figures[0].onset, figures[1].onset, 0.0002) << unit.name;
+        EXPECT_NEAR (figures[0].period.lag, figures[1].period.lag, 0.0002) << unit.name;
+        EXPECT_NEAR (figures[0].decay500, figures[1].decay500, 0.1 * figures[0].decay500) << unit.name;
+        EXPECT_NEAR (figures[0].centroid, figures[1].centroid, 0.1 * figures[0].centroid) << unit.name;
+    }
+}
+
+TEST (SpringCharacter, DecayingNoiseFailsTheChecks)
+{
+    // Noise shaped like the first unit's length but decaying twice as slowly as its design.
+    const int number = springOnlyNumbers().front(), rate = 44100;
+    const auto unit = irmodel::designUnit (number);
+    auto noise = analysis::decayingNoise (stored (rate, number).size(), rate,
+                                          2.0 * irmodel::springDecayTimeAt (unit.springs.front(), unit.transition, rate, 700.0), 7);
+    const auto faults = springFaults (measureSpring (noise, rate, unit), rate, unit);
+    EXPECT_EQ (joined (faults), "onset, dispersion, echo period, de-chirp, echo density, decay, band limit");
+}
+
+TEST (TapeCharacter, BrillianceBrightensTheEchoInSteps)
+{
+    // Brilliance 0, 25, 50, 75, 100 in library order.
+    const int numbers[] = { 11, 13, 14, 15, 12 };
+    for (const int rate : irmodel::rates)
+    {
+        double previous = 0.0;
+        for (const int number : numbers)
+        {
+            const double centroid = analysis::spectralCentroid (stored (rate, number), rate);
+            std::printf ("%-24s %5d Hz centroid %6.0f Hz\n", impulseResponseNames[number - 1], rate, centroid);
+            EXPECT_GE (centroid, 1.1 * previous) << impulseResponseNames[number - 1] << " at " << rate << " Hz";
+            previous = centroid;
+        }
+    }
+}
+
+// Energy of the samples in [from, to) s.
+double energyBetween (const Signal& signal, double rate, double from, double to)
+{
+    double sum = 0.0;
+    for (auto i = (size_t) std::max (0.0, from * rate); i < std::min (signal.size(), (size_t) (to * rate)); ++i)
+        sum += signal[i] * signal[i];
+    return sum;
+}
+
+TEST (TapeCharacter, EchoModesSoundAtTheirHeadsAndRepeatsDarken)
+{
+    for (int number = 1; number <= impulseResponseCount; ++number)
+    {
+        const auto unit = irmodel::designUnit (number);
+        if (! unit.hasTape || unit.hasSpring)
+            continue;
+        const auto& heads = unit.tape.headDelays;
+        for (const int rate : irmodel::rates)
+        {
+            const auto signal = stored (rate, number);
+            SCOPED_TRACE (testing::Message() << unit.name << " at " << rate << " Hz");
+            const double firstHead = *std::min_element (heads.begin(), heads.end());
+            EXPECT_NEAR (analysis::onsetTime (signal, rate), firstHead, 0.002);
+            for (const double head : heads)
+            {
+                // Each selected head starts an echo: far more energy just after it than just before.
+                const double after = energyBetween (signal, rate, head, head + 0.015);
+                const double before = energyBetween (signal, rate, head - 0.02, head - 0.005);
+                std::printf ("%-14s %5d Hz head %5.1f ms: %5.1f dB over the gap before it\n", unit.name.c_str(), rate,
+                             1000 * head, 10 * std::log10 (after / (before + 1e-30)));
+                EXPECT_GT (after, 10.0 * before) << "head at " << head << " s";
+            }
+            if (heads.size() == 1)
+            {
+                const double delay = heads.front();
+                const double first = analysis::spectralCentroid (signal, rate, delay, 1.8 * delay);
+                const double second = analysis::spectralCentroid (signal, rate, 2.0 * delay, 2.8 * delay);
+                const double third = analysis::spectralCentroid (signal, rate, 3.0 * delay, 3.8 * delay);
+                std::printf ("%-14s %5d Hz repeats' centroids %5.0f %5.0f %5.0f Hz\n", unit.name.c_str(), rate, first, second,
+                             third);
+                EXPECT_LT (second, first);
+                EXPECT_LT (third, second);
+            }
+        }
+    }
+}
+
+TEST (LibraryCharacter, DifferentKindsAreDistinct)
+{
+    // The five brilliance settings are one machine; every other pair is a different kind.
+    const auto brilliance = [] (int number) { return number >= 11 && number <= 15; };
+    const int rate = 44100;
+    std::vector<Signal> signals;
+    for (int number = 1; number <= impulseResponseCount; ++number)
+        signals.push_back (stored (rate, number));
+    double highest = 0.0;
+    for (int a = 1; a <= impulseResponseCount; ++a)
+        for (int b = a + 1; b <= impulseResponseCount; ++b)
+        {
+            if (brilliance (a) && brilliance (b))
+                continue;
+            const double correlation = analysis::peakCrossCorrelation (signals[(size_t) a - 1], signals[(size_t) b - 1], rate, 1.0);
+            highest = std::max (highest, correlation);
+            EXPECT_LT (correlation, 0.9) << impulseResponseNames[a - 1] << " vs " << impulseResponseNames[b - 1];
+        }
+    std::printf ("highest cross-correlation between different kinds: %.3f\n", highest);
+    // The measure does see likeness: a unit against its own copy shifted by 10 ms.
+    Signal shifted (signals[0].size(), 0.0);
+    std::copy (signals[0].begin(), signals[0].end() - 441, shifted.begin() + 441);
+    EXPECT_GT (analysis::peakCrossCorrelation (signals[0], shifted, rate, 1.0), 0.9);
+}
+} // namespace

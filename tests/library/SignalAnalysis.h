@@ -1,0 +1,71 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+// Measurements that tell a spring's impulse response from decaying noise.
+// Every time is in seconds, every frequency in hertz.
+namespace analysis
+{
+using Signal = std::vector<double>;
+using Spectrum = std::vector<std::complex<double>>;
+
+Signal toSignal (const float* samples, int length);
+
+// Spectrum of the signal zero-padded to `size` points (a power of two).
+Spectrum spectrumOf (const Signal& signal, size_t size);
+size_t paddedSize (size_t length);
+
+// Magnitude of the analytic signal of a band: Gaussian band weight centred on
+// `centre` with the given -3 dB width, zero phase.
+Signal bandEnvelope (const Signal& signal, double rate, double centre, double width);
+
+// Time of the first sample at or above `levelDb` relative to the peak.
+double onsetTime (const Signal& signal, double rate, double levelDb = -30.0);
+
+struct Dispersion
+{
+    std::vector<double> times; // first envelope peak of each band
+    int risingSteps = 0;       // steps where the time grows
+    double spread = 0.0;       // time at 0.85 fC minus time at 0.3 fC
+};
+
+// First envelope peaks of 1/12-octave bands at 0.3, 0.5, 0.7, 0.8, 0.85 and 0.9 fC,
+// looked for before `window` s.
+Dispersion dispersion (const Signal& signal, double rate, double transition, double window);
+
+struct EchoPeriod
+{
+    double lag = 0.0;
+    double height = 0.0;
+};
+
+// Strongest repetition of the envelope below 1.5 kHz for lags in [minLag, maxLag],
+// from the normalised autocorrelation of the decay-flattened envelope.
+EchoPeriod echoPeriod (const Signal& signal, double rate, double minLag = 0.015, double maxLag = 0.120);
+
+// Crest-factor gain over [0, window) after undoing the dispersion of `sections`
+// stretched allpass sections (coefficient a1, transition frequency fC) by
+// filtering the time-reversed signal.
+double dechirpGain (const Signal& signal, double rate, double transition, double coefficient, int sections, double window);
+
+// Mean normalised echo density (20 ms windows) for window centres in [from, to).
+double echoDensity (const Signal& signal, double rate, double from, double to);
+
+// T60 in the octave band around `centre` from Schroeder's backward integral,
+// fitted between -10 and -30 dB over the samples before `end` s.
+double decayTime (const Signal& signal, double rate, double centre, double end);
+
+// Share of the energy between two frequencies.
+double bandEnergyFraction (const Signal& signal, double rate, double low, double high);
+
+// Power-weighted mean frequency of the samples in [from, to) s.
+double spectralCentroid (const Signal& signal, double rate, double from = 0.0, double to = 1.0e9);
+
+// Largest normalised cross-correlation over all lags of the first `span` seconds.
+double peakCrossCorrelation (const Signal& a, const Signal& b, double rate, double span);
+
+// Seeded white Gaussian noise with an exponential decay of the given T60.
+Signal decayingNoise (size_t length, double rate, double t60, std::uint64_t seed);
+} // namespace analysis
