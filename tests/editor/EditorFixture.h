@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+
+#include <memory>
+
+// A processor with its editor open, as the host would have it. The editor's own
+// timer is stopped; tests call timerCallback() to run exactly one tick.
+class EditorFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { juceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { juceGui.reset(); }
+
+    void SetUp() override
+    {
+        processor = std::make_unique<EmberHollowReverbAudioProcessor>();
+        editor.reset (dynamic_cast<EmberHollowReverbAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        editor->stopTimer();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    template <typename ControlType>
+    ControlType& control (const juce::String& name)
+    {
+        auto* found = findNamed (*editor, name);
+        auto* typed = dynamic_cast<ControlType*> (found);
+        if (typed == nullptr)
+            throw std::runtime_error (("no control named " + name).toStdString());
+        return *typed;
+    }
+
+    static juce::Component* findNamed (juce::Component& parent, const juce::String& name)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getName() == name)
+                return child;
+            if (auto* inner = findNamed (*child, name))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<EmberHollowReverbAudioProcessor> processor;
+    std::unique_ptr<EmberHollowReverbAudioProcessorEditor> editor;
+
+private:
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGui;
+};

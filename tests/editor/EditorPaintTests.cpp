@@ -1,0 +1,231 @@
+#include "EditorFixture.h"
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+juce::Image snapshot (juce::Component& editor, int width, int height, const juce::String& fileName)
+{
+    editor.setSize (width, height);
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+
+    const juce::File directory (EMBERHOLLOW_SNAPSHOT_DIR);
+    directory.createDirectory();
+    const auto file = directory.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+    return image;
+}
+
+bool near (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// Number of pixels in the area that differ from the colour.
+int countOther (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += near (image.getPixelAt (x, y), colour, 1) ? 0 : 1;
+    return count;
+}
+
+// Bounding box of the bright (caption) pixels in an area of the dark top strip.
+juce::Rectangle<int> brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Rectangle<int> box;
+    bool any = false;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.55f)
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                box = any ? box.getUnion (pixel) : pixel;
+                any = true;
+            }
+    return box;
+}
+
+// Direction, in degrees clockwise from 3 o'clock, of the pointer's light stripe
+// around a centre; empty when no stripe pixel is found.
+std::optional<double> stripeAngle (const juce::Image& image, juce::Rectangle<int> area, juce::Point<float> centre)
+{
+    const juce::Colour stripe (0xfffaebd7);
+    double sx = 0.0, sy = 0.0;
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (near (image.getPixelAt (x, y), stripe, 14))
+            {
+                sx += x + 0.5 - centre.x;
+                sy += y + 0.5 - centre.y;
+                ++n;
+            }
+    if (n < 10)
+        return std::nullopt;
+    auto degrees = std::atan2 (sy, sx) * 180.0 / juce::MathConstants<double>::pi;
+    return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+bool isDark (juce::Colour c) { return c.getPerceivedBrightness() < 0.2f; }
+
+// Darkest pixel of the 3 x 3 block at a radius and angle from a centre: the
+// ticks are only 2 px wide.
+bool darkAtAngle (const juce::Image& image, juce::Point<float> centre, double degrees, float radius)
+{
+    const auto a = degrees * juce::MathConstants<double>::pi / 180.0;
+    const auto px = juce::roundToInt (centre.x + radius * std::cos (a));
+    const auto py = juce::roundToInt (centre.y + radius * std::sin (a));
+    bool dark = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            dark = dark || isDark (image.getPixelAt (px + dx, py + dy));
+    return dark;
+}
+
+double angularDistance (double a, double b)
+{
+    const auto d = std::fmod (std::abs (a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+} // namespace
+
+TEST_F (EditorFixture, CanvasIsCentredBetweenSideBarsInAWideWindow)
+{
+    const auto canvas = snapshot (*editor, 500, 430, "editor-500x430.png");
+    const auto wide = snapshot (*editor, 1000, 430, "editor-1000x430.png");
+    const auto bar = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+
+    // The resize corner sits in the right bar, so leave out its bottom rows there.
+    EXPECT_EQ (countOther (wide, { 0, 0, 250, 430 }, bar), 0);
+    EXPECT_EQ (countOther (wide, { 750, 0, 250, 400 }, bar), 0);
+
+    // s = 1, dx = 250: the middle of the wide window is the 500 x 430 window,
+    // except where that one shows the resize corner.
+    int differing = 0;
+    for (int y = 0; y < 430; ++y)
+        for (int x = 0; x < 500; ++x)
+            if (! (x >= 470 && y >= 400) && ! near (wide.getPixelAt (x + 250, y), canvas.getPixelAt (x, y), 4))
+                ++differing;
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (countOther (canvas, { 0, 0, 500, 430 }, bar), 500 * 430 * 9 / 10) << "the picture covers the canvas";
+}
+
+TEST_F (EditorFixture, TallWindowScalesCaptionsByOneAndAHalf)
+{
+    const auto normal = snapshot (*editor, 500, 430, "editor-500x430.png");
+    const auto tall = snapshot (*editor, 750, 860, "editor-750x860.png");
+    const auto bar = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+
+    // s = 1.5, canvas 750 x 645 at dy = 107.5: bars above and below.
+    EXPECT_EQ (countOther (tall, { 0, 0, 750, 107 }, bar), 0);
+    EXPECT_EQ (countOther (tall, { 0, 753, 700, 107 }, bar), 0);
+
+    // "Reverb Type" is drawn top-left in its box (25, 15, 150, 20), which lands at
+    // (37.5, 130) in the tall window, and its letters grow by 1.5.
+    const auto atScale1 = brightPixels (normal, { 20, 10, 145, 24 });
+    const auto atScale15 = brightPixels (tall, { 30, 122, 218, 36 });
+    ASSERT_FALSE (atScale1.isEmpty());
+    ASSERT_FALSE (atScale15.isEmpty());
+
+    EXPECT_NEAR (atScale1.getX(), 25, 2);
+    EXPECT_NEAR (atScale15.getX(), 37.5, 3);
+    EXPECT_NEAR (atScale15.getY(), 130.0 + 1.5 * (atScale1.getY() - 15), 2.5);
+    EXPECT_NEAR ((double) atScale15.getWidth() / atScale1.getWidth(), 1.5, 0.1);
+    EXPECT_NEAR ((double) atScale15.getHeight() / atScale1.getHeight(), 1.5, 0.2);
+}
+
+TEST_F (EditorFixture, KnobPointerSweepsFromSevenOverTwelveToFiveOClockWithElevenTicks)
+{
+    // The length knob at (260, 205, 100, 100) turns about (310, 255); it is
+    // linear over its parameter's range.
+    const juce::Rectangle<int> knob (260, 205, 100, 100);
+    const juce::Point<float> centre (310.0f, 255.0f);
+    const auto& range = processor->lengthParameter->range;
+
+    const struct
+    {
+        double sliderPos, expectedDegrees;
+    } cases[] = { { 0.0, 120.0 }, { 0.5, 270.0 }, { 1.0, 60.0 } };
+
+    for (const auto& c : cases)
+    {
+        *processor->lengthParameter = (float) (range.start + c.sliderPos * (range.end - range.start));
+        editor->timerCallback();
+        const auto image = snapshot (*editor, 500, 430, "editor-500x430.png");
+
+        const auto angle = stripeAngle (image, knob, centre);
+        ASSERT_TRUE (angle.has_value()) << "sliderPos " << c.sliderPos;
+        EXPECT_NEAR (*angle, c.expectedDegrees, 4.0) << "sliderPos " << c.sliderPos;
+
+        // Ticks at 120, 150, ... 420 degrees just inside the ring, plain metal
+        // between them and at 6 o'clock. The pointer runs through the centre
+        // (its broad tail on the far side) and casts a shadow, so the angles it
+        // covers are left out.
+        const auto clearOfPointer = [&] (double a)
+        { return angularDistance (a, c.expectedDegrees) > 60.0 && angularDistance (a, c.expectedDegrees + 180.0) > 60.0; };
+        for (int k = 0; k < 11; ++k)
+        {
+            const auto tick = 120.0 + 30.0 * k;
+            if (angularDistance (tick, c.expectedDegrees) > 10.0)
+            {
+                EXPECT_TRUE (darkAtAngle (image, centre, tick, 35.0f)) << "tick at " << tick;
+            }
+            const auto gap = tick + 15.0;
+            if (k < 10 && clearOfPointer (gap))
+            {
+                EXPECT_FALSE (darkAtAngle (image, centre, gap, 35.0f)) << "gap at " << gap;
+            }
+        }
+        if (clearOfPointer (90.0))
+        {
+            EXPECT_FALSE (darkAtAngle (image, centre, 90.0, 35.0f));
+        }
+    }
+}
+
+TEST_F (EditorFixture, FirstPaintConfiguresTheLinksAndLaterPaintsKeepThem)
+{
+    juce::Array<juce::HyperlinkButton*> links;
+    for (auto* child : editor->getChildren())
+        for (auto* grandChild : child->getChildren())
+            if (auto* link = dynamic_cast<juce::HyperlinkButton*> (grandChild))
+                links.add (link);
+    ASSERT_EQ (links.size(), 2);
+
+    for (auto* link : links)
+    {
+        EXPECT_TRUE (link->getBounds().isEmpty());
+        EXPECT_TRUE (link->getButtonText().isEmpty());
+    }
+
+    snapshot (*editor, 500, 430, "editor-500x430.png");
+
+    const struct
+    {
+        juce::Rectangle<int> bounds;
+        const char* text;
+        const char* url;
+    } expected[] = {
+        { { 335, 15, 140, 20 }, "Visit quillmoor.example", "https://quillmoor.example" },
+        { { 335, 35, 140, 20 }, "Pay me a beer", "https://quillmoor.example/donate" },
+    };
+
+    for (const auto& e : expected)
+    {
+        juce::HyperlinkButton* link = nullptr;
+        for (auto* candidate : links)
+            if (candidate->getButtonText() == e.text)
+                link = candidate;
+        ASSERT_NE (link, nullptr) << e.text;
+        EXPECT_EQ (link->getBounds(), e.bounds) << e.text;
+        EXPECT_EQ (link->getURL().toString (false), e.url) << e.text;
+        EXPECT_EQ (link->getJustificationType().getFlags(), juce::Justification::topRight) << e.text;
+        EXPECT_EQ (link->findColour (juce::HyperlinkButton::textColourId), juce::Colour (0xffe4d6d6)) << e.text;
+    }
+}

@@ -1,0 +1,180 @@
+#include "EditorFixture.h"
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Items = std::vector<std::pair<juce::String, int>>;
+
+// Text and id of every entry of a menu, sub-menus shown by their title and id 0.
+Items entries (const juce::PopupMenu& menu)
+{
+    Items result;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        result.emplace_back (item.text, item.subMenu != nullptr ? 0 : item.itemID);
+    }
+    return result;
+}
+
+const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String& title)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == title)
+            return it.getItem().subMenu.get();
+    return nullptr;
+}
+
+// Counts every value change a parameter announces.
+struct ChangeCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~ChangeCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool) override { ++gestures; }
+
+    juce::AudioProcessorParameter& parameter;
+    int changes = 0;
+    int gestures = 0;
+};
+} // namespace
+
+TEST_F (EditorFixture, ControlsFollowTheParameterListWithTheirCanvasBounds)
+{
+    const std::vector<std::pair<juce::String, juce::Rectangle<int>>> layout {
+        { "length", { 260, 205, 100, 100 } }, { "mix", { 360, 205, 100, 100 } }, { "tone", { 310, 95, 100, 100 } },
+        { "quality", { 175, 35, 70, 20 } },   { "type", { 25, 35, 150, 20 } },
+    };
+
+    for (const auto& [name, bounds] : layout)
+    {
+        auto* found = findNamed (*editor, name);
+        ASSERT_NE (found, nullptr) << name;
+        EXPECT_EQ (found->getBounds(), bounds) << name;
+        const bool isKnob = dynamic_cast<juce::Slider*> (found) != nullptr;
+        EXPECT_EQ (isKnob, name == "length" || name == "mix" || name == "tone") << name;
+    }
+
+    EXPECT_EQ (editor->getWidth(), 500);
+    EXPECT_EQ (editor->getHeight(), 430);
+    EXPECT_TRUE (editor->isResizable());
+
+    auto& mix = control<juce::Slider> ("mix");
+    EXPECT_NEAR (mix.proportionOfLengthToValue (0.5), std::pow (0.5, 1.0 / 0.6), 1.0e-6);
+    auto& length = control<juce::Slider> ("length");
+    EXPECT_NEAR (length.proportionOfLengthToValue (0.5), (0.01 + 1.0) / 2.0, 1.0e-6);
+}
+
+TEST_F (EditorFixture, TypeMenuGroupsTheNamesIntoTwoSubMenusThenPlainItems)
+{
+    auto& box = control<juce::ComboBox> ("type");
+    const auto& root = *box.getRootMenu();
+
+    const Items expectedRoot {
+        { "Yolande YE701 Space Echo", 0 }, { "Master MME-II", 0 },
+        { "70's Spring", 1 }, { "Combo30", 2 }, { "ComboModern", 3 }, { "ComboVintage", 4 }, { "DarkAmp", 5 },
+        { "Dubb classic 1", 6 }, { "Dubb king 1", 7 }, { "Dubb king 2", 8 }, { "Dubb classic 2", 9 },
+        { "Fox 3180", 10 }, { "MetalAmp", 16 }, { "Panzer2a", 35 }, { "Monovoice EC100", 36 },
+        { "Vintage Spring type 1", 37 }, { "Vintage Spring type 2", 38 },
+    };
+    EXPECT_EQ (entries (root), expectedRoot);
+
+    const auto* spaceEcho = subMenu (root, "Yolande YE701 Space Echo");
+    ASSERT_NE (spaceEcho, nullptr);
+    const Items expectedSpaceEcho {
+        { "Mode 01", 17 }, { "Mode 02", 18 }, { "Mode 03", 19 }, { "Mode 04", 20 }, { "Mode 05 long", 21 },
+        { "Mode 05", 22 }, { "Mode 06 long", 23 }, { "Mode 06", 24 }, { "Mode 07", 25 }, { "Mode 08 long", 26 },
+        { "Mode 08", 27 }, { "Mode 09 long", 28 }, { "Mode 09", 29 }, { "Mode 10 long", 30 }, { "Mode 10", 31 },
+        { "Mode 11 long", 32 }, { "Mode 11", 33 }, { "Mode Reverb only", 34 },
+    };
+    EXPECT_EQ (entries (*spaceEcho), expectedSpaceEcho);
+
+    const auto* master = subMenu (root, "Master MME-II");
+    ASSERT_NE (master, nullptr);
+    const Items expectedMaster {
+        { "MME-II (Brilliance 0)", 11 }, { "MME-II (Brilliance 100)", 12 }, { "MME-II (Brilliance 25)", 13 },
+        { "MME-II (Brilliance 50)", 14 }, { "MME-II (Brilliance 75)", 15 },
+    };
+    EXPECT_EQ (entries (*master), expectedMaster);
+
+    const Items expectedQuality { { "Low", 1 }, { "Mid", 2 }, { "High", 3 } };
+    EXPECT_EQ (entries (*control<juce::ComboBox> ("quality").getRootMenu()), expectedQuality);
+}
+
+TEST_F (EditorFixture, PickedMenuItemReachesTheParameterOnTheNextTick)
+{
+    auto& box = control<juce::ComboBox> ("type");
+    ChangeCounter typeChanges (*processor->typeParameter);
+
+    // The menu's pick selects the id and notifies the listener; no write yet.
+    box.setSelectedId (21, juce::sendNotificationSync);
+    EXPECT_EQ (processor->typeParameter->get(), 1);
+    EXPECT_EQ (typeChanges.changes, 0);
+
+    editor->timerCallback();
+    EXPECT_EQ (processor->typeParameter->get(), 21);
+    EXPECT_EQ (box.getText(), "Mode 05 long");
+    EXPECT_EQ (typeChanges.changes, 1);
+
+    // Re-picking the selected item writes nothing.
+    box.setSelectedId (21, juce::sendNotificationSync);
+    editor->timerCallback();
+    EXPECT_EQ (typeChanges.changes, 1);
+}
+
+TEST_F (EditorFixture, HostChangesReachTheControlsWithoutWritingBack)
+{
+    auto& tone = control<juce::Slider> ("tone");
+    auto& quality = control<juce::ComboBox> ("quality");
+    editor->timerCallback();
+
+    ChangeCounter toneChanges (*processor->toneParameter);
+    ChangeCounter qualityChanges (*processor->qualityParameter);
+
+    processor->toneParameter->setValueNotifyingHost (0.8f);
+    processor->qualityParameter->setValueNotifyingHost (1.0f);
+    ASSERT_EQ (toneChanges.changes, 1);
+    ASSERT_EQ (qualityChanges.changes, 1);
+    EXPECT_NE (tone.getValue(), 0.8);
+
+    editor->timerCallback();
+    EXPECT_NEAR (tone.getValue(), 0.8, 1.0e-6);
+    EXPECT_EQ (quality.getSelectedId(), 3);
+    EXPECT_EQ (quality.getText(), "High");
+
+    editor->timerCallback();
+    EXPECT_EQ (toneChanges.changes, 1);
+    EXPECT_EQ (qualityChanges.changes, 1);
+    EXPECT_FLOAT_EQ (processor->toneParameter->get(), 0.8f);
+    EXPECT_EQ (processor->qualityParameter->get(), 3);
+}
+
+TEST_F (EditorFixture, KnobWritesItsParameterAtOnceWithoutGestures)
+{
+    auto& mix = control<juce::Slider> ("mix");
+    ChangeCounter mixChanges (*processor->mixParameter);
+
+    mix.setValue (0.25, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (processor->mixParameter->get(), 0.25f);
+    EXPECT_EQ (mixChanges.changes, 1);
+    EXPECT_EQ (mixChanges.gestures, 0);
+
+    // The tick copies the value back silently: no second write.
+    editor->timerCallback();
+    EXPECT_EQ (mixChanges.changes, 1);
+}
+
+TEST_F (EditorFixture, ProcessorLayoutRequestIsServedByTheNextTick)
+{
+    auto& tone = control<juce::Slider> ("tone");
+    tone.setBounds (0, 0, 10, 10);
+
+    processor->typeParameter->setValueNotifyingHost (processor->typeParameter->convertTo0to1 (5.0f));
+    EXPECT_TRUE (editor->layoutPending.load());
+
+    editor->timerCallback();
+    EXPECT_FALSE (editor->layoutPending.load());
+    EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (310, 95, 100, 100));
+}
