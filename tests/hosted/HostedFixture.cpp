@@ -48,3 +48,27 @@ std::vector<float> HostedPluginTest::parameterValues (juce::AudioPluginInstance&
         values.push_back (p->getValue());
     return values;
 }
+
+juce::MemoryBlock HostedPluginTest::componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+    {
+        ADD_FAILURE() << "host state without a component section";
+        return component;
+    }
+
+    component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock HostedPluginTest::hostStateWithComponent (const juce::MemoryBlock& component)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}

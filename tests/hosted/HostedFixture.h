@@ -15,5 +15,10 @@ protected:
     static juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name);
 
     static juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
+
+    // JUCE's VST3 host wraps the module's own component state in an XML block;
+    // these take it out and put a chosen one in.
+    static juce::MemoryBlock componentState (const juce::MemoryBlock& hostState);
+    static juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& component);
     static std::vector<float> parameterValues (juce::AudioPluginInstance& plugin);
 };

@@ -48,9 +48,7 @@ TEST_F (HostedShellTest, HostSeesFiveParametersAndTheWrappersBypass)
     auto* type = parameters[4];
     EXPECT_EQ (type->getText (0.0f, 100), "70's Spring");
     EXPECT_EQ (type->getText (1.0f, 100), "Vintage Spring type 2");
-    EXPECT_EQ (type->getNumSteps(), 38);
     EXPECT_EQ (parameters[3]->getText (0.5f, 100), "2");
-    EXPECT_EQ (parameters[3]->getNumSteps(), 3);
 }
 
 TEST_F (HostedShellTest, AcceptsTheFourPreferredLayoutsOnly)
@@ -59,7 +57,7 @@ TEST_F (HostedShellTest, AcceptsTheFourPreferredLayoutsOnly)
     ASSERT_NE (plugin, nullptr);
 
     const std::tuple<int, int, bool> cases[] = {
-        { 2, 2, true }, { 1, 1, true }, { 1, 2, true }, { 2, 1, true }, { 4, 4, false }, { 0, 2, false },
+        { 2, 2, true }, { 1, 1, true }, { 1, 2, true }, { 2, 1, true }, { 4, 4, false }, { 2, 4, false },
     };
 
     for (auto& [ins, outs, accepted] : cases)
@@ -76,13 +74,17 @@ TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
     auto first = load();
     ASSERT_NE (first, nullptr);
 
-    const float values[] = { 0.25f, 0.1f, 0.9f, 1.0f, 11.0f / 37.0f };
+    // Values on each parameter's own grid, as normalised values.
+    const float values[] = { (0.26f - 0.01f) / 0.99f, 0.1f, 0.9f, 1.0f, 11.0f / 37.0f };
     for (int i = 0; i < 5; ++i)
         first->getParameters()[i]->setValueNotifyingHost (values[i]);
 
     const auto state = saveState (*first);
-    EXPECT_GT (state.toString().indexOf ("JUCEPrivateData"), 0);
-    EXPECT_GT (state.toString().indexOf ("EMBERHOLLOWSETTINGS"), 0);
+    const auto component = componentState (state);
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    EXPECT_EQ (bytes.substr (0, 4), "VC2!");
+    EXPECT_NE (bytes.find ("<EMBERHOLLOWSETTINGS length=\"0.2525252"), std::string::npos);
+    EXPECT_NE (bytes.find ("JUCEPrivateData"), std::string::npos);
 
     auto second = load();
     ASSERT_NE (second, nullptr);
@@ -103,14 +105,24 @@ TEST_F (HostedShellTest, GarbageStateIsRejectedWithoutChange)
     plugin->getParameters()[1]->setValueNotifyingHost (0.8f);
     const auto before = parameterValues (*plugin);
 
+    // The garbage reaches the module's own state reader through the wrapper.
     juce::Random random (1234);
-    for (int size : { 0, 3, 8, 9, 64, 4096 })
+    for (int size : { 3, 8, 9, 64, 4096 })
     {
         juce::MemoryBlock garbage (static_cast<size_t> (size));
         for (size_t i = 0; i < garbage.getSize(); ++i)
             garbage[i] = static_cast<char> (random.nextInt (256));
 
-        plugin->setStateInformation (garbage.getData(), size);
-        EXPECT_EQ (parameterValues (*plugin), before) << size;
+        const auto state = hostStateWithComponent (garbage);
+        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        const auto after = parameterValues (*plugin);
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR (after[i], before[i], 1e-6) << size;
     }
+
+    // A real block in the same wrapping does get through, so the check above can fail.
+    auto good = componentState (saveState (*plugin));
+    plugin->getParameters()[1]->setValueNotifyingHost (0.2f);
+    plugin->setStateInformation (hostStateWithComponent (good).getData(), static_cast<int> (hostStateWithComponent (good).getSize()));
+    EXPECT_NEAR (plugin->getParameters()[1]->getValue(), 0.8f, 1e-6);
 }

@@ -25,6 +25,7 @@ void printIdentity (const juce::PluginDescription& d)
 void printLayouts (juce::AudioPluginInstance& plugin)
 {
     std::cout << "\nChannel layouts:\n";
+    const auto original = plugin.getBusesLayout();
     const int candidates[][2] = { { 2, 2 }, { 1, 1 }, { 1, 2 }, { 2, 1 }, { 4, 4 }, { 0, 2 } };
 
     for (auto& c : candidates)
@@ -32,8 +33,10 @@ void printLayouts (juce::AudioPluginInstance& plugin)
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c[0]));
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c[1]));
-        std::cout << "  " << layoutText (layout) << ": " << (plugin.checkBusesLayoutSupported (layout) ? "accepted" : "refused") << "\n";
+        std::cout << "  " << layoutText (layout) << ": " << (plugin.setBusesLayout (layout) ? "accepted" : "refused") << "\n";
     }
+
+    plugin.setBusesLayout (original);
 }
 
 void printParameters (juce::AudioPluginInstance& plugin)
