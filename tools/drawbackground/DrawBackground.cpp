@@ -78,7 +78,7 @@ juce::Image woodTexture (int seed)
     juce::Image image (juce::Image::ARGB, pictureWidth, pictureHeight, false);
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
-    const juce::Colour light (0xffc99456), dark (0xff7c4a25), late (0xff5e3519);
+    const juce::Colour light (0xffd6a466), dark (0xff8f5a2f), late (0xff6a3d1c);
 
     for (int y = 0; y < pictureHeight; ++y)
     {
@@ -246,7 +246,7 @@ void drawFrame (juce::Graphics& g)
 
         // Varnish: a broad gloss on the upper half and a darker base.
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), 0.0f, o.getY(),
-                                                 juce::Colours::black.withAlpha (0.18f), 0.0f, o.getBottom(), false));
+                                                 juce::Colours::white.withAlpha (0.04f), 0.0f, o.getBottom(), false));
         g.fillPath (outline);
     }
 
@@ -326,7 +326,7 @@ void drawSpring (juce::Graphics& g, float x0, float x1, float cy, float radius, 
     auto point = [&] (float t)
     {
         const auto angle = t * twoPi;
-        return juce::Point<float> (x0 + pitch * t + 0.32f * pitch * std::sin (angle),
+        return juce::Point<float> (x0 + pitch * t + 0.45f * radius * std::sin (angle),
                                    cy - radius * std::cos (angle));
     };
 
@@ -390,8 +390,8 @@ void drawSpringWindow (juce::Graphics& g)
             g.drawRoundedRectangle (can, 2.0f, 0.8f);
         }
 
-        drawSpring (g, slot.getX() + 30.0f, slot.getRight() - 30.0f, slot.getCentreY() - 11.0f, 9.0f, 7.5f, 1.8f);
-        drawSpring (g, slot.getX() + 30.0f, slot.getRight() - 30.0f, slot.getCentreY() + 12.0f, 9.0f, 8.5f, 1.8f);
+        drawSpring (g, slot.getX() + 30.0f, slot.getRight() - 30.0f, slot.getCentreY() - 11.0f, 9.0f, 6.0f, 1.7f);
+        drawSpring (g, slot.getX() + 30.0f, slot.getRight() - 30.0f, slot.getCentreY() + 12.0f, 9.0f, 6.5f, 1.7f);
 
         // Glass-free window, but the cavity darkens towards the rim.
         g.setColour (juce::Colours::black.withAlpha (0.55f));
@@ -516,8 +516,8 @@ void drawNameplate (juce::Graphics& g)
     engrave (g, "EmberHollow", nameBox, juce::Font ("DejaVu Serif", 30.0f, juce::Font::bold | juce::Font::italic),
              juce::Justification::centredRight, burnt, 0.22f);
     engrave (g, juce::String (juce::CharPointer_UTF8 ("SPRING REVERB UNIT  \xc2\xb7  QUILLMOOR")), { 240.0f, 512.0f, 356.0f, 14.0f },
-             spacedFont ("DejaVu Sans", 10.0f, juce::Font::bold, 0.14f), juce::Justification::centredRight,
-             burnt.withAlpha (0.85f), 0.18f);
+             spacedFont ("DejaVu Sans", 10.5f, juce::Font::bold, 0.14f), juce::Justification::centredRight,
+             burnt, 0.25f);
 }
 
 juce::Image drawPicture()
