@@ -5,10 +5,17 @@
 
 namespace
 {
-juce::Image snapshot (juce::Component& editor, int width, int height, const juce::String& fileName)
+juce::Image render (juce::Component& editor, int width, int height)
 {
     editor.setSize (width, height);
-    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}
+
+// Renders the editor and keeps the picture in the build tree for people to look
+// at. Each file name is written by one test only.
+juce::Image snapshot (juce::Component& editor, int width, int height, const juce::String& fileName)
+{
+    auto image = render (editor, width, height);
 
     const juce::File directory (EMBERHOLLOW_SNAPSHOT_DIR);
     directory.createDirectory();
@@ -118,7 +125,7 @@ TEST_F (EditorFixture, CanvasIsCentredBetweenSideBarsInAWideWindow)
 
 TEST_F (EditorFixture, TallWindowScalesCaptionsByOneAndAHalf)
 {
-    const auto normal = snapshot (*editor, 500, 430, "editor-500x430.png");
+    const auto normal = render (*editor, 500, 430);
     const auto tall = snapshot (*editor, 750, 860, "editor-750x860.png");
     const auto bar = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
@@ -157,7 +164,7 @@ TEST_F (EditorFixture, KnobPointerSweepsFromSevenOverTwelveToFiveOClockWithEleve
     {
         *processor->lengthParameter = (float) (range.start + c.sliderPos * (range.end - range.start));
         editor->timerCallback();
-        const auto image = snapshot (*editor, 500, 430, "editor-500x430.png");
+        const auto image = render (*editor, 500, 430);
 
         const auto angle = stripeAngle (image, knob, centre);
         ASSERT_TRUE (angle.has_value()) << "sliderPos " << c.sliderPos;
@@ -189,7 +196,7 @@ TEST_F (EditorFixture, KnobPointerSweepsFromSevenOverTwelveToFiveOClockWithEleve
     }
 }
 
-TEST_F (EditorFixture, FirstPaintConfiguresTheLinksAndLaterPaintsKeepThem)
+TEST_F (EditorFixture, FirstPaintConfiguresBothLinks)
 {
     juce::Array<juce::HyperlinkButton*> links;
     for (auto* child : editor->getChildren())
@@ -204,7 +211,7 @@ TEST_F (EditorFixture, FirstPaintConfiguresTheLinksAndLaterPaintsKeepThem)
         EXPECT_TRUE (link->getButtonText().isEmpty());
     }
 
-    snapshot (*editor, 500, 430, "editor-500x430.png");
+    render (*editor, 500, 430);
 
     const struct
     {
@@ -228,4 +235,20 @@ TEST_F (EditorFixture, FirstPaintConfiguresTheLinksAndLaterPaintsKeepThem)
         EXPECT_EQ (link->getJustificationType().getFlags(), juce::Justification::topRight) << e.text;
         EXPECT_EQ (link->findColour (juce::HyperlinkButton::textColourId), juce::Colour (0xffe4d6d6)) << e.text;
     }
+}
+
+TEST_F (EditorFixture, KnobDrawingIgnoresTheSlidersRotaryAngles)
+{
+    auto& tone = control<juce::Slider> ("tone");
+    const auto before = tone.createComponentSnapshot (tone.getLocalBounds(), true, 1.0f);
+
+    tone.setRotaryParameters (0.0f, 1.0f, true);
+    const auto after = tone.createComponentSnapshot (tone.getLocalBounds(), true, 1.0f);
+
+    int differing = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            differing += before.getPixelAt (x, y) == after.getPixelAt (x, y) ? 0 : 1;
+    EXPECT_EQ (differing, 0);
+    EXPECT_TRUE (stripeAngle (after, tone.getLocalBounds(), { 50.0f, 50.0f }).has_value());
 }
