@@ -51,7 +51,7 @@ void EmberHollowReverbAudioProcessor::setCurrentProgram (int) {}
 const juce::String EmberHollowReverbAudioProcessor::getProgramName (int) { return {}; }
 void EmberHollowReverbAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void EmberHollowReverbAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) {}
+void EmberHollowReverbAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
