@@ -257,18 +257,42 @@ void drawFrame (juce::Graphics& g)
     bevel (g, i.expanded (3.0f), 3.0f, 3.0f, 0.25f, 0.45f, false);
 }
 
+juce::Path disc (juce::Point<float> centre, float radius)
+{
+    juce::Path p;
+    p.addEllipse (centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
+    return p;
+}
+
+struct Shadow
+{
+    float alpha;
+    int radius;
+    juce::Point<int> offset;
+};
+
+// A raised chrome part: its shadow, its metal finish and, unless outlineAlpha is
+// 0, a thin dark outline.
+void drawChromePart (juce::Graphics& g, const juce::Path& part, Shadow shadow, const juce::ColourGradient& finish,
+                     float outlineAlpha)
+{
+    juce::DropShadow (juce::Colours::black.withAlpha (shadow.alpha), shadow.radius, shadow.offset).drawForPath (g, part);
+    g.setGradientFill (finish);
+    g.fillPath (part);
+    if (outlineAlpha > 0.0f)
+    {
+        g.setColour (juce::Colours::black.withAlpha (outlineAlpha));
+        g.strokePath (part, juce::PathStrokeType (0.8f));
+    }
+}
+
 void drawScrew (juce::Graphics& g, juce::Point<float> centre, float slotAngle)
 {
     const auto radius = 7.0f;
-    juce::Path head;
-    head.addEllipse (centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 3, { 1, 2 }).drawForPath (g, head);
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f4f4), centre.x - 3.0f, centre.y - 4.0f,
-                                             juce::Colour (0xff5c5d60), centre.x + 5.0f, centre.y + 6.0f, true));
-    g.fillPath (head);
-    g.setColour (juce::Colours::black.withAlpha (0.45f));
-    g.strokePath (head, juce::PathStrokeType (0.8f));
+    drawChromePart (g, disc (centre, radius), { 0.6f, 3, { 1, 2 } },
+                    juce::ColourGradient (juce::Colour (0xfff4f4f4), centre.x - 3.0f, centre.y - 4.0f,
+                                          juce::Colour (0xff5c5d60), centre.x + 5.0f, centre.y + 6.0f, true),
+                    0.45f);
 
     const auto along = juce::Point<float> (std::cos (slotAngle), std::sin (slotAngle)) * (radius - 1.5f);
     g.setColour (juce::Colour (0xff26272a));
@@ -419,12 +443,10 @@ void drawLamp (juce::Graphics& g)
     g.fillEllipse (c.x - 22.0f, c.y - 22.0f, 44.0f, 44.0f);
 
     // Chrome bezel.
-    juce::Path bezel;
-    bezel.addEllipse (c.x - 11.0f, c.y - 11.0f, 22.0f, 22.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 4, { 1, 2 }).drawForPath (g, bezel);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfffafafa), c.x - 6.0f, c.y - 8.0f,
-                                             juce::Colour (0xff4a4b4e), c.x + 8.0f, c.y + 10.0f, false));
-    g.fillPath (bezel);
+    drawChromePart (g, disc (c, 11.0f), { 0.55f, 4, { 1, 2 } },
+                    juce::ColourGradient (juce::Colour (0xfffafafa), c.x - 6.0f, c.y - 8.0f,
+                                          juce::Colour (0xff4a4b4e), c.x + 8.0f, c.y + 10.0f, false),
+                    0.0f);
 
     // Red jewel with its reflection.
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff8a70), c.x - 2.0f, c.y - 3.0f,
@@ -458,31 +480,20 @@ void drawFootSwitch (juce::Graphics& g)
     const auto c = footSwitchCentre;
 
     // Washer, hex nut, then the domed plunger.
-    juce::Path washer;
-    washer.addEllipse (c.x - 27.0f, c.y - 27.0f, 54.0f, 54.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 6, { 2, 4 }).drawForPath (g, washer);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffdcdde0), c.x - 20.0f, c.y - 20.0f,
-                                             juce::Colour (0xff6a6c70), c.x + 20.0f, c.y + 22.0f, false));
-    g.fillPath (washer);
-    g.setColour (juce::Colours::black.withAlpha (0.4f));
-    g.strokePath (washer, juce::PathStrokeType (0.8f));
+    drawChromePart (g, disc (c, 27.0f), { 0.5f, 6, { 2, 4 } },
+                    juce::ColourGradient (juce::Colour (0xffdcdde0), c.x - 20.0f, c.y - 20.0f,
+                                          juce::Colour (0xff6a6c70), c.x + 20.0f, c.y + 22.0f, false),
+                    0.4f);
 
-    const auto nut = hexagon (c, 22.0f, 0.2f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 4, { 1, 3 }).drawForPath (g, nut);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff2f3f5), c.x - 16.0f, c.y - 18.0f,
-                                             juce::Colour (0xff55575b), c.x + 14.0f, c.y + 20.0f, false));
-    g.fillPath (nut);
-    g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.strokePath (nut, juce::PathStrokeType (0.8f));
+    drawChromePart (g, hexagon (c, 22.0f, 0.2f), { 0.5f, 4, { 1, 3 } },
+                    juce::ColourGradient (juce::Colour (0xfff2f3f5), c.x - 16.0f, c.y - 18.0f,
+                                          juce::Colour (0xff55575b), c.x + 14.0f, c.y + 20.0f, false),
+                    0.35f);
 
-    juce::Path stem;
-    stem.addEllipse (c.x - 14.0f, c.y - 14.0f, 28.0f, 28.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 4, { 1, 3 }).drawForPath (g, stem);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white, c.x - 5.0f, c.y - 6.0f,
-                                             juce::Colour (0xff3c3d40), c.x + 12.0f, c.y + 12.0f, true));
-    g.fillPath (stem);
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.strokePath (stem, juce::PathStrokeType (0.8f));
+    drawChromePart (g, disc (c, 14.0f), { 0.6f, 4, { 1, 3 } },
+                    juce::ColourGradient (juce::Colours::white, c.x - 5.0f, c.y - 6.0f,
+                                          juce::Colour (0xff3c3d40), c.x + 12.0f, c.y + 12.0f, true),
+                    0.5f);
     g.setColour (juce::Colours::white.withAlpha (0.6f));
     g.drawEllipse (c.x - 9.0f, c.y - 9.0f, 18.0f, 18.0f, 0.8f);
 
@@ -493,13 +504,10 @@ void drawFootSwitch (juce::Graphics& g)
 // A jack socket set into the wood of one side of the frame.
 void drawJackSocket (juce::Graphics& g, juce::Point<float> c)
 {
-    const auto nut = hexagon (c, 10.0f, 0.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 3, { 1, 2 }).drawForPath (g, nut);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffefeff1), c.x - 7.0f, c.y - 8.0f,
-                                             juce::Colour (0xff505256), c.x + 7.0f, c.y + 9.0f, false));
-    g.fillPath (nut);
-    g.setColour (juce::Colours::black.withAlpha (0.4f));
-    g.strokePath (nut, juce::PathStrokeType (0.7f));
+    drawChromePart (g, hexagon (c, 10.0f, 0.0f), { 0.6f, 3, { 1, 2 } },
+                    juce::ColourGradient (juce::Colour (0xffefeff1), c.x - 7.0f, c.y - 8.0f,
+                                          juce::Colour (0xff505256), c.x + 7.0f, c.y + 9.0f, false),
+                    0.4f);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff6c6e72), c.x, c.y - 6.0f,
                                              juce::Colour (0xffd8d9dc), c.x, c.y + 6.0f, false));
