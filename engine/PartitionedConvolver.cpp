@@ -80,10 +80,10 @@ bool PartitionedConvolver::selectFftSize() noexcept
         if (p <= 0 || p >= length)
             continue;
 
-        const int partitions = length / p + 1;
+        const int64_t partitions = length / p + int64_t { 1 };
         if (partitions / blocksPerFrame < 1
-            || static_cast<int64_t> (partitions) * n > spectraCapacity
-            || length + 2 * n > accumulatorCapacity)
+            || partitions * n > spectraCapacity
+            || length + int64_t { 2 } * n > accumulatorCapacity)
             continue;
 
         const double parts = std::ceil (static_cast<double> (static_cast<float> (length) / static_cast<float> (p)));
