@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/RateFactors.h"
 #include "plugin/ToneLaw.h"
 
 void EmberHollowReverbAudioProcessor::addParameters()

@@ -20,8 +20,3 @@ ToneSetting toneSettingFor (float tone)
 
     return {};
 }
-
-int impulseSetRateFor (double hostRate)
-{
-    return (hostRate == 48000.0 || hostRate == 96000.0 || hostRate == 192000.0) ? 48000 : 44100;
-}

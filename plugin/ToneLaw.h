@@ -14,6 +14,3 @@ struct ToneSetting
 };
 
 ToneSetting toneSettingFor (float tone);
-
-// Rate of the impulse-response set (and of the tone filters) for a host rate.
-int impulseSetRateFor (double hostRate);
