@@ -12,9 +12,8 @@
 // Tables are owned by the caller:
 //   indexTable[0]   floats nw of the twiddle table currently built (0 = none)
 //   indexTable[1]   1 once a table is built
-//   indexTable[2..] scratch for the bit-reversal permutation (it needs m
-//                   entries, m being a power of two with 8m >= n / 2 ... 256 for
-//                   n = 262,144; size it generously)
+//   indexTable[2..] scratch for the bit-reversal permutation: a power of two
+//                   near sqrt(n / 8) entries (256 for n = 262,144)
 //   twiddleTable    nw = N/2 floats: the first quadrant of the unit circle,
 //                   (cos t, sin t) with t = 2 pi rev(p) / N, in bit-reversed
 //                   order. The table for N begins with the table for N/2, so a
