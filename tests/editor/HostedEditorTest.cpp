@@ -11,6 +11,80 @@
 
 namespace
 {
+// The X screen as xwd dumps it (a true-colour visual with 3 or 4 bytes per pixel).
+class ScreenCapture
+{
+public:
+    bool grab (juce::String& error)
+    {
+        juce::TemporaryFile file (".xwd");
+        juce::ChildProcess xwd;
+        if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent", "-out", file.getFile().getFullPathName() }))
+            return fail ("cannot run xwd", error);
+        xwd.waitForProcessToFinish (20000);
+        if (! file.getFile().loadFileAsData (data) || data.getSize() < 100)
+            return fail ("xwd wrote no screen dump", error);
+
+        headerSize = field (0);
+        width = (int) field (16);
+        height = (int) field (20);
+        lsbFirst = field (28) == 0;
+        bytesPerLine = field (48);
+        for (size_t c = 0; c < 3; ++c)
+            masks[c] = field (56 + 4 * c);
+        const auto colourEntries = field (76);
+        pixelsStart = (size_t) headerSize + 12u * colourEntries;
+        bytesPerPixel = width > 0 ? bytesPerLine / (uint32_t) width : 0;
+
+        if ((bytesPerPixel != 3 && bytesPerPixel != 4) || pixelsStart + (size_t) bytesPerLine * (size_t) height > data.getSize())
+            return fail ("unexpected xwd format: " + juce::String (bytesPerLine) + " bytes per line of "
+                             + juce::String (width) + " pixels",
+                         error);
+        return true;
+    }
+
+    juce::Colour pixel (juce::Point<int> p) const
+    {
+        if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height)
+            return {};
+        const auto* bytes = static_cast<const uint8_t*> (data.getData()) + pixelsStart + (size_t) p.y * bytesPerLine
+                            + (size_t) p.x * bytesPerPixel;
+        uint32_t value = 0;
+        for (uint32_t i = 0; i < bytesPerPixel; ++i)
+            value |= (uint32_t) bytes[i] << (8 * (lsbFirst ? i : bytesPerPixel - 1 - i));
+
+        uint8_t rgb[3];
+        for (size_t c = 0; c < 3; ++c)
+        {
+            auto v = value & masks[c];
+            for (auto m = masks[c]; m != 0 && (m & 1u) == 0; m >>= 1)
+                v >>= 1;
+            rgb[c] = (uint8_t) v;
+        }
+        return juce::Colour (rgb[0], rgb[1], rgb[2]);
+    }
+
+private:
+    static bool fail (const juce::String& message, juce::String& error)
+    {
+        error = message;
+        return false;
+    }
+
+    uint32_t field (size_t offset) const
+    {
+        const auto* b = static_cast<const uint8_t*> (data.getData()) + offset;
+        return (uint32_t) b[0] << 24 | (uint32_t) b[1] << 16 | (uint32_t) b[2] << 8 | (uint32_t) b[3];
+    }
+
+    juce::MemoryBlock data;
+    uint32_t headerSize = 0, bytesPerLine = 0, bytesPerPixel = 0;
+    uint32_t masks[3] {};
+    size_t pixelsStart = 0;
+    int width = 0, height = 0;
+    bool lsbFirst = true;
+};
+
 class HostedEditorTest : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -60,6 +134,7 @@ private:
         {
             check (editor->isShowing(), "the editor window is not showing");
             check (window->getContentComponent() == editor.get(), "the window lost its editor");
+            checkPaintedFace();
 
             // The view is resizable: ask for a wide window and see it accepted.
             editor->setSize (1000, 430);
@@ -70,6 +145,28 @@ private:
                "resized editor is " + editor->getBounds().toString() + ", expected 1000 x 430");
         stopTimer();
         finish();
+    }
+
+    // The plug-in draws into its own embedded X window, so look at the screen:
+    // dark grey strip at the top, brushed metal on the face plate, wood below it
+    // (canvas points, 1:1 in a 500 x 430 window).
+    void checkPaintedFace()
+    {
+        ScreenCapture screen;
+        juce::String error;
+        if (! screen.grab (error))
+            return check (false, error);
+
+        const auto origin = editor->getScreenPosition();
+        const auto top = screen.pixel (origin + juce::Point<int> (250, 5));
+        const auto plate = screen.pixel (origin + juce::Point<int> (100, 330));
+        const auto wood = screen.pixel (origin + juce::Point<int> (200, 375));
+
+        check (top.getPerceivedBrightness() < 0.3f, "top strip is " + top.toDisplayString (false) + ", expected dark grey");
+        check (plate.getPerceivedBrightness() > 0.55f && std::abs (plate.getRed() - plate.getBlue()) < 20,
+               "face plate is " + plate.toDisplayString (false) + ", expected light metal");
+        check (wood.getRed() > wood.getGreen() && wood.getGreen() > wood.getBlue() && wood.getRed() - wood.getBlue() > 40,
+               "frame is " + wood.toDisplayString (false) + ", expected wood");
     }
 
     void check (bool condition, const juce::String& message)
