@@ -281,3 +281,27 @@ TEST (PartitionedConvolver, ReinitialisedEngineMatchesFreshOne)
     auto fresh = makeConvolver (shortImpulse, 37, 3);
     EXPECT_EQ (run (*reused, input), run (*fresh, input));
 }
+
+// The accumulator passes through (x + 1) - 1 after every call: what a call
+// carries over to later calls keeps full-scale values but loses values far
+// below them. With h = {1, 1, 1} and one block per call, an impulse's response
+// beyond its own call comes entirely from the carried accumulator.
+TEST (PartitionedConvolver, AccumulatorFlushDropsOnlyFaintCarriedValues)
+{
+    const std::vector<float> h { 1.0f, 1.0f, 1.0f };
+
+    for (const float level : { 0.5f, 1e-9f })
+    {
+        auto convolver = makeConvolver (h, 1, 1);
+        ASSERT_TRUE (convolver->isReady());
+        std::vector<float> input (6, 0.0f);
+        input[0] = level;
+        const auto output = run (*convolver, input);
+
+        EXPECT_FLOAT_EQ (output[0], level);
+        const float carried = level == 0.5f ? level : 0.0f;
+        EXPECT_EQ (output[1], carried) << level;
+        EXPECT_EQ (output[2], carried) << level;
+        EXPECT_EQ (output[3], 0.0f) << level;
+    }
+}

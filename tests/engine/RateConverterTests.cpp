@@ -261,6 +261,13 @@ TEST (RateConverter, FilterStateCarriesAcrossAnyBlockSplit)
             expected = wholeOutput;
 
         EXPECT_EQ (actual, expected) << describe (setting);
+
+        // init clears the filter: the used converter then matches a fresh one.
+        pieces->init (setting.direction, setting.factor);
+        auto again = input;
+        BlockView repeat { again.data(), static_cast<int> (again.size()), 96000 };
+        pieces->process (repeat);
+        EXPECT_EQ (std::vector<float> (repeat.data, repeat.data + repeat.numSamples), wholeOutput) << describe (setting);
     }
 }
 
