@@ -73,20 +73,39 @@ int main (int argc, char** argv)
         set.resize (unitCount);
 
     // 76 independent jobs; each is deterministic, so the order they run in does not matter.
-    std::atomic<int> nextJob { 0 };
-    const auto worker = [&]
+    const auto runInParallel = [] (const std::vector<int>& jobs, const auto& render)
     {
-        for (int job = nextJob++; job < unitCount * rateCount; job = nextJob++)
-        {
-            const int number = job / rateCount + 1, r = job % rateCount;
-            units[r][(size_t) (number - 1)] = irmodel::renderUnit (irmodel::designUnit (number), irmodel::rates[r]);
-        }
+        std::atomic<size_t> next { 0 };
+        std::vector<std::thread> threads;
+        for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
+            threads.emplace_back ([&]
+                                  {
+                                      for (size_t j = next++; j < jobs.size(); j = next++)
+                                          render (jobs[j]);
+                                  });
+        for (auto& thread : threads)
+            thread.join();
     };
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
-        threads.emplace_back (worker);
-    for (auto& thread : threads)
-        thread.join();
+
+    int smear[unitCount][rateCount] = {};
+    const auto render = [&] (int job, int minimumSmear)
+    {
+        const int number = job / rateCount + 1, r = job % rateCount;
+        auto rendered = irmodel::renderUnit (irmodel::designUnit (number), irmodel::rates[r], minimumSmear);
+        units[r][(size_t) (number - 1)] = std::move (rendered.samples);
+        smear[number - 1][r] = rendered.smearSections;
+    };
+    std::vector<int> jobs (unitCount * rateCount);
+    for (int job = 0; job < unitCount * rateCount; ++job)
+        jobs[(size_t) job] = job;
+    runInParallel (jobs, [&] (int job) { render (job, 0); });
+
+    // Both rates of a unit get the same smearing sections: render again where one needed fewer.
+    std::vector<int> again;
+    for (int job = 0; job < unitCount * rateCount; ++job)
+        if (smear[job / rateCount][job % rateCount] < smear[job / rateCount][1 - job % rateCount])
+            again.push_back (job);
+    runInParallel (again, [&] (int job) { render (job, smear[job / rateCount][1 - job % rateCount]); });
 
     if (! writePool (directory + "/ir44k.f32", units[0]) || ! writePool (directory + "/ir48k.f32", units[1])
         || ! writeTables (directory + "/ImpulseTables.cpp", units))

@@ -112,6 +112,15 @@ double lossPole (const SpringDesign& spring, double transition, int rate);
 // T60 of a spring at a frequency, from its loop gain and loss filter.
 double springDecayTimeAt (const SpringDesign& spring, double transition, int rate, double frequency);
 
-// The unit's impulse response at a rate, finished: faded, DC-free, unit energy.
-std::vector<float> renderUnit (const UnitDesign& design, int rate);
+struct RenderedUnit
+{
+    std::vector<float> samples;
+    int smearSections = 0;
+};
+
+// The unit's impulse response at a rate, finished: faded, DC-free, unit
+// energy, smeared by at least `minimumSmear` allpass sections and by as many
+// as its peak needs. Rendering both rates with the larger of their counts
+// keeps the two sets alike.
+RenderedUnit renderUnit (const UnitDesign& design, int rate, int minimumSmear = 0);
 } // namespace irmodel

@@ -360,30 +360,43 @@ std::vector<double> renderTape (const TapeDesign& tape, int rate, const std::vec
     return output;
 }
 
-// Fade, DC removal and unit energy.
-std::vector<double> finish (std::vector<double> signal, int rate)
+// Fade, DC removal and unit energy, for signals of one length.
+class Finisher
 {
-    const size_t length = signal.size();
-    const auto fade = (size_t) std::min (0.1 * rate, (double) length / 5.0);
-    for (size_t i = 0; i < fade; ++i)
-        signal[length - fade + i] *= 0.5 * (1.0 + std::cos (pi * (double) i / (double) fade));
-
-    double sum = 0.0, weightSum = 0.0;
-    std::vector<double> weight (length);
-    for (size_t i = 0; i < length; ++i)
+public:
+    Finisher (size_t length, int rate) : fade ((size_t) std::min (0.1 * rate, (double) length / 5.0)), weight (length)
     {
-        weight[i] = 0.5 * (1.0 - std::cos (2.0 * pi * (double) i / (double) (length - 1)));
-        sum += signal[i];
-        weightSum += weight[i];
+        for (size_t i = 0; i < length; ++i)
+            weightSum += weight[i] = 0.5 * (1.0 - std::cos (2.0 * pi * (double) i / (double) (length - 1)));
+        fadeGain.resize (fade);
+        for (size_t i = 0; i < fade; ++i)
+            fadeGain[i] = 0.5 * (1.0 + std::cos (pi * (double) i / (double) fade));
     }
-    for (size_t i = 0; i < length; ++i)
-        signal[i] -= sum / weightSum * weight[i];
 
-    const double scale = 1.0 / std::sqrt (energy (signal));
-    for (auto& v : signal)
-        v *= scale;
-    return signal;
-}
+    std::vector<double> operator() (std::vector<double> signal) const
+    {
+        const size_t length = signal.size();
+        for (size_t i = 0; i < fade; ++i)
+            signal[length - fade + i] *= fadeGain[i];
+
+        // A Hann-shaped offset takes the sum to zero and leaves the onset alone.
+        double sum = 0.0;
+        for (const double v : signal)
+            sum += v;
+        for (size_t i = 0; i < length; ++i)
+            signal[i] -= sum / weightSum * weight[i];
+
+        const double scale = 1.0 / std::sqrt (energy (signal));
+        for (auto& v : signal)
+            v *= scale;
+        return signal;
+    }
+
+private:
+    size_t fade;
+    std::vector<double> weight, fadeGain;
+    double weightSum = 0.0;
+};
 
 double peakOf (const std::vector<double>& signal)
 {
@@ -433,7 +446,7 @@ double springDecayTimeAt (const SpringDesign& spring, double transition, int rat
     return -3.0 * spring.roundTrip / std::log10 (loopGain);
 }
 
-std::vector<float> renderUnit (const UnitDesign& unit, int rate)
+RenderedUnit renderUnit (const UnitDesign& unit, int rate, int minimumSmear)
 {
     const int length = unit.lengths[rate == 44100 ? 0 : 1];
     std::vector<double> impulse ((size_t) length, 0.0);
@@ -455,15 +468,17 @@ std::vector<float> renderUnit (const UnitDesign& unit, int rate)
 
     // Discrete echoes pile their energy into a few samples: smear them with
     // seeded second-order allpasses (magnitude unchanged) until the peak is modest.
-    auto finished = finish (mix, rate);
+    const Finisher finish ((size_t) length, rate);
+    auto finished = finish (mix);
     SplitMix64 random (unit.smearSeed);
-    for (int sections = 0; peakOf (finished) > 0.12 && sections < 1000; ++sections)
+    int sections = 0;
+    for (; (sections < minimumSmear || peakOf (finished) > 0.12) && sections < 1000; ++sections)
     {
         const double centre = random.logUniform (300.0, 6000.0);
         const double bandwidth = random.uniform (150.0, 550.0);
         Biquad::allPass (centre, centre / bandwidth, rate).run (mix);
-        finished = finish (mix, rate);
+        finished = finish (mix);
     }
-    return std::vector<float> (finished.begin(), finished.end());
+    return { std::vector<float> (finished.begin(), finished.end()), sections };
 }
 } // namespace irmodel

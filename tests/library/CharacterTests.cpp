@@ -220,6 +220,18 @@ TEST (TapeCharacter, EchoModesSoundAtTheirHeadsAndRepeatsDarken)
     }
 }
 
+TEST (LibraryCharacter, EveryUnitStartsAndSoundsAlikeAtBothRates)
+{
+    for (int number = 1; number <= impulseResponseCount; ++number)
+    {
+        const auto at44k = stored (44100, number), at48k = stored (48000, number);
+        SCOPED_TRACE (impulseResponseNames[number - 1]);
+        EXPECT_NEAR (analysis::onsetTime (at44k, 44100), analysis::onsetTime (at48k, 48000), 0.0002);
+        const double centroid = analysis::spectralCentroid (at44k, 44100);
+        EXPECT_NEAR (analysis::spectralCentroid (at48k, 48000), centroid, 0.1 * centroid);
+    }
+}
+
 TEST (LibraryCharacter, DifferentKindsAreDistinct)
 {
     // The five brilliance settings are one machine; every other pair is a different kind.

@@ -87,11 +87,11 @@ TEST (ImpulseLibrarySamples, EveryResponseHasUnitEnergyNoDcAndAModestPeak)
 
 TEST (ImpulseLibrarySamples, StoredDataIsWhatTheModelRenders)
 {
-    // The shortest unit, rendered again here: the build's render is deterministic and embedded unchanged.
-    constexpr int number = 17;
+    // The shortest spring tank, rendered again here: the build's render is deterministic and embedded unchanged.
+    constexpr int number = 2;
     for (const auto& set : storedSets)
     {
-        const auto rendered = irmodel::renderUnit (irmodel::designUnit (number), set.rate);
+        const auto rendered = irmodel::renderUnit (irmodel::designUnit (number), set.rate).samples;
         const auto stored = findImpulse (set.rate, number);
         ASSERT_EQ ((int) rendered.size(), stored.length);
         int differing = 0;
