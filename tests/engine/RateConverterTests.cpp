@@ -91,6 +91,16 @@ double holdGain (double f, int factor)
 }
 
 double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
+
+// The converter's low-pass for `factor`, run directly from a zero state.
+void filterFromRest (std::vector<float>& samples, int factor)
+{
+    IirCascade cascade;
+    cascade.coefficients = factor == 2 ? converterCoefficients2 : converterCoefficients4;
+    cascade.gains = factor == 2 ? converterGains2 : converterGains4;
+    cascade.numSections = 10;
+    cascade.process (samples.data(), static_cast<int> (samples.size()));
+}
 } // namespace
 
 TEST (RateConverter, ConstantInputSettlesToOne)
@@ -166,11 +176,7 @@ TEST (RateConverter, CountsRatesAndSamplePositions)
         const auto input = noise (7 + 6, 3u);
 
         auto filtered = input;
-        IirCascade cascade;
-        cascade.coefficients = converterCoefficients2;
-        cascade.gains = converterGains2;
-        cascade.numSections = 10;
-        cascade.process (filtered.data(), static_cast<int> (filtered.size()));
+        filterFromRest (filtered, 2);
 
         auto first = std::vector<float> (input.begin(), input.begin() + 7);
         BlockView view { first.data(), 7, 88200 };
@@ -194,11 +200,7 @@ TEST (RateConverter, CountsRatesAndSamplePositions)
         auto converter = makeConverter ({ RateConverter::up, 4 });
         std::vector<float> input { 0.5f, -1.0f, 0.25f };
         std::vector<float> held { 0.5f, 0.5f, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f, -1.0f, 0.25f, 0.25f, 0.25f, 0.25f };
-        IirCascade cascade;
-        cascade.coefficients = converterCoefficients4;
-        cascade.gains = converterGains4;
-        cascade.numSections = 10;
-        cascade.process (held.data(), 12);
+        filterFromRest (held, 4);
 
         BlockView view { input.data(), 3, 48000 };
         converter->process (view);
