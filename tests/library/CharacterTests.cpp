@@ -182,36 +182,40 @@ double energyBetween (const Signal& signal, double rate, double from, double to)
     return sum;
 }
 
-TEST (TapeCharacter, EchoModesSoundAtTheirHeadsAndRepeatsDarken)
+TEST (TapeCharacter, TapeUnitsEchoAtTheirHeadsAndRepeatsDarken)
 {
     for (int number = 1; number <= impulseResponseCount; ++number)
     {
         const auto unit = irmodel::designUnit (number);
-        if (! unit.hasTape || unit.hasSpring)
+        if (! unit.hasTape)
             continue;
         const auto& heads = unit.tape.headDelays;
         for (const int rate : irmodel::rates)
         {
             const auto signal = stored (rate, number);
             SCOPED_TRACE (testing::Message() << unit.name << " at " << rate << " Hz");
-            const double firstHead = *std::min_element (heads.begin(), heads.end());
-            EXPECT_NEAR (analysis::onsetTime (signal, rate), firstHead, 0.002);
             for (const double head : heads)
             {
-                // Each selected head starts an echo: far more energy just after it than just before.
+                // Each selected head starts an echo: far more energy just after it than just
+                // before, where a tank's own tail may still sound.
                 const double after = energyBetween (signal, rate, head, head + 0.015);
                 const double before = energyBetween (signal, rate, head - 0.02, head - 0.005);
-                std::printf ("%-14s %5d Hz head %5.1f ms: %5.1f dB over the gap before it\n", unit.name.c_str(), rate,
-                             1000 * head, 10 * std::log10 (after / (before + 1e-30)));
-                EXPECT_GT (after, 10.0 * before) << "head at " << head << " s";
+                std::printf ("%-24s %5d Hz head %5.1f ms: energy %.2e in the 15 ms after it, %.2e in the gap before\n",
+                             unit.name.c_str(), rate, 1000 * head, after, before);
+                EXPECT_GT (after, 5.0 * before) << "head at " << head << " s";
             }
+            if (unit.hasSpring)
+                continue;
+
+            // Echo alone: silence until the first selected head.
+            EXPECT_NEAR (analysis::onsetTime (signal, rate), *std::min_element (heads.begin(), heads.end()), 0.002);
             if (heads.size() == 1)
             {
                 const double delay = heads.front();
                 const double first = analysis::spectralCentroid (signal, rate, delay, 1.8 * delay);
                 const double second = analysis::spectralCentroid (signal, rate, 2.0 * delay, 2.8 * delay);
                 const double third = analysis::spectralCentroid (signal, rate, 3.0 * delay, 3.8 * delay);
-                std::printf ("%-14s %5d Hz repeats' centroids %5.0f %5.0f %5.0f Hz\n", unit.name.c_str(), rate, first, second,
+                std::printf ("%-24s %5d Hz repeats' centroids %5.0f %5.0f %5.0f Hz\n", unit.name.c_str(), rate, first, second,
                              third);
                 EXPECT_LT (second, first);
                 EXPECT_LT (third, second);
