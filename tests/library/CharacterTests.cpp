@@ -103,6 +103,22 @@ std::string joined (const std::vector<std::string>& names)
     return text;
 }
 
+void printHeading()
+{
+    std::printf ("%-22s %5s %6s %5s %6s %6s %5s %5s %5s %6s/%-6s %6s/%-6s %5s %6s\n", "unit", "rate", "onset", "disp", "period",
+                 "height", "dechp", "ED<.1", "ED.3+", "T60@.5", "design", "T60@1k", "design", "band", "centr");
+}
+
+// One row of figures: times in ms, decay times in s, centroid in Hz.
+void printFigures (const std::string& label, const SpringFigures& f, int rate, const UnitDesign& unit)
+{
+    const auto& spring = unit.springs.front();
+    std::printf ("%-22s %5d %6.1f %5.1f %6.1f %6.3f %5.2f %5.2f %5.2f %6.2f/%-6.2f %6.2f/%-6.2f %5.3f %6.0f\n", label.c_str(), rate,
+                 1000 * f.onset, 1000 * f.dispersion.spread, 1000 * f.period.lag, f.period.height, f.dechirp, f.earlyDensity,
+                 f.lateDensity, f.decay500, irmodel::springDecayTimeAt (spring, unit.transition, rate, 500.0), f.decay1k,
+                 irmodel::springDecayTimeAt (spring, unit.transition, rate, 1000.0), f.bandFraction, f.centroid);
+}
+
 std::vector<int> springOnlyNumbers()
 {
     std::vector<int> numbers;
@@ -119,8 +135,7 @@ TEST (SpringCharacter, SpringKindsPassEveryCheckAtBothRatesAndTheRatesAgree)
 {
     const auto numbers = springOnlyNumbers();
     ASSERT_GE (numbers.size(), 16u);
-    std::printf ("%-22s %5s %6s %5s %6s %6s %5s %5s %5s %6s/%-6s %6s/%-6s %5s %6s\n", "unit", "rate", "onset", "disp", "period",
-                 "height", "dechp", "ED<.1", "ED.3+", "T60@.5", "design", "T60@1k", "design", "band", "centr");
+    printHeading();
     for (const int number : numbers)
     {
         const auto unit = irmodel::designUnit (number);
@@ -129,12 +144,7 @@ TEST (SpringCharacter, SpringKindsPassEveryCheckAtBothRatesAndTheRatesAgree)
         {
             const int rate = irmodel::rates[r];
             auto& f = figures[r] = measureSpring (stored (rate, number), rate, unit);
-            const auto& spring = unit.springs.front();
-            std::printf ("%-22s %5d %6.1f %5.1f %6.1f %6.3f %5.2f %5.2f %5.2f %6.2f/%-6.2f %6.2f/%-6.2f %5.3f %6.0f\n",
-                         unit.name.c_str(), rate, 1000 * f.onset, 1000 * f.dispersion.spread, 1000 * f.period.lag,
-                         f.period.height, f.dechirp, f.earlyDensity, f.lateDensity, f.decay500,
-                         irmodel::springDecayTimeAt (spring, unit.transition, rate, 500.0), f.decay1k,
-                         irmodel::springDecayTimeAt (spring, unit.transition, rate, 1000.0), f.bandFraction, f.centroid);
+            printFigures (unit.name, f, rate, unit);
             EXPECT_EQ (joined (springFaults (f, rate, unit)), "") << unit.name << " at " << rate << " Hz; band peaks at "
                                                                   << testing::PrintToString (f.dispersion.times) << " s";
         }
@@ -150,9 +160,12 @@ TEST (SpringCharacter, DecayingNoiseFailsTheChecks)
     // Noise shaped like the first unit's length but decaying twice as slowly as its design.
     const int number = springOnlyNumbers().front(), rate = 44100;
     const auto unit = irmodel::designUnit (number);
-    auto noise = analysis::decayingNoise (stored (rate, number).size(), rate,
+    const auto noise = analysis::decayingNoise (stored (rate, number).size(), rate,
                                           2.0 * irmodel::springDecayTimeAt (unit.springs.front(), unit.transition, rate, 700.0), 7);
-    const auto faults = springFaults (measureSpring (noise, rate, unit), rate, unit);
+    const auto figures = measureSpring (noise, rate, unit);
+    printHeading();
+    printFigures ("decaying noise", figures, rate, unit);
+    const auto faults = springFaults (figures, rate, unit);
     EXPECT_EQ (joined (faults), "onset, dispersion, echo period, de-chirp, echo density, decay, band limit");
 }
 
