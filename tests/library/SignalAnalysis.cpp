@@ -218,22 +218,20 @@ double echoDensity (const Signal& signal, double rate, double from, double to)
     int count = 0;
     for (double centre = from; centre < to; centre += 0.002, ++count)
     {
+        // The window's samples, zero outside the signal.
         const long start = (long) std::llround (centre * rate) - (long) span / 2;
+        Signal part (span, 0.0);
         double power = 0.0;
         for (size_t i = 0; i < span; ++i)
         {
             const long n = start + (long) i;
-            const double v = n >= 0 && n < (long) signal.size() ? signal[(size_t) n] : 0.0;
-            power += weight[i] * v * v;
+            part[i] = n >= 0 && n < (long) signal.size() ? signal[(size_t) n] : 0.0;
+            power += weight[i] * part[i] * part[i];
         }
         const double deviation = std::sqrt (power / weightSum);
         double above = 0.0;
         for (size_t i = 0; i < span; ++i)
-        {
-            const long n = start + (long) i;
-            const double v = n >= 0 && n < (long) signal.size() ? signal[(size_t) n] : 0.0;
-            above += std::abs (v) > deviation && deviation > 0.0 ? weight[i] : 0.0;
-        }
+            above += std::abs (part[i]) > deviation && deviation > 0.0 ? weight[i] : 0.0;
         sum += above / weightSum / expected;
     }
     return count > 0 ? sum / count : 0.0;
