@@ -1,0 +1,263 @@
+#include "ReverbRig.h"
+#include "SpectralTools.h"
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+double rms (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
+{
+    to = std::min (to, x.size());
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return to > from ? std::sqrt (sum / static_cast<double> (to - from)) : 0.0;
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+}
+} // namespace
+
+TEST (ChainMix, ZeroIsTheDryInputAndOneTheWetAlone)
+{
+    const auto input = noiseInput (2, 20000, 7);
+    ReverbSettings s;
+    s.ins = s.outs = 2;
+    s.quality = 2;
+
+    s.mix = 0.0f;
+    EXPECT_EQ (ReverbRig (s).render (input), input);
+
+    s.mix = 1.0f;
+    const auto wet = ReverbRig (s).render (input);
+    s.mix = 0.5f;
+    const auto half = ReverbRig (s).render (input);
+
+    // Mix 1 has no trace of the dry signal: the response starts tens of
+    // milliseconds late, so the first samples are the wet path's near-silence.
+    EXPECT_LT (rms (wet[0], 0, 256), 1e-3);
+    EXPECT_GT (rms (wet[0], 5000), 0.05);
+
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < input[c].size(); i += 97)
+            EXPECT_NEAR (half[c][i], 0.5f * input[c][i] + 0.5f * wet[c][i], 1e-5f);
+}
+
+TEST (ChainTone, LowAndHighPassFollowTheirCutoffs)
+{
+    // The one-pole filters as designed, evaluated at frequency fr.
+    auto designed = [] (bool lowPass, double cutoff, double fr, double rate)
+    {
+        const double w = cutoff * 2.0 * M_PI / rate;
+        const double a = lowPass ? w / (w + 1.0) : 1.0 / (w + 1.0);
+        const std::complex<double> z = std::polar (1.0, -2.0 * M_PI * fr / rate);
+        const auto h = lowPass ? a / (1.0 - (1.0 - a) * z) : a * (1.0 - z) / (1.0 - a * z);
+        return std::abs (h);
+    };
+
+    struct ToneCase { float tone; bool lowPass; double cutoff; };
+    const ToneCase cases[] = { { 0.3f, true, 4248 }, { 0.0f, true, 100 }, { 0.9f, false, 1839 }, { 0.7f, false, 71 } };
+
+    for (const auto& c : cases)
+    {
+        for (double fr : { c.cutoff / 4, c.cutoff, c.cutoff * 4 })
+        {
+            ReverbSettings s;
+            s.length = 0.01f; // a short response settles quickly
+            const auto input = sineInput (1, 88200, 44100, fr);
+
+            const auto neutral = spectral::toSignal (ReverbRig (s).render (input)[0]);
+            s.tone = c.tone;
+            const auto toned = spectral::toSignal (ReverbRig (s).render (input)[0]);
+
+            const double measured = spectral::sineAmplitude (toned, 44100, fr, 8000) / spectral::sineAmplitude (neutral, 44100, fr, 8000);
+            const double measuredDb = 20 * std::log10 (measured);
+            const double expectedDb = 20 * std::log10 (designed (c.lowPass, c.cutoff, fr, 44100));
+            EXPECT_NEAR (measuredDb, expectedDb, 0.25) << "tone " << c.tone << " at " << fr << " Hz";
+
+            // At the cutoff the filter is down by about 3 dB (the one-pole's warping adds a little).
+            if (fr == c.cutoff)
+            {
+                EXPECT_NEAR (measuredDb, -3.0, 1.2) << "tone " << c.tone;
+            }
+        }
+    }
+}
+
+TEST (ChainLayouts, MonoToStereoCopiesAndStereoToMonoAverages)
+{
+    const auto input = noiseInput (2, 16384, 3);
+    ReverbSettings s;
+    s.quality = 1;
+
+    s.ins = 1;
+    s.outs = 2;
+    const auto spread = ReverbRig (s).render (input);
+    EXPECT_EQ (spread[0], spread[1]);
+    EXPECT_GT (rms (spread[0]), 0.05);
+
+    s.ins = 2;
+    const auto stereo = ReverbRig (s).render (input);
+    s.outs = 1;
+    const auto folded = ReverbRig (s).render (input);
+
+    for (size_t i = 0; i < folded[0].size(); ++i)
+        ASSERT_NEAR (folded[0][i], 0.5f * (stereo[0][i] + stereo[1][i]), 1e-6f) << i;
+}
+
+TEST (ChainRates, UnsupportedRatePassesThroughDry)
+{
+    const auto input = noiseInput (1, 8000, 11);
+    ReverbSettings s;
+    s.rate = 32000;
+    s.outs = 2;
+    const auto output = ReverbRig (s).render (input);
+
+    EXPECT_EQ (output[0], input[0]);
+    EXPECT_EQ (rms (output[1]), 0.0);
+}
+
+TEST (ChainReload, BlockSizeAndChannelChangesRestartTheTail)
+{
+    ReverbSettings s;
+    s.ins = s.outs = 2;
+    s.block = 256;
+    s.length = 1.0f;
+    s.type = 6;
+    const auto input = impulseInput (2, 44100);
+
+    // Steady blocks: the tail rings on. A change of size or of input channels
+    // restarts the engines with empty accumulators.
+    const auto steady = ReverbRig (s).render (input, { 256 });
+    const auto resized = ReverbRig (s).render (input, { 256, 256, 256, 256, 512 });
+
+    EXPECT_GT (rms (steady[0], 20000), 1e-3);
+    EXPECT_LT (rms (resized[0], 20000), 1e-6 * rms (steady[0], 20000));
+
+    ReverbRig switching (s);
+    switching.render (Channels (input.begin(), input.end()), { 256 });
+    EXPECT_TRUE (switching.processor().stereoEngines);
+    const int reloads = switching.processor().getReloadCount();
+    switching.processor().setPlayConfigDetails (1, 2, s.rate, s.block);
+    switching.settings.ins = 1;
+    const auto mono = switching.render (Channels (1, std::vector<float> (4096)), { 256 });
+    EXPECT_EQ (switching.processor().getReloadCount(), reloads + 1);
+    EXPECT_FALSE (switching.processor().stereoEngines);
+    EXPECT_FALSE (switching.processor().convolverRight.isReady());
+}
+
+TEST (ChainReload, LengthDeadBandKeepsTheEngineAndTail)
+{
+    ReverbSettings s;
+    s.type = 1; // long enough that every length setting here cuts it
+    s.length = 0.5f;
+    ReverbRig rig (s);
+    auto& p = rig.processor();
+    rig.render (impulseInput (1, 4096));
+    const int length = p.convolverLeft.getImpulseLength();
+
+    rig.set ("length", 0.54f);
+    const auto kept = rig.render (Channels (1, std::vector<float> (4096)));
+    EXPECT_EQ (p.convolverLeft.getImpulseLength(), length);
+    EXPECT_GT (rms (kept[0], 2048), 1e-3) << "the tail goes on";
+
+    rig.set ("length", 0.56f);
+    const auto reloaded = rig.render (Channels (1, std::vector<float> (4096)));
+    EXPECT_GT (p.convolverLeft.getImpulseLength(), length);
+    EXPECT_LT (rms (reloaded[0], 2048), 1e-6) << "a reload restarts the tail";
+}
+
+TEST (ChainBlocks, LongBlocksMatchTheSamePiecesSentByTheHost)
+{
+    // Pieces of a long block run exactly like host blocks of the piece size.
+    const std::tuple<double, int, int, int> cases[] = {
+        { 44100, 3, 16384, 8192 }, { 96000, 2, 32768, 8192 }, { 48000, 2, 20000, 5000 }, { 192000, 1, 65536, 8192 },
+    };
+
+    for (auto [rate, quality, longBlock, piece] : cases)
+    {
+        ReverbSettings s;
+        s.rate = rate;
+        s.quality = quality;
+        s.ins = s.outs = 2;
+        const auto input = noiseInput (2, 3 * longBlock, 5);
+
+        s.block = longBlock;
+        ReverbRig longRig (s);
+        const auto whole = longRig.render (input);
+        s.block = piece;
+        const auto pieces = ReverbRig (s).render (input);
+
+        EXPECT_EQ (whole, pieces) << rate << " " << longBlock;
+        EXPECT_EQ (longRig.processor().getReloadCount(), 1) << "a steady long block reloads once";
+        EXPECT_GT (rms (whole[0], static_cast<size_t> (longBlock)), 0.05);
+    }
+}
+
+TEST (ChainBlocks, OddBlocksHoldTheLastWetSampleAndStayFinite)
+{
+    // 441 samples at quality Mid: the wet path yields 440, the last one is held.
+    ReverbSettings s;
+    s.block = 441;
+    s.quality = 2;
+    const auto output = ReverbRig (s).render (noiseInput (1, 441 * 40, 9))[0];
+
+    for (size_t block = 10; block < 40; ++block)
+        EXPECT_EQ (output[block * 441 + 440], output[block * 441 + 439]) << block;
+
+    // Blocks that do not tile into equal pieces, and blocks too short for the reductions.
+    for (auto [rate, block] : { std::pair { 44100.0, 10007 }, { 192000.0, 3 }, { 96000.0, 1 }, { 192000.0, 8193 } })
+    {
+        ReverbSettings odd;
+        odd.rate = rate;
+        odd.block = block;
+        odd.quality = 1;
+        ReverbRig rig (odd);
+        const auto out = rig.render (noiseInput (1, std::max (3 * block, 3000), 4))[0];
+        EXPECT_TRUE (allFinite (out)) << rate << " " << block;
+        EXPECT_EQ (rig.processor().getReloadCount(), 1) << rate << " " << block;
+    }
+}
+
+TEST (ChainRobustness, NonFiniteInputDoesNotPoisonTheReverb)
+{
+    ReverbSettings s;
+    s.rate = 96000;
+    s.quality = 1;
+    s.length = 0.1f;
+    ReverbRig rig (s);
+
+    auto input = noiseInput (1, 96000, 2);
+    input[0][1000] = std::numeric_limits<float>::quiet_NaN();
+    input[0][1001] = std::numeric_limits<float>::infinity();
+    input[0][1002] = -std::numeric_limits<float>::infinity();
+    input[0][1003] = 3.0e38f;
+    const auto output = rig.render (input)[0];
+
+    // The dry path passes what the host sent; the wet path treats it as silence.
+    EXPECT_TRUE (std::isnan (output[1000]));
+    EXPECT_FALSE (std::isfinite (output[1001]));
+    const std::vector<float> after (output.begin() + 1004, output.end());
+    EXPECT_TRUE (allFinite (after));
+    EXPECT_GT (rms (after, 48000), 0.05);
+}
+
+TEST (ChainRobustness, EmptyBlocksChangeNothing)
+{
+    ReverbSettings s;
+    ReverbRig rig (s);
+    rig.render (impulseInput (1, 2048));
+    auto& p = rig.processor();
+    const int reloads = p.getReloadCount();
+
+    juce::AudioBuffer<float> empty (1, 0);
+    juce::MidiBuffer midi;
+    p.processBlock (empty, midi);
+
+    EXPECT_EQ (p.getReloadCount(), reloads);
+    EXPECT_EQ (p.previousBlockSize, 512);
+    EXPECT_GT (rms (rig.render (Channels (1, std::vector<float> (2048)))[0]), 1e-4) << "the tail goes on";
+}

@@ -1,0 +1,126 @@
+#include "ReverbRig.h"
+#include "SpectralTools.h"
+
+#include "engine/ImpulseLibrary.h"
+#include "engine/RateFactors.h"
+
+namespace
+{
+// The stored response cut to the length setting and faded, at its own rate:
+// what the wet path should reproduce, band-limited and delayed.
+spectral::Signal expectedResponse (int setRate, int type, float length)
+{
+    const auto stored = findImpulse (setRate, type);
+    const float keep = (length * 4.0f) * static_cast<float> (setRate);
+    const int kept = std::min (stored.length, static_cast<int> (keep));
+    spectral::Signal r (static_cast<size_t> (kept));
+
+    for (int i = 0; i < kept; ++i)
+        r[static_cast<size_t> (i)] = stored.samples[i] * (static_cast<float> (stored.length) <= keep ? 1.0 : 1.0 - i / static_cast<double> (keep));
+
+    return r;
+}
+
+// The engine's own delay at the set rate: frames gathered over m blocks play
+// out 2B - b samples late at the processing rate.
+int engineDelayAtSetRate (int hostBlock, int hostFactor, int qualityFactor)
+{
+    const int b = hostBlock / hostFactor;
+    const int m = std::clamp (1024 / b, 1, 128);
+    const int engineBlock = b / qualityFactor;
+    const int frame = engineBlock * m;
+    return (m > 1 ? 2 * frame - engineBlock : 0) * qualityFactor;
+}
+
+struct ResponseCase
+{
+    double rate;
+    int quality;
+};
+} // namespace
+
+TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
+{
+    const ResponseCase cases[] = {
+        { 44100, 1 }, { 44100, 2 }, { 44100, 3 }, { 48000, 1 }, { 48000, 2 }, { 48000, 3 },
+        { 88200, 1 }, { 88200, 2 }, { 88200, 3 }, { 96000, 1 }, { 96000, 2 }, { 96000, 3 },
+        { 176400, 1 }, { 176400, 2 }, { 176400, 3 }, { 192000, 1 }, { 192000, 2 }, { 192000, 3 },
+    };
+
+    const int type = 2;
+    const float length = 0.2f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, quality " << c.quality);
+        ReverbSettings s;
+        s.rate = c.rate;
+        s.quality = c.quality;
+        s.type = type;
+        s.length = length;
+        ReverbRig rig (s);
+
+        const int F = hostRateFactorFor (c.rate);
+        const int f = qualityFactorFor (c.quality);
+        const int setRate = impulseSetRateFor (c.rate);
+        const auto output = rig.render (impulseInput (1, static_cast<int> (c.rate * 1.0)))[0];
+
+        // Back at the set rate: the host-rate stage leaves nothing above its Nyquist.
+        spectral::Signal wet;
+        // An impulse at F times the set rate carries 1/F of the energy density of
+        // one at the set rate: scale it back so both describe the same response.
+        for (size_t i = 0; i < output.size(); i += static_cast<size_t> (F))
+            wet.push_back (output[i] * F);
+
+        const auto expected = expectedResponse (setRate, type, length);
+
+        // The band every configuration passes flat (the converters' pass band).
+        const double passBand = (f == 1 ? 0.4 : 0.36 / f) * setRate;
+        const auto wetLow = spectral::bandLimited (wet, setRate, 0.0, passBand);
+        const auto expectedLow = spectral::bandLimited (expected, setRate, 0.0, passBand);
+
+        const auto alignment = spectral::bestAlignment (expectedLow, wetLow, 4096);
+        EXPECT_GT (alignment.correlation, f == 4 ? 0.94 : 0.99) << "the recursive converters' phase bends the Low band edge";
+
+        // Delay: the engine's frame delay, the decimating filter's N/2 (20 at the
+        // set rate for D = 2, 40 for D = 4) and the recursive converters' group
+        // delay, which is a few samples for each stage that runs.
+        const int engineDelay = engineDelayAtSetRate (s.block, F, f);
+        const int decimatorDelay = f == 1 ? 0 : 10 * f;
+        const int converterAllowance = (F > 1 ? 8 : 0) + (f == 2 ? 10 : f == 4 ? 24 : 0);
+        EXPECT_GE (alignment.lag, engineDelay + decimatorDelay);
+        EXPECT_LE (alignment.lag, engineDelay + decimatorDelay + converterAllowance);
+        if (F == 1 && f == 1)
+        {
+            EXPECT_EQ (alignment.lag, engineDelay) << "nothing but the engine delays the full-rate path";
+        }
+
+        // Level in the pass band: the same as the stored response.
+        spectral::Signal aligned (wetLow.begin() + alignment.lag, wetLow.end());
+        const double levelDb = 10.0 * std::log10 (spectral::energy (aligned) / spectral::energy (expectedLow));
+        EXPECT_NEAR (levelDb, 0.0, 1.0);
+
+        // Bandwidth: High keeps the whole response, so the full-band signals match;
+        // Mid and Low leave nothing above their processing rate's Nyquist (a
+        // missing anti-image filter would put the images of the response there).
+        const double stopLow = (f == 4 ? 0.15 : 0.3) * setRate;
+        const spectral::Signal wetAligned (wet.begin() + alignment.lag, wet.end());
+        const double highDb = 10.0 * std::log10 (spectral::bandEnergy (wetAligned, setRate, stopLow, 0.5 * setRate) / spectral::energy (wetAligned));
+        const double expectedHighDb = 10.0 * std::log10 (spectral::bandEnergy (expected, setRate, stopLow, 0.5 * setRate) / spectral::energy (expected));
+
+        if (f == 1)
+        {
+            const auto fullBand = spectral::bestAlignment (expected, wet, 4096);
+            EXPECT_GT (fullBand.correlation, 0.99) << "High keeps the full bandwidth";
+        }
+        else
+        {
+            EXPECT_LT (highDb, -70.0) << "reduced quality is band-limited";
+        }
+
+        std::printf ("  %6.0f Hz quality %d: delay %d (engine %d + decimator %d + converters %d), correlation %.4f, level %+.2f dB, "
+                     "above %.0f Hz %+.1f dB of the total (stored response %+.1f dB)\n",
+                     c.rate, c.quality, alignment.lag, engineDelay, decimatorDelay, alignment.lag - engineDelay - decimatorDelay,
+                     alignment.correlation, levelDb, stopLow, highDb, expectedHighDb);
+    }
+}

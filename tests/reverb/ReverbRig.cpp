@@ -1,0 +1,93 @@
+#include "ReverbRig.h"
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+class JuceRuntime : public ::testing::Environment
+{
+public:
+    void SetUp() override { runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { runtime.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
+};
+
+const auto* const juceRuntime = ::testing::AddGlobalTestEnvironment (new JuceRuntime());
+} // namespace
+
+ReverbRig::ReverbRig (const ReverbSettings& s) : settings (s)
+{
+    plugin->setPlayConfigDetails (s.ins, s.outs, s.rate, s.block);
+    set ("type", static_cast<float> (s.type));
+    set ("quality", static_cast<float> (s.quality));
+    set ("length", s.length);
+    set ("mix", s.mix);
+    set ("tone", s.tone);
+    plugin->prepareToPlay (s.rate, s.block);
+}
+
+void ReverbRig::set (const char* id, float value)
+{
+    for (auto* p : plugin->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+}
+
+Channels ReverbRig::render (const Channels& input, const std::vector<int>& blockSizes)
+{
+    const int length = static_cast<int> (input[0].size());
+    const int channels = std::max (settings.ins, settings.outs);
+    Channels output (static_cast<size_t> (settings.outs), std::vector<float> (static_cast<size_t> (length)));
+    juce::MidiBuffer midi;
+    size_t next = 0;
+
+    for (int start = 0; start < length;)
+    {
+        const int n = std::min (blockSizes[next++ % blockSizes.size()], length - start);
+        juce::AudioBuffer<float> buffer (channels, n);
+        buffer.clear();
+
+        for (int c = 0; c < settings.ins; ++c)
+            buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
+
+        plugin->processBlock (buffer, midi);
+
+        for (int c = 0; c < settings.outs; ++c)
+            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
+
+        start += n;
+    }
+
+    return output;
+}
+
+Channels impulseInput (int channels, int length, float amplitude)
+{
+    Channels input (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length), 0.0f));
+    for (auto& c : input)
+        c[0] = amplitude;
+    return input;
+}
+
+Channels noiseInput (int channels, int length, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    Channels input (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
+    for (auto& c : input)
+        for (auto& x : c)
+            x = uniform (random);
+    return input;
+}
+
+Channels sineInput (int channels, int length, double rate, double frequency, float amplitude)
+{
+    Channels input (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
+    for (auto& c : input)
+        for (size_t i = 0; i < c.size(); ++i)
+            c[i] = amplitude * static_cast<float> (std::sin (2.0 * 3.14159265358979323846 * frequency * static_cast<double> (i) / rate));
+    return input;
+}

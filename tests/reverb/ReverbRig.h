@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "plugin/PluginProcessor.h"
+
+using Channels = std::vector<std::vector<float>>;
+
+struct ReverbSettings
+{
+    double rate = 44100.0;
+    int block = 512;
+    int ins = 1;
+    int outs = 1;
+    int type = 2;
+    int quality = 3;
+    float length = 0.25f;
+    float mix = 1.0f;
+    float tone = 0.5f;
+};
+
+// A processor set up as a host would (layout, rate, parameters, prepare),
+// driven block by block.
+class ReverbRig
+{
+public:
+    explicit ReverbRig (const ReverbSettings& settings);
+
+    // Sets a parameter in its own units through the host-notifying path.
+    void set (const char* id, float value);
+
+    // Processes the input in blocks of the given sizes (cycled), returning every output channel.
+    Channels render (const Channels& input, const std::vector<int>& blockSizes);
+    Channels render (const Channels& input) { return render (input, { settings.block }); }
+
+    EmberHollowReverbAudioProcessor& processor() { return *plugin; }
+
+    ReverbSettings settings;
+
+private:
+    std::unique_ptr<EmberHollowReverbAudioProcessor> plugin = std::make_unique<EmberHollowReverbAudioProcessor>();
+};
+
+// Test signals.
+Channels impulseInput (int channels, int length, float amplitude = 1.0f);
+Channels noiseInput (int channels, int length, unsigned seed);
+Channels sineInput (int channels, int length, double rate, double frequency, float amplitude = 0.25f);

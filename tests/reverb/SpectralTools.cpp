@@ -1,0 +1,121 @@
+#include "SpectralTools.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace spectral
+{
+namespace
+{
+size_t fftSizeFor (size_t length)
+{
+    size_t n = 1;
+    while (n < length)
+        n *= 2;
+    return n;
+}
+
+std::vector<std::complex<double>> forward (const Signal& signal, size_t size)
+{
+    std::vector<double> in (size, 0.0);
+    std::copy (signal.begin(), signal.begin() + static_cast<long> (std::min (size, signal.size())), in.begin());
+    std::vector<std::complex<double>> out (size / 2 + 1);
+    auto plan = fftw_plan_dft_r2c_1d (static_cast<int> (size), in.data(), reinterpret_cast<fftw_complex*> (out.data()), FFTW_ESTIMATE);
+    fftw_execute (plan);
+    fftw_destroy_plan (plan);
+    return out;
+}
+
+Signal backward (std::vector<std::complex<double>> spectrum, size_t size)
+{
+    Signal out (size);
+    auto plan = fftw_plan_dft_c2r_1d (static_cast<int> (size), reinterpret_cast<fftw_complex*> (spectrum.data()), out.data(), FFTW_ESTIMATE);
+    fftw_execute (plan);
+    fftw_destroy_plan (plan);
+    for (auto& x : out)
+        x /= static_cast<double> (size);
+    return out;
+}
+} // namespace
+
+Signal toSignal (const std::vector<float>& samples)
+{
+    return Signal (samples.begin(), samples.end());
+}
+
+Signal bandLimited (const Signal& signal, double rate, double low, double high)
+{
+    const size_t size = fftSizeFor (signal.size() * 2);
+    auto spectrum = forward (signal, size);
+
+    for (size_t k = 0; k < spectrum.size(); ++k)
+    {
+        const double f = static_cast<double> (k) * rate / static_cast<double> (size);
+        if (f < low || f > high)
+            spectrum[k] = 0.0;
+    }
+
+    auto out = backward (spectrum, size);
+    out.resize (signal.size());
+    return out;
+}
+
+double energy (const Signal& signal)
+{
+    double sum = 0.0;
+    for (double x : signal)
+        sum += x * x;
+    return sum;
+}
+
+double bandEnergy (const Signal& signal, double rate, double low, double high)
+{
+    return energy (bandLimited (signal, rate, low, high));
+}
+
+Alignment bestAlignment (const Signal& a, const Signal& b, int maxLag)
+{
+    const size_t size = fftSizeFor (std::max (a.size(), b.size()) + static_cast<size_t> (maxLag) + 1);
+    auto fa = forward (a, size);
+    auto fb = forward (b, size);
+
+    for (size_t k = 0; k < fa.size(); ++k)
+        fb[k] *= std::conj (fa[k]);
+
+    const auto correlation = backward (fb, size);
+    Alignment best;
+    double bestValue = -1.0e300;
+
+    for (int lag = 0; lag <= maxLag; ++lag)
+    {
+        const double value = correlation[static_cast<size_t> (lag)];
+        if (value > bestValue)
+        {
+            bestValue = value;
+            best.lag = lag;
+        }
+    }
+
+    const double norm = std::sqrt (energy (a) * energy (b));
+    best.correlation = norm > 0.0 ? bestValue / norm : 0.0;
+    return best;
+}
+
+double sineAmplitude (const Signal& signal, double rate, double frequency, size_t from)
+{
+    double c = 0.0, s = 0.0;
+    size_t count = 0;
+    const double w = 2.0 * 3.14159265358979323846 * frequency / rate;
+
+    for (size_t i = from; i < signal.size(); ++i, ++count)
+    {
+        c += signal[i] * std::cos (w * static_cast<double> (i));
+        s += signal[i] * std::sin (w * static_cast<double> (i));
+    }
+
+    return count > 0 ? 2.0 * std::sqrt (c * c + s * s) / static_cast<double> (count) : 0.0;
+}
+} // namespace spectral
