@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 
+#include "engine/RateFactors.h"
 #include "plugin/ToneLaw.h"
 
 namespace
