@@ -34,11 +34,13 @@ public:
             masks[c] = field (56 + 4 * c);
         const auto colourEntries = field (76);
         pixelsStart = (size_t) headerSize + 12u * colourEntries;
-        bytesPerPixel = width > 0 ? bytesPerLine / (uint32_t) width : 0;
+        // Rows may be padded beyond width x bytesPerPixel.
+        bytesPerPixel = field (44) / 8;
 
-        if ((bytesPerPixel != 3 && bytesPerPixel != 4) || pixelsStart + (size_t) bytesPerLine * (size_t) height > data.getSize())
-            return fail ("unexpected xwd format: " + juce::String (bytesPerLine) + " bytes per line of "
-                             + juce::String (width) + " pixels",
+        if ((bytesPerPixel != 3 && bytesPerPixel != 4) || bytesPerLine < (uint32_t) width * bytesPerPixel
+            || pixelsStart + (size_t) bytesPerLine * (size_t) height > data.getSize())
+            return fail ("unexpected xwd format: " + juce::String (bytesPerPixel) + " bytes per pixel, "
+                             + juce::String (bytesPerLine) + " per line",
                          error);
         return true;
     }
@@ -115,8 +117,10 @@ public:
         window = std::make_unique<juce::DocumentWindow> ("EmberHollow", juce::Colours::black, 0);
         window->setUsingNativeTitleBar (true);
         window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (40, 40);
+        // Away from the corner other window tests use.
+        window->setTopLeftPosition (720, 560);
         window->setVisible (true);
+        window->toFront (false);
 
         startTimer (1500);
     }
@@ -162,11 +166,29 @@ private:
         const auto plate = screen.pixel (origin + juce::Point<int> (100, 330));
         const auto wood = screen.pixel (origin + juce::Point<int> (200, 375));
 
+        saveScreenshot (screen, origin);
+
         check (top.getPerceivedBrightness() < 0.3f, "top strip is " + top.toDisplayString (false) + ", expected dark grey");
         check (plate.getPerceivedBrightness() > 0.55f && std::abs (plate.getRed() - plate.getBlue()) < 20,
                "face plate is " + plate.toDisplayString (false) + ", expected light metal");
         check (wood.getRed() > wood.getGreen() && wood.getGreen() > wood.getBlue() && wood.getRed() - wood.getBlue() > 40,
                "frame is " + wood.toDisplayString (false) + ", expected wood");
+    }
+
+    // Keeps what the screen showed of the editor next to the direct snapshots.
+    void saveScreenshot (const ScreenCapture& screen, juce::Point<int> origin)
+    {
+        juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, screen.pixel (origin + juce::Point<int> (x, y)));
+
+        const juce::File directory (EMBERHOLLOW_SNAPSHOT_DIR);
+        directory.createDirectory();
+        const auto file = directory.getChildFile ("hosted-editor-500x430.png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
     }
 
     void check (bool condition, const juce::String& message)
