@@ -360,14 +360,17 @@ std::vector<double> renderTape (const TapeDesign& tape, int rate, const std::vec
     return output;
 }
 
-// Fade, DC removal and unit energy, for signals of one length.
+// Fade, DC removal and unit energy, for signals of one length that are
+// silent before `onset`.
 class Finisher
 {
 public:
-    Finisher (size_t length, int rate) : fade ((size_t) std::min (0.1 * rate, (double) length / 5.0)), weight (length)
+    Finisher (size_t length, size_t onset, int rate)
+        : fade ((size_t) std::min (0.1 * rate, (double) length / 5.0)), weight (length, 0.0)
     {
-        for (size_t i = 0; i < length; ++i)
-            weightSum += weight[i] = 0.5 * (1.0 - std::cos (2.0 * pi * (double) i / (double) (length - 1)));
+        // The DC offset is Hann-shaped from the onset on: the silence before it stays exact.
+        for (size_t i = onset; i < length; ++i)
+            weightSum += weight[i] = 0.5 * (1.0 - std::cos (2.0 * pi * (double) (i - onset) / (double) (length - 1 - onset)));
         fadeGain.resize (fade);
         for (size_t i = 0; i < fade; ++i)
             fadeGain[i] = 0.5 * (1.0 + std::cos (pi * (double) i / (double) fade));
@@ -379,7 +382,7 @@ public:
         for (size_t i = 0; i < fade; ++i)
             signal[length - fade + i] *= fadeGain[i];
 
-        // A Hann-shaped offset takes the sum to zero and leaves the onset alone.
+        // The offset takes the sum to zero and leaves the onset alone.
         double sum = 0.0;
         for (const double v : signal)
             sum += v;
@@ -468,7 +471,8 @@ RenderedUnit renderUnit (const UnitDesign& unit, int rate, int minimumSmear)
 
     // Discrete echoes pile their energy into a few samples: smear them with
     // seeded second-order allpasses (magnitude unchanged) until the peak is modest.
-    const Finisher finish ((size_t) length, rate);
+    const auto onset = (size_t) (std::find_if (mix.begin(), mix.end(), [] (double v) { return v != 0.0; }) - mix.begin());
+    const Finisher finish ((size_t) length, std::min (onset, (size_t) length / 2), rate);
     auto finished = finish (mix);
     SplitMix64 random (unit.smearSeed);
     int sections = 0;

@@ -81,9 +81,8 @@ std::vector<std::string> springFaults (const SpringFigures& f, int rate, const U
         faults.push_back ("echo period");
     if (f.dechirp < 1.5)
         faults.push_back ("de-chirp");
-    // Sparse start, dense tail. The start is held to 0.92 (decaying noise sits near 1.0):
-    // tanks with long first chirps or little low end reach 0.86-0.91 there.
-    if (f.earlyDensity > 0.92 || f.lateDensity < 0.8)
+    // Sparse start, dense tail.
+    if (f.earlyDensity > 0.85 || f.lateDensity < 0.8)
         faults.push_back ("echo density");
     const auto& spring = unit.springs.front();
     const double design500 = irmodel::springDecayTimeAt (spring, unit.transition, rate, 500.0);
