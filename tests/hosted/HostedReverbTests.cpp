@@ -1,0 +1,119 @@
+#include "HostedFixture.h"
+
+#include <cmath>
+
+namespace
+{
+juce::AudioBuffer<float> noiseBuffer (int channels, int samples, int seed)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (seed);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
+// Sets the layout and rate, then runs the signal through in blocks as a host does.
+juce::AudioBuffer<float> run (juce::AudioPluginInstance& plugin, int ins, int outs, double rate, const juce::AudioBuffer<float>& input, int block = 512)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (ins));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outs));
+    EXPECT_TRUE (plugin.setBusesLayout (layout));
+
+    plugin.releaseResources();
+    plugin.setRateAndBufferSizeDetails (rate, block);
+    plugin.prepareToPlay (rate, block);
+
+    const int channels = std::max (ins, outs);
+    juce::AudioBuffer<float> output (outs, input.getNumSamples());
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < input.getNumSamples(); start += block)
+    {
+        const int n = std::min (block, input.getNumSamples() - start);
+        juce::AudioBuffer<float> buffer (channels, n);
+        buffer.clear();
+        for (int c = 0; c < ins; ++c)
+            buffer.copyFrom (c, 0, input, c, start, n);
+
+        plugin.processBlock (buffer, midi);
+
+        for (int c = 0; c < outs; ++c)
+            output.copyFrom (c, start, buffer, c, 0, n);
+    }
+
+    return output;
+}
+} // namespace
+
+using HostedReverbTest = HostedPluginTest;
+
+TEST_F (HostedReverbTest, MonoInFeedsBothOutputsAndStereoInFoldsToTheMean)
+{
+    const auto input = noiseBuffer (2, 32768, 5);
+
+    auto spread = load();
+    ASSERT_NE (spread, nullptr);
+    const auto twoOut = run (*spread, 1, 2, 44100, input);
+    for (int i = 0; i < twoOut.getNumSamples(); ++i)
+        ASSERT_EQ (twoOut.getSample (0, i), twoOut.getSample (1, i)) << i;
+
+    // The reverb is really there: past the dry share, the output differs from the input.
+    double difference = 0.0;
+    for (int i = 0; i < twoOut.getNumSamples(); ++i)
+        difference += std::abs (twoOut.getSample (0, i) - 0.5f * input.getSample (0, i));
+    EXPECT_GT (difference / twoOut.getNumSamples(), 0.01);
+
+    auto stereo = load();
+    auto folded = load();
+    ASSERT_NE (stereo, nullptr);
+    ASSERT_NE (folded, nullptr);
+    const auto both = run (*stereo, 2, 2, 44100, input);
+    const auto mono = run (*folded, 2, 1, 44100, input);
+
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        ASSERT_NEAR (mono.getSample (0, i), 0.5f * (both.getSample (0, i) + both.getSample (1, i)), 1e-6f) << i;
+}
+
+TEST_F (HostedReverbTest, UnsupportedRatePassesAudioThroughUnchanged)
+{
+    auto plugin = load (32000, 512);
+    ASSERT_NE (plugin, nullptr);
+    const auto input = noiseBuffer (1, 8192, 8);
+    const auto output = run (*plugin, 1, 2, 32000, input);
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << i;
+        ASSERT_EQ (output.getSample (1, i), 0.0f) << i;
+    }
+}
+
+TEST_F (HostedReverbTest, ImpulseRingsOutWithTheChosenResponse)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto& params = plugin->getParameters();
+    params[1]->setValueNotifyingHost (1.0f);                    // mix: wet only
+    params[3]->setValueNotifyingHost (1.0f);                    // quality: High
+    params[4]->setValueNotifyingHost (15.0f / 37.0f);           // type 16: MetalAmp
+
+    juce::AudioBuffer<float> impulse (1, 44100);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    const auto output = run (*plugin, 1, 1, 44100, impulse);
+
+    // The engine gathers two 512-sample blocks into a frame: the response
+    // arrives 1536 samples late, carrying the response's unit energy.
+    double early = 0.0, energy = 0.0;
+    for (int i = 0; i < output.getNumSamples(); ++i)
+    {
+        const double x = output.getSample (0, i);
+        (i < 1536 ? early : energy) += x * x;
+    }
+
+    EXPECT_EQ (early, 0.0);
+    EXPECT_NEAR (energy, 1.0, 0.05);
+}
