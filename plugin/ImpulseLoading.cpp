@@ -73,8 +73,12 @@ void EmberHollowReverbAudioProcessor::loadImpulseResponse (int setRate, int host
         decimator.process (rawImpulse.data(), preparedImpulse.data(), kept);
     }
 
-    convolverLeft.init (preparedImpulse.data(), kept / f, hostBlock / f, blocksPerFrame);
+    // A frame must hold at least as many partitions as it gathers blocks; a short
+    // response with small blocks cannot be split that finely. Rather than leave
+    // the reverb out, gather fewer blocks per frame until the engine can be planned.
+    for (int gathered = blocksPerFrame; gathered >= 1 && ! convolverLeft.isReady(); gathered /= 2)
+        convolverLeft.init (preparedImpulse.data(), kept / f, hostBlock / f, gathered);
 
-    if (stereo)
-        convolverRight.init (preparedImpulse.data(), kept / f, hostBlock / f, blocksPerFrame);
+    if (stereo && convolverLeft.isReady())
+        convolverRight.init (preparedImpulse.data(), kept / f, hostBlock / f, convolverLeft.getBlocksPerFrame());
 }

@@ -150,3 +150,23 @@ TEST (ImpulsePreparation, BlocksTooShortForTheReductionsLeaveTheEnginesOut)
     EXPECT_FALSE (p.convolverLeft.isReady());
     EXPECT_EQ (p.getReloadCount(), 1);
 }
+
+TEST (ImpulsePreparation, ShortResponsesWithSmallBlocksGatherFewerBlocks)
+{
+    // 64-sample blocks would gather 16 to a frame, but 0.04 s at Low quality
+    // (441 samples at 11 kHz) cannot be split into 16 partitions: the engine
+    // gathers fewer blocks instead of leaving the reverb out.
+    ReverbSettings s;
+    s.block = 64;
+    s.quality = 1;
+    s.length = 0.01f;
+    s.ins = s.outs = 2;
+    ReverbRig rig (s);
+    auto& p = loaded (rig).processor();
+
+    ASSERT_TRUE (p.convolverLeft.isReady());
+    ASSERT_TRUE (p.convolverRight.isReady());
+    EXPECT_LT (p.convolverLeft.getBlocksPerFrame(), 16);
+    EXPECT_EQ (p.convolverRight.getBlocksPerFrame(), p.convolverLeft.getBlocksPerFrame());
+    EXPECT_EQ (p.convolverLeft.getImpulseLength(), 441);
+}
