@@ -13,3 +13,19 @@ cp -r "$(bundle_path)" "$HOME/.vst3/"
 
 echo "== what a host sees"
 "$BUILD_DIR/tools/emberhollow-inspect" "$HOME/.vst3/EmberHollow1.vst3"
+
+echo "== rendering a dry phrase through the reverb"
+DEMO_DIR="$ROOT/out/demo"
+mkdir -p "$DEMO_DIR"
+"$BUILD_DIR/tools/emberhollow-phrase" "$DEMO_DIR/phrase.wav"
+
+for type in "70's Spring" "Dubb king 1" "MetalAmp" "Mode 05"; do
+    name="$(echo "$type" | tr '[:upper:]' '[:lower:]' | tr -c 'a-z0-9\n' '-' | tr -s '-')"
+    echo
+    echo "-- $type -> out/demo/$name.wav"
+    "$BUILD_DIR/tools/emberhollow-render" --plugin "$HOME/.vst3/EmberHollow1.vst3" \
+        --type "$type" --mix 0.4 --quality high --spectrogram "$DEMO_DIR/$name.png" \
+        "$DEMO_DIR/phrase.wav" "$DEMO_DIR/$name.wav"
+done
+echo
+echo "== listen to out/demo/*.wav; the .png files show input above output"

@@ -1,0 +1,162 @@
+#include "HostedReverb.h"
+
+#include "PluginLoader.h"
+#include "engine/ImpulseNames.h"
+
+namespace
+{
+enum Index { lengthIndex, mixIndex, toneIndex, qualityIndex, typeIndex };
+constexpr const char* parameterNames[] = { "length", "mix", "tone", "quality", "type" };
+constexpr const char* settingsTag = "EMBERHOLLOWSETTINGS";
+constexpr const char* hostStateTag = "VST3PluginState";
+constexpr const char* componentTag = "IComponent";
+
+bool isSettingsBlock (const juce::MemoryBlock& block)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    return xml != nullptr && xml->hasTagName (settingsTag);
+}
+} // namespace
+
+juce::String ReverbSettings::describe() const
+{
+    return "type " + juce::String (type) + " \"" + juce::String (impulseResponseNames[type - 1]) + "\", length "
+         + juce::String (length, 2) + " (" + juce::String (lengthSeconds(), 2) + " s), mix " + juce::String (mix, 2)
+         + ", tone " + juce::String (tone, 2) + ", quality " + qualityName (quality);
+}
+
+HostedReverb::HostedReverb (std::unique_ptr<juce::AudioPluginInstance> instance, int channelCount, int samplesPerBlock)
+    : plugin (std::move (instance)), channels (channelCount), blockSize (samplesPerBlock)
+{
+}
+
+std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, double sampleRate, int channels, int blockSize, juce::String& error)
+{
+    if (! bundle.exists())
+        return error = "no plug-in bundle at " + bundle.getFullPathName(), nullptr;
+
+    auto instance = pluginhost::loadPlugin (bundle, sampleRate, blockSize, error);
+    if (instance == nullptr)
+        return error = "cannot load " + bundle.getFullPathName() + ": " + error, nullptr;
+
+    std::unique_ptr<HostedReverb> reverb (new HostedReverb (std::move (instance), channels, blockSize));
+
+    for (auto* parameter : reverb->plugin->getParameters())
+        for (int k = 0; k < 5; ++k)
+            if (parameter->getName (64).equalsIgnoreCase (parameterNames[k]))
+                reverb->parameters[k] = parameter;
+
+    for (int k = 0; k < 5; ++k)
+        if (reverb->parameters[k] == nullptr)
+            return error = bundle.getFullPathName() + " is not EmberHollow: it has no \"" + parameterNames[k] + "\" parameter", nullptr;
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+
+    if (! reverb->plugin->setBusesLayout (layout))
+        return error = "the plug-in refuses " + juce::String (channels) + " channels in and out", nullptr;
+
+    return reverb;
+}
+
+bool HostedReverb::restoreState (const juce::MemoryBlock& state, juce::String& error)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+
+    if (isSettingsBlock (state))
+    {
+        // The plug-in's own block, as the host's component state.
+        juce::XmlElement hostState (hostStateTag);
+        hostState.createNewChildElement (componentTag)->addTextElement (state.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (hostState, wrapped);
+        plugin->setStateInformation (wrapped.getData(), static_cast<int> (wrapped.getSize()));
+        return true;
+    }
+
+    if (xml != nullptr && xml->hasTagName (hostStateTag) && xml->getChildByName (componentTag) != nullptr)
+    {
+        juce::MemoryBlock component;
+        if (component.fromBase64Encoding (xml->getChildByName (componentTag)->getAllSubText()) && isSettingsBlock (component))
+        {
+            plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            return true;
+        }
+    }
+
+    error = "not a saved EmberHollow state";
+    return false;
+}
+
+juce::MemoryBlock HostedReverb::saveState()
+{
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    return state;
+}
+
+void HostedReverb::applyOptions (const RenderOptions& options)
+{
+    // Hosts set normalised values: each range mapped onto 0..1.
+    const auto set = [this] (Index index, double normalised)
+    { parameters[index]->setValueNotifyingHost (static_cast<float> (juce::jlimit (0.0, 1.0, normalised))); };
+
+    if (options.length)
+        set (lengthIndex, (*options.length - 0.01) / 0.99);
+    if (options.mix)
+        set (mixIndex, *options.mix);
+    if (options.tone)
+        set (toneIndex, *options.tone);
+    if (options.quality)
+        set (qualityIndex, (*options.quality - 1) / 2.0);
+    if (options.type)
+        set (typeIndex, (*options.type - 1) / static_cast<double> (impulseResponseCount - 1));
+}
+
+ReverbSettings HostedReverb::settings() const
+{
+    const auto value = [this] (Index index) { return static_cast<double> (parameters[index]->getValue()); };
+
+    ReverbSettings s;
+    s.length = static_cast<float> (0.01 + 0.99 * value (lengthIndex));
+    s.mix = static_cast<float> (value (mixIndex));
+    s.tone = static_cast<float> (value (toneIndex));
+    s.quality = 1 + juce::roundToInt (2.0 * value (qualityIndex));
+    s.type = 1 + juce::roundToInt ((impulseResponseCount - 1) * value (typeIndex));
+    return s;
+}
+
+juce::AudioBuffer<float> HostedReverb::render (const juce::AudioBuffer<float>& input, int totalSamples, const std::function<void (int)>& progress)
+{
+    const double rate = plugin->getSampleRate();
+    plugin->releaseResources();
+    plugin->setRateAndBufferSizeDetails (rate, blockSize);
+    plugin->prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> output (channels, totalSamples);
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+
+    // Every block has the same size, the last one padded with silence: a
+    // change of block size would restart the reverb.
+    for (int start = 0; start < totalSamples; start += blockSize)
+    {
+        block.clear();
+        const int fromInput = juce::jlimit (0, blockSize, input.getNumSamples() - start);
+
+        for (int c = 0; c < channels && fromInput > 0; ++c)
+            block.copyFrom (c, 0, input, c, start, fromInput);
+
+        plugin->processBlock (block, midi);
+
+        const int kept = juce::jmin (blockSize, totalSamples - start);
+        for (int c = 0; c < channels; ++c)
+            output.copyFrom (c, start, block, c, 0, kept);
+
+        progress (start + kept);
+    }
+
+    plugin->releaseResources();
+    return output;
+}

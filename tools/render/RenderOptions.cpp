@@ -1,0 +1,327 @@
+#include "RenderOptions.h"
+
+#include "engine/ImpulseNames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+// A number that is the whole text, not a prefix of it.
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    const double value = std::strtod (utf8.c_str(), &end);
+
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+std::optional<int> parseInteger (const juce::String& text)
+{
+    const auto value = parseNumber (text);
+    if (! value || *value != std::floor (*value) || std::abs (*value) > 1.0e9)
+        return std::nullopt;
+
+    return static_cast<int> (*value);
+}
+
+int editDistance (const juce::String& a, const juce::String& b)
+{
+    const int n = a.length(), m = b.length();
+    std::vector<int> previous (static_cast<size_t> (m + 1)), current (static_cast<size_t> (m + 1));
+
+    for (int j = 0; j <= m; ++j)
+        previous[static_cast<size_t> (j)] = j;
+
+    for (int i = 1; i <= n; ++i)
+    {
+        current[0] = i;
+        for (int j = 1; j <= m; ++j)
+        {
+            const int substitution = previous[static_cast<size_t> (j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            current[static_cast<size_t> (j)] = std::min ({ previous[static_cast<size_t> (j)] + 1,
+                                                           current[static_cast<size_t> (j - 1)] + 1,
+                                                           substitution });
+        }
+        std::swap (previous, current);
+    }
+
+    return previous[static_cast<size_t> (m)];
+}
+
+// Names within a few edits of the text, or containing it, closest first.
+juce::StringArray closeNames (const juce::String& text)
+{
+    const auto wanted = text.trim().toLowerCase();
+    std::vector<std::pair<int, int>> ranked; // (distance, type)
+
+    for (int k = 0; k < impulseResponseCount; ++k)
+    {
+        const auto name = juce::String (impulseResponseNames[k]).toLowerCase();
+        const bool contains = wanted.length() >= 3 && (name.contains (wanted) || wanted.contains (name));
+        const int distance = contains ? 0 : editDistance (wanted, name);
+
+        if (distance <= std::max (2, name.length() / 3))
+            ranked.emplace_back (distance, k + 1);
+    }
+
+    std::stable_sort (ranked.begin(), ranked.end(), [] (auto& x, auto& y) { return x.first < y.first; });
+
+    juce::StringArray names;
+    for (size_t i = 0; i < ranked.size() && i < 6; ++i)
+        names.add (juce::String (ranked[i].second) + " \"" + impulseResponseNames[ranked[i].second - 1] + "\"");
+
+    return names;
+}
+
+std::optional<float> parseLength (const juce::String& text)
+{
+    // "1.5s" gives seconds, a bare number the plug-in's own 0.01..1 value.
+    const bool seconds = text.trim().endsWithIgnoreCase ("s");
+    const auto value = parseNumber (seconds ? text.trim().dropLastCharacters (1) : text);
+
+    if (! value)
+        return std::nullopt;
+
+    const double share = seconds ? *value / 4.0 : *value;
+    if (share < 0.01 - 1.0e-9 || share > 1.0 + 1.0e-9)
+        return std::nullopt;
+
+    return static_cast<float> (juce::jlimit (0.01, 1.0, share));
+}
+
+std::optional<float> parseUnit (const juce::String& text)
+{
+    const auto value = parseNumber (text);
+    if (! value || *value < 0.0 || *value > 1.0)
+        return std::nullopt;
+
+    return static_cast<float> (*value);
+}
+
+std::optional<int> parseQuality (const juce::String& text)
+{
+    for (int q = 1; q <= 3; ++q)
+        if (text.trim().equalsIgnoreCase (qualityName (q)) || text.trim() == juce::String (q))
+            return q;
+
+    return std::nullopt;
+}
+} // namespace
+
+juce::String qualityName (int quality)
+{
+    return quality == 1 ? "Low" : quality == 2 ? "Mid" : "High";
+}
+
+juce::String impulseResponseGroup (int type)
+{
+    const juce::String name (impulseResponseNames[type - 1]);
+
+    if (name.contains ("Mode "))
+        return "Yolande YE701 Space Echo";
+
+    if (name.contains ("MME-II"))
+        return "Master MME-II";
+
+    return {};
+}
+
+juce::String impulseResponseList()
+{
+    juce::String text;
+
+    for (int type = 1; type <= impulseResponseCount; ++type)
+    {
+        const auto group = impulseResponseGroup (type);
+        text << juce::String (type).paddedLeft (' ', 3) << "  " << juce::String (impulseResponseNames[type - 1]).paddedRight (' ', 24)
+             << (group.isEmpty() ? "" : "  " + group) << "\n";
+    }
+
+    return text;
+}
+
+std::optional<int> findImpulseResponse (const juce::String& text, juce::String& error)
+{
+    if (const auto number = parseInteger (text))
+    {
+        if (*number >= 1 && *number <= impulseResponseCount)
+            return number;
+
+        error = "--type " + text + " is out of range: the impulse responses are numbered 1 to " + juce::String (impulseResponseCount);
+        return std::nullopt;
+    }
+
+    for (int k = 0; k < impulseResponseCount; ++k)
+        if (text.trim().equalsIgnoreCase (impulseResponseNames[k]))
+            return k + 1;
+
+    const auto suggestions = closeNames (text);
+    error = "no impulse response is called \"" + text + "\"";
+    error << (suggestions.isEmpty() ? juce::String ("; run --list to see all of them")
+                                    : "; close names: " + suggestions.joinIntoString (", "));
+    return std::nullopt;
+}
+
+juce::String usageText()
+{
+    return "usage: emberhollow-render [options] INPUT OUTPUT\n"
+           "\n"
+           "Renders INPUT (WAV, AIFF or FLAC, mono or stereo) through the EmberHollow plug-in\n"
+           "into OUTPUT (WAV, same channels and sample rate).\n"
+           "\n"
+           "Plug-in settings:\n"
+           "  --type NUMBER|NAME    impulse response, 1 to 38 or its name (see --list)\n"
+           "  --length VALUE        0.01 to 1, the share of 4 s used; or seconds, e.g. 1.5s\n"
+           "  --mix VALUE           wet share, 0 to 1\n"
+           "  --tone VALUE          0 to 1: darker below 0.45, brighter above 0.55\n"
+           "  --quality low|mid|high\n"
+           "  --state FILE          start from a state saved with --save-state\n"
+           "  --save-state FILE     write the settings used, for --state\n"
+           "\n"
+           "Rendering:\n"
+           "  --block-size N        samples per block, 16 to 16384 (default 512)\n"
+           "  --tail SECONDS        render this long past the input's end\n"
+           "                        (default: the length in use plus a margin)\n"
+           "  --bits 16|24|32       output sample format, 32 is float (default 24)\n"
+           "  --spectrogram PNG     picture of the input and output spectrograms\n"
+           "  --force               render even at a sample rate the plug-in passes through dry\n"
+           "  --plugin BUNDLE       the EmberHollow1.vst3 to load (default: the one this build made)\n"
+           "\n"
+           "  --list                print the impulse responses and exit\n"
+           "  --help                print this text and exit\n";
+}
+
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    ParsedCommandLine parsed;
+    auto& options = parsed.options;
+    juce::StringArray files;
+
+    for (int i = 0; i < arguments.size() && parsed.error.isEmpty(); ++i)
+    {
+        auto argument = arguments[i];
+        juce::String value;
+        bool hasValue = false;
+
+        if (argument.startsWith ("--") && argument.contains ("="))
+        {
+            value = argument.fromFirstOccurrenceOf ("=", false, false);
+            argument = argument.upToFirstOccurrenceOf ("=", false, false);
+            hasValue = true;
+        }
+
+        const auto takeValue = [&]() -> bool
+        {
+            if (! hasValue && i + 1 < arguments.size())
+            {
+                value = arguments[++i];
+                hasValue = true;
+            }
+            if (! hasValue)
+                parsed.error = argument + " needs a value";
+            return hasValue;
+        };
+
+        const auto fail = [&] (const juce::String& what) { parsed.error = argument + " " + value + " is out of range: " + what; };
+
+        if (argument == "--help" || argument == "-h")
+            options.showHelp = true;
+        else if (argument == "--list")
+            options.showList = true;
+        else if (argument == "--force")
+            options.force = true;
+        else if (argument == "--type")
+        {
+            if (takeValue())
+                options.type = findImpulseResponse (value, parsed.error);
+        }
+        else if (argument == "--length")
+        {
+            if (takeValue() && ! (options.length = parseLength (value)))
+                fail ("give 0.01 to 1 (a share of 4 s) or seconds from 0.04s to 4s");
+        }
+        else if (argument == "--mix" || argument == "--tone")
+        {
+            if (takeValue() && ! ((argument == "--mix" ? options.mix : options.tone) = parseUnit (value)))
+                fail ("give a value from 0 to 1");
+        }
+        else if (argument == "--quality")
+        {
+            if (takeValue() && ! (options.quality = parseQuality (value)))
+                fail ("give low, mid or high");
+        }
+        else if (argument == "--block-size")
+        {
+            if (takeValue())
+            {
+                const auto size = parseInteger (value);
+                if (size && *size >= 16 && *size <= 16384)
+                    options.blockSize = *size;
+                else
+                    fail ("give a whole number of samples from 16 to 16384");
+            }
+        }
+        else if (argument == "--tail")
+        {
+            if (takeValue())
+            {
+                const auto seconds = parseNumber (value);
+                if (seconds && *seconds >= 0.0 && *seconds <= 600.0)
+                    options.tailSeconds = *seconds;
+                else
+                    fail ("give seconds from 0 to 600");
+            }
+        }
+        else if (argument == "--bits")
+        {
+            if (takeValue())
+            {
+                const auto bits = parseInteger (value);
+                if (bits && (*bits == 16 || *bits == 24 || *bits == 32))
+                    options.bitDepth = *bits;
+                else
+                    fail ("give 16, 24 or 32 (float)");
+            }
+        }
+        else if (argument == "--state" || argument == "--save-state" || argument == "--spectrogram" || argument == "--plugin")
+        {
+            if (takeValue())
+            {
+                const auto file = workingDirectory.getChildFile (value);
+                (argument == "--state" ? options.stateIn
+                 : argument == "--save-state" ? options.stateOut
+                 : argument == "--spectrogram" ? options.spectrogram
+                 : options.bundle) = file;
+            }
+        }
+        else if (argument.startsWith ("-") && argument.length() > 1)
+            parsed.error = "unknown option " + argument + " (see --help)";
+        else
+            files.add (argument);
+    }
+
+    if (parsed.error.isNotEmpty() || options.showHelp || options.showList)
+        return parsed;
+
+    if (files.size() != 2)
+    {
+        parsed.error = files.size() < 2 ? "give an INPUT and an OUTPUT file (see --help)"
+                                        : "too many files: " + files.joinIntoString (" ") + " (give one INPUT and one OUTPUT)";
+        return parsed;
+    }
+
+    options.input = workingDirectory.getChildFile (files[0]);
+    options.output = workingDirectory.getChildFile (files[1]);
+    return parsed;
+}

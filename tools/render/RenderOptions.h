@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// The command line of emberhollow-render, checked and turned into values.
+struct RenderOptions
+{
+    juce::File input, output;
+
+    // Plug-in settings given on the command line; unset ones keep the value
+    // from --state, or the plug-in's default.
+    std::optional<int> type;      // 1..38
+    std::optional<float> length;  // 0.01..1, a share of 4 seconds
+    std::optional<float> mix;     // 0..1
+    std::optional<float> tone;    // 0..1
+    std::optional<int> quality;   // 1 Low, 2 Mid, 3 High
+
+    int blockSize = 512;
+    std::optional<double> tailSeconds; // unset: long enough for the length in use
+    int bitDepth = 24;                 // 16, 24, or 32 (float)
+    bool force = false;                // render even at a rate the plug-in passes through dry
+
+    juce::File stateIn, stateOut, spectrogram;
+    juce::File bundle; // unset: the bundle this build produced
+
+    bool showList = false, showHelp = false;
+};
+
+struct ParsedCommandLine
+{
+    RenderOptions options;
+    juce::String error; // empty when the command line is usable
+};
+
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+juce::String usageText();
+
+// "NUMBER  NAME  GROUP" lines for every impulse response.
+juce::String impulseResponseList();
+
+// Group of a type in the plug-in's menu, or an empty string for a plain entry.
+juce::String impulseResponseGroup (int type);
+
+// A type from its number or its display name (any letter case). On a mismatch
+// returns nothing and describes the closest names in error.
+std::optional<int> findImpulseResponse (const juce::String& text, juce::String& error);
+
+juce::String qualityName (int quality);
