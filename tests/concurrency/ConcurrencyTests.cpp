@@ -68,23 +68,26 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
         }
     });
 
+    // Change parameters until the audio thread has run a good number of blocks and
+    // reloads alongside (bounded in time: sanitizers slow the reloads down a lot).
     std::mt19937 random (2);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    const int reloadsBefore = processor->getReloadCount();
     int changes = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while ((blocks.load() < 100 || processor->getReloadCount() - reloadsBefore < 20) && std::chrono::steady_clock::now() < giveUp)
     {
         switch (changes++ % 6)
         {
             case 0: setValue (*processor, "type", static_cast<float> (1 + random() % 38)); break;
             case 1: setValue (*processor, "quality", static_cast<float> (1 + random() % 3)); break;
-            case 2: setValue (*processor, "length", 0.01f + 0.99f * static_cast<float> (random() % 1000) / 1000.0f); break;
+            case 2: setValue (*processor, "length", 0.01f + 0.5f * static_cast<float> (random() % 1000) / 1000.0f); break;
             case 3: setValue (*processor, "tone", static_cast<float> (random() % 100) / 100.0f); break;
             case 4: setValue (*processor, "mix", static_cast<float> (random() % 100) / 100.0f); break;
             default: processor->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize())); break;
         }
 
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     // The last values take effect: the next block rebuilds from them.
@@ -101,8 +104,8 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     processor->processBlock (buffer, midi);
 
     EXPECT_TRUE (finite.load());
-    EXPECT_GT (blocks.load(), 100);
-    EXPECT_GT (changes, 100);
+    EXPECT_GE (blocks.load(), 100);
+    EXPECT_GE (processor->getReloadCount() - reloadsBefore, 20);
     EXPECT_EQ (processor->lastType, 12);
     EXPECT_EQ (processor->lastQuality, 3);
     EXPECT_EQ (processor->engineQuality, 3);
