@@ -25,8 +25,8 @@ juce::String ReverbSettings::describe() const
          + ", tone " + juce::String (tone, 2) + ", quality " + qualityName (quality);
 }
 
-HostedReverb::HostedReverb (std::unique_ptr<juce::AudioPluginInstance> instance, int channelCount, int samplesPerBlock)
-    : plugin (std::move (instance)), channels (channelCount), blockSize (samplesPerBlock)
+HostedReverb::HostedReverb (std::unique_ptr<juce::AudioPluginInstance> instance, double rate, int channelCount, int samplesPerBlock)
+    : plugin (std::move (instance)), sampleRate (rate), channels (channelCount), blockSize (samplesPerBlock)
 {
 }
 
@@ -39,7 +39,7 @@ std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, doub
     if (instance == nullptr)
         return error = "cannot load " + bundle.getFullPathName() + ": " + error, nullptr;
 
-    std::unique_ptr<HostedReverb> reverb (new HostedReverb (std::move (instance), channels, blockSize));
+    std::unique_ptr<HostedReverb> reverb (new HostedReverb (std::move (instance), sampleRate, channels, blockSize));
 
     for (auto* parameter : reverb->plugin->getParameters())
         for (int k = 0; k < 5; ++k)
@@ -129,10 +129,9 @@ ReverbSettings HostedReverb::settings() const
 
 juce::AudioBuffer<float> HostedReverb::render (const juce::AudioBuffer<float>& input, int totalSamples, const std::function<void (int)>& progress)
 {
-    const double rate = plugin->getSampleRate();
     plugin->releaseResources();
-    plugin->setRateAndBufferSizeDetails (rate, blockSize);
-    plugin->prepareToPlay (rate, blockSize);
+    plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> output (channels, totalSamples);
     juce::AudioBuffer<float> block (channels, blockSize);

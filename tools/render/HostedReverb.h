@@ -39,9 +39,10 @@ public:
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int totalSamples, const std::function<void (int)>& progress);
 
 private:
-    HostedReverb (std::unique_ptr<juce::AudioPluginInstance>, int channels, int blockSize);
+    HostedReverb (std::unique_ptr<juce::AudioPluginInstance>, double sampleRate, int channels, int blockSize);
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    double sampleRate;
     int channels, blockSize;
     // length, mix, tone, quality, type
     juce::AudioProcessorParameter* parameters[5] {};
