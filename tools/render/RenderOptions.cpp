@@ -235,6 +235,20 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 
         const auto fail = [&] (const juce::String& what) { parsed.error = argument + " " + value + " is out of range: " + what; };
 
+        // The option's value as a number from low to high, or nothing after a failure.
+        const auto takeNumber = [&] (double low, double high, bool whole, const juce::String& what) -> std::optional<double>
+        {
+            if (! takeValue())
+                return std::nullopt;
+            auto number = parseNumber (value);
+            if (whole && ! parseInteger (value))
+                number.reset();
+            if (number && *number >= low && *number <= high)
+                return number;
+            fail (what);
+            return std::nullopt;
+        };
+
         if (argument == "--help" || argument == "-h")
             options.showHelp = true;
         else if (argument == "--list")
@@ -263,36 +277,21 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         }
         else if (argument == "--block-size")
         {
-            if (takeValue())
-            {
-                const auto size = parseInteger (value);
-                if (size && *size >= 16 && *size <= 16384)
-                    options.blockSize = *size;
-                else
-                    fail ("give a whole number of samples from 16 to 16384");
-            }
+            if (const auto size = takeNumber (16, 16384, true, "give a whole number of samples from 16 to 16384"))
+                options.blockSize = static_cast<int> (*size);
         }
         else if (argument == "--tail")
         {
-            if (takeValue())
-            {
-                const auto seconds = parseNumber (value);
-                if (seconds && *seconds >= 0.0 && *seconds <= 600.0)
-                    options.tailSeconds = *seconds;
-                else
-                    fail ("give seconds from 0 to 600");
-            }
+            if (const auto seconds = takeNumber (0, 600, false, "give seconds from 0 to 600"))
+                options.tailSeconds = *seconds;
         }
         else if (argument == "--bits")
         {
-            if (takeValue())
-            {
-                const auto bits = parseInteger (value);
-                if (bits && (*bits == 16 || *bits == 24 || *bits == 32))
-                    options.bitDepth = *bits;
-                else
-                    fail ("give 16, 24 or 32 (float)");
-            }
+            const juce::String choices ("give 16, 24 or 32 (float)");
+            if (const auto bits = takeNumber (16, 32, true, choices); bits && (*bits == 16 || *bits == 24 || *bits == 32))
+                options.bitDepth = static_cast<int> (*bits);
+            else if (bits)
+                fail (choices);
         }
         else if (argument == "--state" || argument == "--save-state" || argument == "--spectrogram" || argument == "--plugin")
         {
