@@ -175,7 +175,7 @@ TEST_F (RenderToolTest, EveryBadInputFailsWithAClearMessageAndLeavesNoOutput)
         { "no output named", { good }, "give an INPUT and an OUTPUT" },
     };
 
-    const int filesBefore = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
+    const int filesBefore = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
 
     for (const auto& c : cases)
     {
