@@ -1,10 +1,10 @@
 // Prints what the whole processor costs: percent of one core per channel of
-// real time at 44.1 kHz with 256-sample blocks for each quality, and the time a
-// reload of the longest impulse response takes at 48 kHz (the work a change of
-// "type", "quality" or "length" puts on the audio thread).
+// real time with 256-sample blocks for each quality, and the time a reload of
+// the longest impulse response takes at 48 kHz (the work a change of "type",
+// "quality" or "length" puts on the audio thread). Times are the thread's CPU time.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -12,7 +12,14 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+// CPU time of the calling thread: what the work costs, without the time the
+// thread spent preempted on a busy machine.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
 
 void setValue (juce::AudioProcessor& p, const char* id, float value)
 {
@@ -31,6 +38,7 @@ struct Cost
 {
     double percentPerChannel;
     double worstCallPercent;
+    double typicalWorstPercent; // the 99.9th percentile of the calls
 };
 
 Cost measureProcessing (int quality, double rate, int block, double seconds)
@@ -51,8 +59,7 @@ Cost measureProcessing (int quality, double rate, int block, double seconds)
     processor->processBlock (buffer, midi);
 
     const int blocks = static_cast<int> (seconds * rate / block);
-    std::vector<double> runs;
-    double worst = 0.0;
+    std::vector<double> runs, calls;
 
     for (int run = 0; run < 5; ++run)
     {
@@ -64,18 +71,20 @@ Cost measureProcessing (int quality, double rate, int block, double seconds)
                 for (int i = 0; i < block; ++i)
                     buffer.setSample (c, i, noise (random));
 
-            const auto start = Clock::now();
+            const double start = threadSeconds();
             processor->processBlock (buffer, midi);
-            const double elapsed = std::chrono::duration<double> (Clock::now() - start).count();
+            const double elapsed = threadSeconds() - start;
             total += elapsed;
-            worst = std::max (worst, elapsed);
+            calls.push_back (elapsed);
         }
 
         runs.push_back (total);
     }
 
     const double audioSeconds = blocks * block / rate;
-    return { 100.0 * median (runs) / (audioSeconds * 2.0), 100.0 * worst / (block / rate) };
+    std::sort (calls.begin(), calls.end());
+    const double period = block / rate;
+    return { 100.0 * median (runs) / (audioSeconds * 2.0), 100.0 * calls.back() / period, 100.0 * calls[calls.size() * 999 / 1000] / period };
 }
 
 struct ReloadTime
@@ -100,9 +109,9 @@ ReloadTime measureReload (int quality, int block)
     std::vector<double> times;
     for (int run = 0; run < 15; ++run)
     {
-        const auto start = Clock::now();
+        const double start = threadSeconds();
         processor->reloadImpulseResponse (true);
-        times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        times.push_back (1000.0 * (threadSeconds() - start));
     }
 
     return { median (times), *std::max_element (times.begin(), times.end()) };
@@ -114,7 +123,7 @@ int main()
     juce::ScopedJuceInitialiser_GUI runtime;
 
     std::printf ("EmberHollow processor, stereo, \"Dubb king 1\" at full length (3.9 s)\n\n");
-    std::printf ("%-22s %8s %8s %22s %18s\n", "configuration", "rate", "block", "CPU % of a core/chan", "worst call % blk");
+    std::printf ("%-22s %8s %8s %22s %18s %18s\n", "configuration", "rate", "block", "CPU % of a core/chan", "worst call % blk", "99.9% call % blk");
 
     const char* names[] = { "", "Low", "Mid", "High" };
     for (double rate : { 44100.0, 96000.0 })
@@ -122,7 +131,7 @@ int main()
         for (int quality : { 1, 2, 3 })
         {
             const auto cost = measureProcessing (quality, rate, 256, 10.0);
-            std::printf ("quality %-14s %8.0f %8d %22.2f %18.1f\n", names[quality], rate, 256, cost.percentPerChannel, cost.worstCallPercent);
+            std::printf ("quality %-14s %8.0f %8d %22.2f %18.1f %18.1f\n", names[quality], rate, 256, cost.percentPerChannel, cost.worstCallPercent, cost.typicalWorstPercent);
         }
     }
 
