@@ -1,21 +1,5 @@
 #include "HostedFixture.h"
 
-namespace
-{
-// JUCE's runtime lives for the whole test program, as it would in a host.
-class JuceRuntime : public ::testing::Environment
-{
-public:
-    void SetUp() override { runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { runtime.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
-};
-
-const auto* const juceRuntime = ::testing::AddGlobalTestEnvironment (new JuceRuntime());
-} // namespace
-
 std::unique_ptr<juce::AudioPluginInstance> HostedPluginTest::load (double rate, int block)
 {
     juce::String error;

@@ -3,21 +3,6 @@
 #include <cmath>
 #include <random>
 
-namespace
-{
-class JuceRuntime : public ::testing::Environment
-{
-public:
-    void SetUp() override { runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { runtime.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
-};
-
-const auto* const juceRuntime = ::testing::AddGlobalTestEnvironment (new JuceRuntime());
-} // namespace
-
 ReverbRig::ReverbRig (const ReverbSettings& s) : settings (s)
 {
     plugin->setPlayConfigDetails (s.ins, s.outs, s.rate, s.block);
