@@ -7,6 +7,7 @@
 // --wav takes a single response. Without --png and --wav both are written to
 // ir<NN>-<rate>.png / .wav in the current directory.
 #include "engine/ImpulseLibrary.h"
+#include "HeatColours.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -32,17 +33,6 @@ int findNumber (const juce::String& text)
         if (text.equalsIgnoreCase (impulseResponseNames[k]))
             return k + 1;
     return 0;
-}
-
-// Colour for a level between floorDb and 0 dB: black through purple and orange to pale yellow.
-juce::Colour heat (double db)
-{
-    const float x = (float) juce::jlimit (0.0, 1.0, (db - floorDb) / -floorDb);
-    const juce::Colour stops[] = { juce::Colour (0xff000004), juce::Colour (0xff3b0f70), juce::Colour (0xff8c2981),
-                                   juce::Colour (0xffde4968), juce::Colour (0xfffe9f6d), juce::Colour (0xfffcfdbf) };
-    const float position = x * 5.0f;
-    const int i = juce::jmin (4, (int) position);
-    return stops[i].interpolatedWith (stops[i + 1], position - (float) i);
 }
 
 // Short-time spectrum in dB relative to the loudest cell: [frame][bin].
@@ -87,7 +77,7 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, int number, int ra
         for (int y = 0; y < plot.getHeight(); ++y)
         {
             const int bin = juce::jmin (fftSize / 2 - 1, (int) ((double) (plot.getHeight() - 1 - y) / plot.getHeight() * fftSize / 2));
-            picture.setPixelAt (x, y, heat (cells[(size_t) x][(size_t) bin]));
+            picture.setPixelAt (x, y, heatColour (cells[(size_t) x][(size_t) bin], floorDb));
         }
     g.drawImageAt (picture, plot.getX(), plot.getY());
 

@@ -1,6 +1,7 @@
 #include "Spectrogram.h"
 
 #include "AudioFiles.h"
+#include "HeatColours.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,16 +55,6 @@ Cells analyse (const juce::AudioBuffer<float>& audio, int columns, double second
     return cells;
 }
 
-// Black through purple and orange to pale yellow as the level rises from the floor to 0 dB.
-juce::Colour heat (double db)
-{
-    static const juce::Colour stops[] = { juce::Colour (0xff000004), juce::Colour (0xff3b0f70), juce::Colour (0xff8c2981),
-                                          juce::Colour (0xffde4968), juce::Colour (0xfffe9f6d), juce::Colour (0xfffcfdbf) };
-    const auto position = static_cast<float> (juce::jlimit (0.0, 1.0, (db - floorDb) / -floorDb)) * 5.0f;
-    const int i = juce::jmin (4, static_cast<int> (position));
-    return stops[i].interpolatedWith (stops[i + 1], position - static_cast<float> (i));
-}
-
 double timeStep (double seconds)
 {
     for (double step : { 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 30.0, 60.0, 120.0 })
@@ -96,7 +87,7 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const Cells& cells
         {
             const auto& column = cells[static_cast<size_t> (x)];
             const double db = (1.0 - above) * column[below] + above * column[below + 1];
-            picture.setPixelAt (x, y, heat (db - loudestDb));
+            picture.setPixelAt (x, y, heatColour (db - loudestDb, floorDb));
         }
     }
     g.drawImageAt (picture, plot.getX(), plot.getY());
