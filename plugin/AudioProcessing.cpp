@@ -38,20 +38,22 @@ void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     const int base = impulseSetRateFor (sampleRate);
 
-    toneLowPassLeft.init (true, base, 21100);
-    toneHighPassLeft.init (false, base, 10);
-    applyToneLaw (toneParameter->get());
+    // Each channel's converters by position: host rate down/up by 2, host rate
+    // down/up by 4, quality down/up by 2, quality down/up by 4.
+    constexpr int converterFactors[8] = { 2, 2, 4, 4, 2, 2, 4, 4 };
 
-    for (int k = 0; k < 8; ++k)
-        rateConverters[static_cast<size_t> (k)].init (k % 2 == 0 ? RateConverter::down : RateConverter::up, k < 2 || k == 4 || k == 5 ? 2 : 4);
+    auto prepareChannel = [&] (OnePoleFilter& lowPass, OnePoleFilter& highPass, size_t firstConverter)
+    {
+        lowPass.init (true, base, 21100);
+        highPass.init (false, base, 10);
+        applyToneLaw (toneParameter->get());
 
-    toneLowPassRight.init (true, base, 21100);
-    toneHighPassRight.init (false, base, 10);
-    applyToneLaw (toneParameter->get());
+        for (size_t k = 0; k < 8; ++k)
+            rateConverters[firstConverter + k].init (k % 2 == 0 ? RateConverter::down : RateConverter::up, converterFactors[k]);
+    };
 
-    for (int k = 8; k < 16; ++k)
-        rateConverters[static_cast<size_t> (k)].init (rateConverters[static_cast<size_t> (k - 8)].getDirection(),
-                                                      rateConverters[static_cast<size_t> (k - 8)].getFactor());
+    prepareChannel (toneLowPassLeft, toneHighPassLeft, 0);
+    prepareChannel (toneLowPassRight, toneHighPassRight, 8);
 
     lastLength = lengthParameter->get();
     lastType = juce::roundToInt (typeParameter->get());
