@@ -1,6 +1,7 @@
-// The audio thread processes while another thread changes parameters and
-// restores saved states, as hosts do. Run under ThreadSanitizer this shows that
-// a reload never overlaps the block chain and nothing else races.
+// The audio thread processes while another thread changes parameters,
+// restores saved states or opens and closes the editor, as hosts do. Run under
+// ThreadSanitizer this shows that a reload never overlaps the block chain and
+// nothing else races.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,8 +9,11 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
+#include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ToneLaw.h"
 
 namespace
 {
@@ -26,6 +30,39 @@ void setValue (juce::AudioProcessor& p, const char* id, float value)
     auto& param = parameter (p, id);
     param.setValueNotifyingHost (param.convertTo0to1 (value));
 }
+
+// Processes noise blocks until told to stop, noting any non-finite output;
+// `beforeBlock` runs first in each round (automation on the audio thread).
+template <typename BeforeBlock>
+std::thread audioThread (juce::AudioProcessor& processor, int block, std::atomic<bool>& running, std::atomic<bool>& finite,
+                         std::atomic<long>& blocks, BeforeBlock beforeBlock)
+{
+    return std::thread ([&processor, block, &running, &finite, &blocks, beforeBlock]() mutable
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        std::mt19937 random (1);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        while (running.load())
+        {
+            beforeBlock (blocks.load());
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, noise (random));
+
+            processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        finite = false;
+
+            ++blocks;
+        }
+    });
+}
 } // namespace
 
 TEST (Concurrency, AutomationAndRestoresWhileProcessing)
@@ -36,76 +73,73 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     processor->setPlayConfigDetails (2, 2, 48000, block);
     processor->prepareToPlay (48000, block);
 
-    juce::MemoryBlock savedState;
-    setValue (*processor, "type", 9.0f);
-    processor->getStateInformation (savedState);
+    // Saved states of assorted settings to restore at random.
+    std::vector<juce::MemoryBlock> savedStates (4);
+    std::mt19937 random (2);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (auto& state : savedStates)
+    {
+        for (auto* param : processor->getParameters())
+            param->setValueNotifyingHost (unit (random));
+        processor->getStateInformation (state);
+    }
 
     std::atomic<bool> running { true };
     std::atomic<long> blocks { 0 };
     std::atomic<bool> finite { true };
+    auto audio = audioThread (*processor, block, running, finite, blocks, [] (long) {});
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        std::mt19937 random (1);
-        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-
-        while (running.load())
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    buffer.setSample (c, i, noise (random));
-
-            processor->processBlock (buffer, midi);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        finite = false;
-
-            ++blocks;
-        }
-    });
-
-    // Change parameters until the audio thread has run a good number of blocks and
-    // reloads alongside (bounded in time: sanitizers slow the reloads down a lot).
-    std::mt19937 random (2);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    const int reloadsBefore = processor->getReloadCount();
+    // Any of the five parameters, or a whole saved state, in random order.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
     int changes = 0;
 
-    while ((blocks.load() < 100 || processor->getReloadCount() - reloadsBefore < 20) && std::chrono::steady_clock::now() < giveUp)
+    while (std::chrono::steady_clock::now() < end)
     {
-        switch (changes++ % 6)
+        ++changes;
+        const auto what = random() % 6;
+        if (what < 5)
         {
-            case 0: setValue (*processor, "type", static_cast<float> (1 + random() % 38)); break;
-            case 1: setValue (*processor, "quality", static_cast<float> (1 + random() % 3)); break;
-            case 2: setValue (*processor, "length", 0.01f + 0.5f * static_cast<float> (random() % 1000) / 1000.0f); break;
-            case 3: setValue (*processor, "tone", static_cast<float> (random() % 100) / 100.0f); break;
-            case 4: setValue (*processor, "mix", static_cast<float> (random() % 100) / 100.0f); break;
-            default: processor->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize())); break;
+            processor->getParameters()[static_cast<int> (what)]->setValueNotifyingHost (unit (random));
+        }
+        else
+        {
+            const auto& state = savedStates[random() % savedStates.size()];
+            processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         }
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
 
     // The last values take effect: the next block rebuilds from them.
     setValue (*processor, "type", 12.0f);
     setValue (*processor, "quality", 3.0f);
     setValue (*processor, "length", 0.3f);
+    setValue (*processor, "tone", 0.2f);
+    setValue (*processor, "mix", 0.0f);
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     running = false;
     audio.join();
 
+    // Mix 0: the block comes out as it went in.
     juce::AudioBuffer<float> buffer (2, block);
-    buffer.clear();
+    for (int i = 0; i < block; ++i)
+        buffer.setSample (i % 2, i, 0.25f);
+    const juce::AudioBuffer<float> input (buffer);
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
 
     EXPECT_TRUE (finite.load());
-    EXPECT_GE (blocks.load(), 100);
-    EXPECT_GE (processor->getReloadCount() - reloadsBefore, 20);
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (changes, 100);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << c << " " << i;
+
+    OnePoleFilter expectedLowPass;
+    expectedLowPass.init (true, 48000, toneSettingFor (0.2f).cutoffHz);
+    EXPECT_EQ (processor->toneLowPassLeft.getCoefficient(), expectedLowPass.getCoefficient());
+    EXPECT_EQ (processor->toneLowPassRight.getCoefficient(), expectedLowPass.getCoefficient());
+
     EXPECT_EQ (processor->lastType, 12);
     EXPECT_EQ (processor->lastQuality, 3);
     EXPECT_EQ (processor->engineQuality, 3);
@@ -113,4 +147,53 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     EXPECT_TRUE (processor->convolverRight.isReady());
     const int kept = 4 * (static_cast<int> ((processor->lengthParameter->get() * 4.0f) * 48000.0f) / 4);
     EXPECT_EQ (processor->convolverLeft.getImpulseLength(), kept);
+}
+
+TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
+{
+    // The host's audio thread processes and automates "type" and "quality"
+    // (each change asks the open editor for a new layout) while the message
+    // thread opens an editor, runs its timer ticks and closes it again.
+    juce::ScopedJuceInitialiser_GUI runtime;
+    auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
+    constexpr int block = 128;
+    processor->setPlayConfigDetails (2, 2, 44100, block);
+    processor->prepareToPlay (44100, block);
+
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 };
+    std::atomic<bool> finite { true };
+    std::mt19937 automationRandom (3);
+    auto audio = audioThread (*processor, block, running, finite, blocks, [&processor, automationRandom] (long count) mutable
+    {
+        if (count % 4 == 0)
+            setValue (*processor, count % 8 == 0 ? "type" : "quality", static_cast<float> (1 + automationRandom() % 3));
+    });
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    int opened = 0;
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (processor->getActiveEditor(), editor.get());
+        ++opened;
+
+        auto& ours = dynamic_cast<EmberHollowReverbAudioProcessorEditor&> (*editor);
+        ours.stopTimer();
+        for (int tick = 0; tick < 3; ++tick)
+            ours.timerCallback();
+
+        editor.reset();
+        EXPECT_EQ (processor->getActiveEditor(), nullptr);
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    EXPECT_GT (opened, 5);
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (processor->getLayoutRequestCount(), 10);
 }

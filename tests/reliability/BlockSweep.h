@@ -1,0 +1,117 @@
+#pragma once
+
+// Block-size and rate sweeps as hosts produce them, shared by the tests that
+// drive the built module and those that drive the processor directly. Works on
+// any juce::AudioProcessor, so it includes only JUCE's headers.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <vector>
+
+namespace sweep
+{
+// Every host rate the plug-in supports, then one it does not (passed through dry).
+inline constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 32000.0 };
+inline constexpr int largestBlock = 65536;
+inline constexpr int smallestSkipped = 65; // sizes up to 64 are always swept one by one
+inline constexpr int largerBlocks[] = { 4097, 5000, 8191, 8192, 8193, 10007, 16383, 16384, 16385, 20000, 32768, 44100, 65535, 65536 };
+
+// Parameter indices, the same for the processor and for the hosted instance.
+enum Parameter { length = 0, mix = 1, tone = 2, quality = 3, type = 4 };
+
+// Sizes 0 ... 4096 are swept one by one in plain builds. Sanitizer builds,
+// where every sample costs many times more, take every step-th size above 64
+// plus the powers of two and their neighbours; EMBERHOLLOW_SWEEP_STEP overrides.
+inline int sizeStep()
+{
+    if (const char* text = std::getenv ("EMBERHOLLOW_SWEEP_STEP"))
+        return std::max (1, std::atoi (text));
+    return EMBERHOLLOW_DEFAULT_SWEEP_STEP;
+}
+
+inline std::vector<int> smallBlocks (int step)
+{
+    std::vector<int> sizes;
+    for (int n = 0; n <= 4096; ++n)
+    {
+        const bool nearPowerOfTwo = juce::isPowerOfTwo (n) || juce::isPowerOfTwo (n + 1) || juce::isPowerOfTwo (n - 1);
+        if (n < smallestSkipped || n % step == 0 || nearPowerOfTwo)
+            sizes.push_back (n);
+    }
+    return sizes;
+}
+
+inline void setNormalised (juce::AudioProcessor& processor, Parameter which, float value)
+{
+    processor.getParameters()[which]->setValueNotifyingHost (value);
+}
+
+inline void setQuality (juce::AudioProcessor& processor, int quality)
+{
+    setNormalised (processor, sweep::quality, static_cast<float> (quality - 1) / 2.0f);
+}
+
+// Stops processing, sets the layout (channels in = channels out) and prepares
+// for the largest block of the sweep, as a host does. (A VST3 instance takes a
+// new layout only while stopped.)
+inline bool prepare (juce::AudioProcessor& processor, int channels, double rate, int maximumBlock = largestBlock)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+
+    processor.releaseResources();
+    if (! processor.setBusesLayout (layout))
+        return false;
+
+    processor.setRateAndBufferSizeDetails (rate, maximumBlock);
+    processor.prepareToPlay (rate, maximumBlock);
+    return true;
+}
+
+// One host block whose channels are separate allocations of exactly n samples,
+// so that any access past the end lands in AddressSanitizer's red zone.
+class ExactBlock
+{
+public:
+    ExactBlock (int channels, int n, juce::Random& random)
+        : storage (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (std::max (n, 1)))), numSamples (n)
+    {
+        for (auto& channel : storage)
+        {
+            for (auto& sample : channel)
+                sample = random.nextFloat() - 0.5f;
+            pointers.push_back (channel.data());
+        }
+    }
+
+    juce::AudioBuffer<float> buffer() { return { pointers.data(), static_cast<int> (pointers.size()), numSamples }; }
+
+    bool allFinite() const
+    {
+        for (const auto& channel : storage)
+            if (! std::all_of (channel.begin(), channel.begin() + numSamples, [] (float x) { return std::isfinite (x); }))
+                return false;
+        return true;
+    }
+
+private:
+    std::vector<std::vector<float>> storage;
+    std::vector<float*> pointers;
+    int numSamples;
+};
+
+// Processes one block of noise of n samples and tells whether the output is finite.
+inline bool processNoise (juce::AudioProcessor& processor, int channels, int n, juce::Random& random)
+{
+    ExactBlock block (channels, n, random);
+    auto buffer = block.buffer();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    return block.allFinite();
+}
+} // namespace sweep

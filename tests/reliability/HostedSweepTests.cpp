@@ -1,0 +1,297 @@
+// The built module driven as hosts drive it: every block size at every rate,
+// steady blocks that must not restart the reverb, a burst of non-finite input,
+// and instances and play cycles coming and going.
+#include "BlockSweep.h"
+#include "HostedFixture.h"
+
+#include <cmath>
+#include <iostream>
+#include <iterator>
+
+namespace
+{
+constexpr int supportedRates = 6; // sweep::rates minus the unsupported one
+
+using Channels = std::vector<std::vector<float>>;
+
+// Runs the input through in blocks of `block` samples (the last one shorter);
+// channels in = channels out.
+Channels render (juce::AudioProcessor& plugin, const Channels& input, int block)
+{
+    const int channels = static_cast<int> (input.size());
+    const int total = static_cast<int> (input[0].size());
+    Channels output (input.size(), std::vector<float> (input[0].size()));
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < total; start += block)
+    {
+        const int n = std::min (block, total - start);
+        juce::AudioBuffer<float> buffer (channels, n);
+        for (int c = 0; c < channels; ++c)
+            buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
+
+        plugin.processBlock (buffer, midi);
+
+        for (int c = 0; c < channels; ++c)
+            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
+    }
+
+    return output;
+}
+
+double rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return to > from ? std::sqrt (sum / static_cast<double> (to - from)) : 0.0;
+}
+
+Channels noise (int channels, int length, int seed)
+{
+    juce::Random random (seed);
+    Channels x (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
+    for (auto& channel : x)
+        for (auto& sample : channel)
+            sample = 0.5f * (random.nextFloat() - 0.5f);
+    return x;
+}
+
+void setType (juce::AudioProcessor& plugin, int type)
+{
+    sweep::setNormalised (plugin, sweep::type, static_cast<float> (type - 1) / 37.0f);
+}
+} // namespace
+
+using HostedSweepTest = HostedPluginTest;
+
+TEST_F (HostedSweepTest, EveryBlockSizeAtEveryRateLayoutAndQualityStaysFinite)
+{
+    const auto small = sweep::smallBlocks (sweep::sizeStep());
+    juce::Random random (11);
+    long blocks = 0;
+    long long samples = 0;
+
+    for (size_t r = 0; r < std::size (sweep::rates); ++r)
+    {
+        const double rate = sweep::rates[r];
+        auto plugin = load (rate, 512);
+        ASSERT_NE (plugin, nullptr);
+
+        for (int channels : { 1, 2 })
+        {
+            ASSERT_TRUE (sweep::prepare (*plugin, channels, rate)) << rate << " Hz, " << channels << " ch";
+
+            auto check = [&] (int quality, int n)
+            {
+                sweep::setQuality (*plugin, quality);
+                const bool finite = sweep::processNoise (*plugin, channels, n, random);
+                ++blocks;
+                samples += n;
+                return finite;
+            };
+
+            // Up to 4096 the quality moves on with every size (and starts
+            // elsewhere at each rate), so across the rates each size meets each
+            // quality; a short response keeps the reload of each new size cheap.
+            sweep::setNormalised (*plugin, sweep::length, 0.02f);
+            for (int n : small)
+                ASSERT_TRUE (check (1 + static_cast<int> ((static_cast<size_t> (n) + r) % 3), n)) << rate << " Hz, " << channels << " ch, " << n;
+
+            // Long blocks, cut into pieces inside: every quality, the whole response.
+            sweep::setNormalised (*plugin, sweep::length, 1.0f);
+            for (int quality = 1; quality <= 3; ++quality)
+                for (int n : sweep::largerBlocks)
+                    ASSERT_TRUE (check (quality, n)) << rate << " Hz, " << channels << " ch, quality " << quality << ", " << n;
+        }
+    }
+
+    std::cout << "swept " << blocks << " blocks, " << samples << " samples per channel (size step " << sweep::sizeStep() << ")\n";
+    RecordProperty ("blocks", static_cast<int> (blocks));
+}
+
+TEST_F (HostedSweepTest, SteadyBlocksOfAnySizeKeepTheTailRinging)
+{
+    // A reload restarts the engines with empty accumulators, so the response to
+    // an impulse would stop dead. The module does not show its reload count;
+    // its tail does: a dense response of 4 s, decaying by about 20 dB a
+    // second, still rings after one to three seconds of steady blocks. One
+    // size change in the middle silences it, which shows the witness works.
+    const int sizes[] = { 64, 441, 4096, 20000, 65536 };
+    const int step = sweep::sizeStep();
+
+    for (int r = 0; r < supportedRates; ++r)
+    {
+        const double rate = sweep::rates[r];
+        auto plugin = load (rate, 512);
+        ASSERT_NE (plugin, nullptr);
+        sweep::setNormalised (*plugin, sweep::mix, 1.0f);
+        sweep::setNormalised (*plugin, sweep::length, 1.0f);
+        setType (*plugin, 6);
+
+        for (int quality = 1; quality <= 3; ++quality)
+        {
+            // Sanitizer builds take one size per quality and rate in turn.
+            for (size_t s = 0; s < std::size (sizes); ++s)
+            {
+                if (step > 1 && s != (static_cast<size_t> (r + quality)) % std::size (sizes))
+                    continue;
+
+                const int n = sizes[s];
+                sweep::setQuality (*plugin, quality);
+                ASSERT_TRUE (sweep::prepare (*plugin, 2, rate));
+
+                const int length = ((std::max (2 * n, static_cast<int> (rate)) + n - 1) / n) * n;
+                Channels impulse (2, std::vector<float> (static_cast<size_t> (length)));
+                impulse[0][0] = impulse[1][0] = 1.0f;
+                const auto out = render (*plugin, impulse, n);
+
+                const auto lastBlock = static_cast<size_t> (length - std::min (n, 4096));
+                for (size_t c = 0; c < 2; ++c)
+                    EXPECT_GT (rms (out[c], lastBlock, out[c].size()), 1e-6) << rate << " Hz, quality " << quality << ", " << n << ", channel " << c;
+            }
+        }
+
+        if (r == 0)
+        {
+            ASSERT_TRUE (sweep::prepare (*plugin, 2, rate));
+            Channels impulse (2, std::vector<float> (44100));
+            impulse[0][0] = impulse[1][0] = 1.0f;
+            const Channels first { { impulse[0].begin(), impulse[0].begin() + 22050 }, { impulse[1].begin(), impulse[1].begin() + 22050 } };
+            const Channels second { { impulse[0].begin() + 22050, impulse[0].end() }, { impulse[1].begin() + 22050, impulse[1].end() } };
+            render (*plugin, first, 441);
+            const auto after = render (*plugin, second, 490);
+            EXPECT_LT (rms (after[0], 11025, 22050), 1e-8) << "a new block size restarts the tail";
+        }
+    }
+}
+
+TEST_F (HostedSweepTest, WetOutputRecoversFromANonFiniteBurst)
+{
+    // Three blocks of NaN and infinities in the middle of noise, wet only. The
+    // dry share passes them on (0 x NaN is NaN), but nothing may stay in the
+    // reverb: from the end of the burst on, the output is finite within the
+    // response's length and in fact equals a run that had silence in its place.
+    constexpr int block = 512;
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+
+    for (int r = 0; r < supportedRates; ++r)
+    {
+        const double rate = sweep::rates[r];
+        const int total = static_cast<int> (rate); // one second
+        const int burstStart = 16 * block, burstEnd = burstStart + 3 * block;
+        const float length = 0.1f;                   // 0.4 s of response
+        const auto responseEnd = static_cast<size_t> (burstEnd) + static_cast<size_t> (4.0 * length * rate);
+
+        for (int quality = 1; quality <= 3; ++quality)
+        {
+            auto input = noise (2, total, r * 3 + quality);
+            auto silenced = input;
+            for (int i = burstStart; i < burstEnd; ++i)
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    input[c][static_cast<size_t> (i)] = bad[(static_cast<size_t> (i) + c) % 3];
+                    silenced[c][static_cast<size_t> (i)] = 0.0f;
+                }
+
+            Channels outputs[2];
+            for (int run = 0; run < 2; ++run)
+            {
+                auto plugin = load (rate, block);
+                ASSERT_NE (plugin, nullptr);
+                sweep::setNormalised (*plugin, sweep::mix, 1.0f);
+                sweep::setNormalised (*plugin, sweep::length, (length - 0.01f) / 0.99f);
+                sweep::setQuality (*plugin, quality);
+                ASSERT_TRUE (sweep::prepare (*plugin, 2, rate, block));
+                outputs[run] = render (*plugin, run == 0 ? input : silenced, block);
+            }
+
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const auto& out = outputs[0][c];
+                const auto finiteFrom = std::find_if (out.rbegin(), out.rend(), [] (float x) { return ! std::isfinite (x); });
+                EXPECT_LE (static_cast<size_t> (out.rend() - finiteFrom), responseEnd) << rate << " Hz, quality " << quality;
+                EXPECT_TRUE (std::equal (out.begin() + burstEnd, out.end(), outputs[1][c].begin() + burstEnd))
+                    << rate << " Hz, quality " << quality << ", channel " << c;
+                EXPECT_GT (rms (out, static_cast<size_t> (burstEnd), out.size()), 0.01) << "the reverb goes on";
+            }
+        }
+    }
+}
+
+using HostedLifecycleTest = HostedPluginTest;
+
+TEST_F (HostedLifecycleTest, ManyInstancesComeAndGo)
+{
+    // Groups of instances live side by side, each processing at its own rate
+    // and block size, and are destroyed in another order than made.
+    const int rounds = sweep::sizeStep() > 1 ? 3 : 10;
+    juce::Random random (3);
+    int made = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> alive;
+
+        for (int k = 0; k < 4; ++k, ++made)
+        {
+            const double rate = sweep::rates[static_cast<size_t> (made) % std::size (sweep::rates)];
+            const int block = 32 << (made % 6);
+            alive.push_back (load (rate, block));
+            ASSERT_NE (alive.back(), nullptr);
+            ASSERT_TRUE (sweep::prepare (*alive.back(), 1 + made % 2, rate, block));
+            for (int b = 0; b < 3; ++b)
+                ASSERT_TRUE (sweep::processNoise (*alive.back(), 1 + made % 2, block, random)) << rate << " " << block;
+        }
+
+        alive.erase (alive.begin() + 1);
+        alive.pop_back();
+    }
+
+    std::cout << made << " instances created and destroyed\n";
+}
+
+TEST_F (HostedLifecycleTest, PrepareReleaseCyclesLeaveNothingBehind)
+{
+    // One instance through many play cycles with changing rates, layouts and
+    // block sizes (and blocks of other sizes in between) ends up exactly like a
+    // fresh instance prepared once: the same output for the same input.
+    const int cycles = sweep::sizeStep() > 1 ? 12 : 60;
+    const int blocks[] = { 1, 16, 100, 512, 1024, 3000, 8192, 16384 };
+    juce::Random random (5);
+
+    auto veteran = load (44100, 512);
+    ASSERT_NE (veteran, nullptr);
+    sweep::setNormalised (*veteran, sweep::mix, 0.7f);
+    sweep::setNormalised (*veteran, sweep::tone, 0.2f);
+
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        const double rate = sweep::rates[static_cast<size_t> (cycle) % std::size (sweep::rates)];
+        const int block = blocks[static_cast<size_t> (cycle * 5) % std::size (blocks)];
+        const int channels = 1 + (cycle / 3) % 2;
+        ASSERT_TRUE (sweep::prepare (*veteran, channels, rate, block));
+        sweep::setQuality (*veteran, 1 + cycle % 3);
+
+        for (int n : { block, block / 2, block })
+            ASSERT_TRUE (sweep::processNoise (*veteran, channels, n, random)) << cycle;
+
+        veteran->releaseResources();
+    }
+
+    auto fresh = load (96000, 256);
+    ASSERT_NE (fresh, nullptr);
+    for (auto* plugin : { veteran.get(), fresh.get() })
+    {
+        sweep::setNormalised (*plugin, sweep::mix, 0.7f);
+        sweep::setNormalised (*plugin, sweep::tone, 0.2f);
+        sweep::setQuality (*plugin, 2);
+        ASSERT_TRUE (sweep::prepare (*plugin, 2, 96000, 256));
+    }
+
+    const auto input = noise (2, 48000, 9);
+    const auto a = render (*veteran, input, 256);
+    const auto b = render (*fresh, input, 256);
+    EXPECT_EQ (a, b);
+    EXPECT_GT (rms (a[0], 24000, 48000), 0.01);
+}

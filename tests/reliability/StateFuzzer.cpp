@@ -1,0 +1,105 @@
+// libFuzzer target: any block of bytes handed to setStateInformation.
+//
+// Every input starts from the same non-default settings. Beyond "no crash, no
+// hang" (the sanitizers and libFuzzer's -timeout watch those) it aborts when
+// - a parameter leaves the normalised range or stops being a number;
+// - a block that JUCE cannot read as XML, whose root is not the plug-in's
+//   element, or that holds a value that is not a finite number changed anything;
+// - a parameter changed that the block has no attribute for;
+// - the state saved afterwards does not restore the same values elsewhere.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "plugin/PluginProcessor.h"
+
+namespace
+{
+constexpr int numParameters = 5;
+using Values = std::array<float, numParameters>;
+
+// Normalised length, mix, tone, quality, type: none at its default.
+constexpr Values baseline { 0.37f, 0.81f, 0.12f, 0.0f, 20.0f / 37.0f };
+
+Values valuesOf (juce::AudioProcessor& processor)
+{
+    Values values {};
+    for (int i = 0; i < numParameters; ++i)
+        values[static_cast<size_t> (i)] = processor.getParameters()[i]->getValue();
+    return values;
+}
+
+[[noreturn]] void fail (const char* what)
+{
+    std::fprintf (stderr, "state fuzzer: %s\n", what);
+    std::abort();
+}
+
+struct Fixture
+{
+    juce::ScopedJuceInitialiser_GUI runtime;
+    std::unique_ptr<EmberHollowReverbAudioProcessor> target = std::make_unique<EmberHollowReverbAudioProcessor>();
+    std::unique_ptr<EmberHollowReverbAudioProcessor> mirror = std::make_unique<EmberHollowReverbAudioProcessor>();
+};
+
+// The block is refused as a whole when it is unreadable, foreign or holds a
+// value that is not a finite number.
+bool mustBeRefused (const juce::XmlElement* xml, juce::AudioProcessor& processor)
+{
+    if (xml == nullptr || ! xml->hasTagName ("EMBERHOLLOWSETTINGS"))
+        return true;
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            if (xml->hasAttribute (withId->paramID) && ! std::isfinite (xml->getDoubleAttribute (withId->paramID)))
+                return true;
+
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static Fixture fixture;
+    auto& processor = *fixture.target;
+
+    for (int i = 0; i < numParameters; ++i)
+        processor.getParameters()[i]->setValueNotifyingHost (baseline[static_cast<size_t> (i)]);
+    const auto before = valuesOf (processor);
+
+    processor.setStateInformation (size > 0 ? data : nullptr, static_cast<int> (size));
+    const auto after = valuesOf (processor);
+
+    for (float value : after)
+        if (! (value >= 0.0f && value <= 1.0f))
+            fail ("a parameter left the normalised range");
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
+
+    if (mustBeRefused (xml.get(), processor) && after != before)
+        fail ("a refused block changed parameters");
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto index = static_cast<size_t> (i);
+        const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[i]);
+        if (after[index] != before[index] && (xml == nullptr || ! xml->hasAttribute (withId->paramID)))
+            fail ("a parameter changed that the block does not name");
+    }
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    fixture.mirror->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    // Within float rounding: a float parameter stores its value in its own units.
+    const auto mirrored = valuesOf (*fixture.mirror);
+    for (size_t i = 0; i < mirrored.size(); ++i)
+        if (std::abs (mirrored[i] - after[i]) > 1.0e-6f)
+            fail ("the state saved after the restore does not restore the same values");
+
+    return 0;
+}
