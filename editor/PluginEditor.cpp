@@ -129,6 +129,13 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
 
 EmberHollowReverbAudioProcessorEditor::~EmberHollowReverbAudioProcessorEditor()
 {
+    // A layout request in flight on another thread finishes first, and none
+    // finds this editor afterwards (the wrappers have usually let go already).
+    {
+        const juce::SpinLock::ScopedLockType lock (processor.editorFlagLock);
+        processor.editorBeingDeleted (this);
+    }
+
     // The look-and-feel members die before the controls that use them.
     for (auto* slider : sliders)
         slider->setLookAndFeel (nullptr);

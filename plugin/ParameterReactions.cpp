@@ -114,8 +114,11 @@ void EmberHollowReverbAudioProcessor::requestEditorLayout()
 {
     ++layoutRequestCount;
 
-    // getActiveEditor() holds the editor lock only while it reads; the flag is
-    // atomic because this may run on the audio thread.
+    // getActiveEditor() holds JUCE's editor lock only while it reads; our own
+    // lock keeps the editor alive until the flag is written. The flag is atomic
+    // because this may run on the audio thread.
+    const juce::SpinLock::ScopedLockType lock (editorFlagLock);
+
     if (auto* editor = dynamic_cast<EmberHollowReverbAudioProcessorEditor*> (getActiveEditor()))
         editor->layoutPending = true;
 }

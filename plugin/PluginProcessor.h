@@ -62,6 +62,11 @@ public:
     // Asks the open editor, if any, to lay itself out again on its next tick.
     void requestEditorLayout();
 
+    // Held while a layout request sets the open editor's flag (possibly on the
+    // audio thread) and by the editor's destructor while it lets go of the
+    // processor, so that no request writes into an editor being destroyed.
+    juce::SpinLock editorFlagLock;
+
     // Rebuilds the convolution engines from the current "type", "quality" and
     // "length". Runs on the audio thread (or while processing is stopped).
     void reloadImpulseResponse (bool stereo);
