@@ -124,18 +124,14 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
     contentArea.addAndMakeVisible (websiteLink);
     contentArea.setBounds (0, 0, canvasWidth, canvasHeight);
     addAndMakeVisible (contentArea);
+
+    // Requests made while no editor was open are not this editor's business.
+    processor.takeEditorLayoutRequest();
     startTimer (33);
 }
 
 EmberHollowReverbAudioProcessorEditor::~EmberHollowReverbAudioProcessorEditor()
 {
-    // A layout request in flight on another thread finishes first, and none
-    // finds this editor afterwards (the wrappers have usually let go already).
-    {
-        const juce::SpinLock::ScopedLockType lock (processor.editorFlagLock);
-        processor.editorBeingDeleted (this);
-    }
-
     // The look-and-feel members die before the controls that use them.
     for (auto* slider : sliders)
         slider->setLookAndFeel (nullptr);
@@ -221,6 +217,11 @@ void EmberHollowReverbAudioProcessorEditor::resized()
 
 void EmberHollowReverbAudioProcessorEditor::timerCallback()
 {
+    // The processor's requests (type or quality changed, state restored) may come
+    // from the audio thread; they are collected here, on the message thread.
+    if (processor.takeEditorLayoutRequest())
+        layoutPending = true;
+
     if (layoutPending.load())
     {
         resized();

@@ -1,7 +1,5 @@
 #include "plugin/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
-
 #include <cmath>
 
 #include "engine/RateFactors.h"
@@ -114,11 +112,8 @@ void EmberHollowReverbAudioProcessor::requestEditorLayout()
 {
     ++layoutRequestCount;
 
-    // getActiveEditor() holds JUCE's editor lock only while it reads; our own
-    // lock keeps the editor alive until the flag is written. The flag is atomic
-    // because this may run on the audio thread.
-    const juce::SpinLock::ScopedLockType lock (editorFlagLock);
-
-    if (auto* editor = dynamic_cast<EmberHollowReverbAudioProcessorEditor*> (getActiveEditor()))
-        editor->layoutPending = true;
+    // This can run on the audio thread, where the editor may be closing on the
+    // message thread at the same moment: rather than reach into the editor, leave
+    // a flag that the open editor's timer collects (takeEditorLayoutRequest).
+    editorLayoutRequested.store (true);
 }

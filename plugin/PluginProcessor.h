@@ -62,10 +62,8 @@ public:
     // Asks the open editor, if any, to lay itself out again on its next tick.
     void requestEditorLayout();
 
-    // Held while a layout request sets the open editor's flag (possibly on the
-    // audio thread) and by the editor's destructor while it lets go of the
-    // processor, so that no request writes into an editor being destroyed.
-    juce::SpinLock editorFlagLock;
+    // Collected by the editor's timer: true once after each layout request.
+    bool takeEditorLayoutRequest() noexcept { return editorLayoutRequested.exchange (false); }
 
     // Rebuilds the convolution engines from the current "type", "quality" and
     // "length". Runs on the audio thread (or while processing is stopped).
@@ -138,6 +136,7 @@ private:
     // the start of its next block (or by prepareToPlay), so that a change made on
     // another thread never rebuilds the engines while processBlock uses them.
     std::atomic<bool> reloadPending { false };
+    std::atomic<bool> editorLayoutRequested { false };
 
     std::atomic<int> reloadCount { 0 };
     std::atomic<int> layoutRequestCount { 0 };
