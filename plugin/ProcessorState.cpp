@@ -10,7 +10,8 @@ const juce::Identifier settingsTag { "EMBERHOLLOWSETTINGS" };
 
 // Unwraps JUCE's binary XML block. JUCE's parser accepts an element whose text
 // stops part-way through its attributes, which would restore half of a
-// truncated state; such text does not end in '>' and is refused here.
+// truncated state; such text does not end in '>' and is refused here, as is
+// text that is not valid UTF-8 or holds markup a saved state never has.
 std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -23,9 +24,27 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBy
     if (textLength <= 0)
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
+    const auto* bytes = static_cast<const char*> (data) + 8;
+    const auto numBytes = juce::jmin (sizeInBytes - 8, textLength);
+
+    // JUCE's parser steps over malformed UTF-8 sequences by their lead byte and
+    // can run past the end of the text; JUCE writes only valid UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (bytes, numBytes))
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (bytes, numBytes);
 
     if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
+    // A saved state is the XML declaration and one element. JUCE's parser never
+    // returns from some markup besides that (a processing instruction followed
+    // by text inside an element), so processing instructions, comments, CDATA
+    // and document types after the declaration are refused unread.
+    const auto trimmed = text.trimStart();
+    const auto body = trimmed.startsWith ("<?xml") ? trimmed.fromFirstOccurrenceOf ("?>", false, false) : trimmed;
+
+    if (body.contains ("<?") || body.contains ("<!"))
         return nullptr;
 
     return juce::parseXML (text);

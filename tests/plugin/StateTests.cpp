@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -135,6 +136,15 @@ TEST_F (StateTest, MalformedBlocksChangeNothing)
     blocks.emplace_back ("unclosed", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\""));
     blocks.emplace_back ("nan value", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"nan\"/>"));
     blocks.emplace_back ("infinite value", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"1e999\"/>"));
+    // Lead bytes that promise more bytes than follow them, in a comment: JUCE's
+    // XML parser counts them as one character each but steps over four bytes
+    // for each, and so runs past the end of the text.
+    auto invalidUtf8 = blockWithText ("<!--xxxxxxxxxxxxxxxx-->");
+    std::fill_n (static_cast<char*> (invalidUtf8.getData()) + 8 + 4, 16, static_cast<char> (0xff));
+    blocks.emplace_back ("invalid UTF-8", invalidUtf8);
+    // JUCE's parser loops for ever on a processing instruction followed by text.
+    blocks.emplace_back ("processing instruction in the element",
+                         blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\"><?p?>x</EMBERHOLLOWSETTINGS>"));
 
     for (auto& [what, block] : blocks)
     {
