@@ -3,10 +3,13 @@
 // Every input starts from the same non-default settings. Beyond "no crash, no
 // hang" (the sanitizers and libFuzzer's -timeout watch those) it aborts when
 // - a parameter leaves the normalised range or stops being a number;
-// - a block that JUCE cannot read as XML, whose root is not the plug-in's
-//   element, or that holds a value that is not a finite number changed anything;
-// - a parameter changed that the block has no attribute for;
+// - a block changed a parameter although it must be refused: its text is not
+//   valid UTF-8, JUCE cannot read it as XML, its root is not the plug-in's
+//   element, or it holds a value that is not a finite number;
+// - a parameter changed that the block does not name;
 // - the state saved afterwards does not restore the same values elsewhere.
+// JUCE's XML parser does not return on some text, so the fuzzer parses a block
+// only after the plug-in has taken it (and so parsed it already).
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
@@ -47,6 +51,18 @@ struct Fixture
     std::unique_ptr<EmberHollowReverbAudioProcessor> mirror = std::make_unique<EmberHollowReverbAudioProcessor>();
 };
 
+// JUCE's binary XML block has an 8-byte header (magic number, text length)
+// and text that is valid UTF-8.
+bool isValidText (const uint8_t* data, size_t size)
+{
+    if (size <= 8)
+        return false;
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (data + 4));
+    const auto available = static_cast<int> (std::min<size_t> (size - 8, static_cast<size_t> (std::numeric_limits<int>::max())));
+    return length > 0 && juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data + 8), std::min (length, available));
+}
+
 // The block is refused as a whole when it is unreadable, foreign or holds a
 // value that is not a finite number.
 bool mustBeRefused (const juce::XmlElement* xml, juce::AudioProcessor& processor)
@@ -79,22 +95,26 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! (value >= 0.0f && value <= 1.0f))
             fail ("a parameter left the normalised range");
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
-
-    if (mustBeRefused (xml.get(), processor) && after != before)
-        fail ("a refused block changed parameters");
-
-    for (int i = 0; i < numParameters; ++i)
+    if (after != before)
     {
-        const auto index = static_cast<size_t> (i);
-        const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[i]);
-        if (after[index] != before[index] && (xml == nullptr || ! xml->hasAttribute (withId->paramID)))
-            fail ("a parameter changed that the block does not name");
+        const auto xml = isValidText (data, size) ? juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size)) : nullptr;
+
+        if (mustBeRefused (xml.get(), processor))
+            fail ("a block that must be refused changed parameters");
+
+        for (int i = 0; i < numParameters; ++i)
+        {
+            const auto index = static_cast<size_t> (i);
+            const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[i]);
+            if (after[index] != before[index] && ! xml->hasAttribute (withId->paramID))
+                fail ("a parameter changed that the block does not name");
+        }
     }
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     fixture.mirror->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
     // Within float rounding: a float parameter stores its value in its own units.
     const auto mirrored = valuesOf (*fixture.mirror);
     for (size_t i = 0; i < mirrored.size(); ++i)

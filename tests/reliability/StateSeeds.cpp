@@ -63,7 +63,6 @@ int main (int argc, char** argv)
     write (directory, "truncated-half", bytes, lastState.getSize() / 2);
     write (directory, "truncated-last-byte", bytes, lastState.getSize() - 2);
     write (directory, "header-only", bytes, 8);
-    write (directory, "empty", bytes, 0);
 
     auto flipped = lastState;
     static_cast<char*> (flipped.getData())[0] ^= 0x01;
