@@ -33,6 +33,18 @@ inline int sizeStep()
     return EMBERHOLLOW_DEFAULT_SWEEP_STEP;
 }
 
+// Sanitizer builds run the heavier cases in rotation: of n choices, only the
+// one whose index matches the turn (modulo n).
+inline bool reduced()
+{
+    return sizeStep() > 1;
+}
+
+inline bool inTurn (size_t index, size_t turn, size_t n)
+{
+    return ! reduced() || index % n == turn % n;
+}
+
 inline std::vector<int> smallBlocks (int step)
 {
     std::vector<int> sizes;

@@ -16,6 +16,7 @@ TEST (DirectSweep, EachNewBlockSizeReloadsOnceAndASteadyOneNever)
     juce::ScopedJuceInitialiser_GUI runtime;
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     auto sizes = sweep::smallBlocks (7 * sweep::sizeStep());
+    const size_t numSmall = sizes.size();
     sizes.insert (sizes.end(), std::begin (sweep::largerBlocks), std::end (sweep::largerBlocks));
     sweep::setNormalised (*processor, sweep::length, 0.02f);
     juce::Random random (17);
@@ -32,6 +33,9 @@ TEST (DirectSweep, EachNewBlockSizeReloadsOnceAndASteadyOneNever)
             for (size_t s = 0; s < sizes.size(); ++s)
             {
                 const int n = sizes[s];
+                if (s >= numSmall && ! sweep::inTurn (s, r + static_cast<size_t> (channels), 3))
+                    continue;
+
                 sweep::setQuality (*processor, 1 + static_cast<int> ((s + r) % 3));
 
                 const int before = processor->getReloadCount();

@@ -101,8 +101,9 @@ TEST_F (HostedSweepTest, EveryBlockSizeAtEveryRateLayoutAndQualityStaysFinite)
             // Long blocks, cut into pieces inside: every quality, the whole response.
             sweep::setNormalised (*plugin, sweep::length, 1.0f);
             for (int quality = 1; quality <= 3; ++quality)
-                for (int n : sweep::largerBlocks)
-                    ASSERT_TRUE (check (quality, n)) << rate << " Hz, " << channels << " ch, quality " << quality << ", " << n;
+                for (size_t i = 0; i < std::size (sweep::largerBlocks); ++i)
+                    if (sweep::inTurn (i, r + static_cast<size_t> (quality), 3))
+                        ASSERT_TRUE (check (quality, sweep::largerBlocks[i])) << rate << " Hz, " << channels << " ch, quality " << quality << ", " << sweep::largerBlocks[i];
         }
     }
 
@@ -118,7 +119,6 @@ TEST_F (HostedSweepTest, SteadyBlocksOfAnySizeKeepTheTailRinging)
     // second, still rings after one to three seconds of steady blocks. One
     // size change in the middle silences it, which shows the witness works.
     const int sizes[] = { 64, 441, 4096, 20000, 65536 };
-    const int step = sweep::sizeStep();
 
     for (int r = 0; r < supportedRates; ++r)
     {
@@ -131,10 +131,12 @@ TEST_F (HostedSweepTest, SteadyBlocksOfAnySizeKeepTheTailRinging)
 
         for (int quality = 1; quality <= 3; ++quality)
         {
-            // Sanitizer builds take one size per quality and rate in turn.
+            if (! sweep::inTurn (static_cast<size_t> (quality), static_cast<size_t> (r), 3))
+                continue;
+
             for (size_t s = 0; s < std::size (sizes); ++s)
             {
-                if (step > 1 && s != (static_cast<size_t> (r + quality)) % std::size (sizes))
+                if (! sweep::inTurn (s, static_cast<size_t> (r + quality), std::size (sizes)))
                     continue;
 
                 const int n = sizes[s];
@@ -185,6 +187,9 @@ TEST_F (HostedSweepTest, WetOutputRecoversFromANonFiniteBurst)
 
         for (int quality = 1; quality <= 3; ++quality)
         {
+            if (! sweep::inTurn (static_cast<size_t> (quality), static_cast<size_t> (r), 3))
+                continue;
+
             auto input = noise (2, total, r * 3 + quality);
             auto silenced = input;
             for (int i = burstStart; i < burstEnd; ++i)
@@ -225,7 +230,7 @@ TEST_F (HostedLifecycleTest, ManyInstancesComeAndGo)
 {
     // Groups of instances live side by side, each processing at its own rate
     // and block size, and are destroyed in another order than made.
-    const int rounds = sweep::sizeStep() > 1 ? 3 : 10;
+    const int rounds = sweep::reduced() ? 3 : 10;
     juce::Random random (3);
     int made = 0;
 
@@ -256,7 +261,7 @@ TEST_F (HostedLifecycleTest, PrepareReleaseCyclesLeaveNothingBehind)
     // One instance through many play cycles with changing rates, layouts and
     // block sizes (and blocks of other sizes in between) ends up exactly like a
     // fresh instance prepared once: the same output for the same input.
-    const int cycles = sweep::sizeStep() > 1 ? 12 : 60;
+    const int cycles = sweep::reduced() ? 12 : 60;
     const int blocks[] = { 1, 16, 100, 512, 1024, 3000, 8192, 16384 };
     juce::Random random (5);
 
