@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -29,6 +30,22 @@ void setValue (juce::AudioProcessor& p, const char* id, float value)
 {
     auto& param = parameter (p, id);
     param.setValueNotifyingHost (param.convertTo0to1 (value));
+}
+
+// A stereo processor prepared as a host prepares it before starting the audio thread.
+std::unique_ptr<EmberHollowReverbAudioProcessor> preparedProcessor (double rate, int block)
+{
+    auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
+    processor->setPlayConfigDetails (2, 2, rate, block);
+    processor->prepareToPlay (rate, block);
+    return processor;
+}
+
+// A stress loop runs for its time and until it has done enough, within 30 s.
+bool keepGoing (std::chrono::steady_clock::time_point start, int seconds, bool doneEnough)
+{
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed < std::chrono::seconds (30) && (elapsed < std::chrono::seconds (seconds) || ! doneEnough);
 }
 
 // Processes noise blocks until told to stop, noting any non-finite output;
@@ -68,10 +85,8 @@ std::thread audioThread (juce::AudioProcessor& processor, int block, std::atomic
 TEST (Concurrency, AutomationAndRestoresWhileProcessing)
 {
     juce::ScopedJuceInitialiser_GUI runtime;
-    auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     constexpr int block = 256;
-    processor->setPlayConfigDetails (2, 2, 48000, block);
-    processor->prepareToPlay (48000, block);
+    auto processor = preparedProcessor (48000, block);
 
     // Saved states of assorted settings to restore at random.
     std::vector<juce::MemoryBlock> savedStates (4);
@@ -89,11 +104,13 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     std::atomic<bool> finite { true };
     auto audio = audioThread (*processor, block, running, finite, blocks, [] (long) {});
 
-    // Any of the five parameters, or a whole saved state, in random order.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    // Any of the five parameters, or a whole saved state, in random order, for
+    // three seconds and at least 100 blocks (reloads are slow under
+    // ThreadSanitizer on a busy machine), but never more than 30 seconds.
+    const auto start = std::chrono::steady_clock::now();
     int changes = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while (keepGoing (start, 3, blocks.load() >= 100))
     {
         ++changes;
         const auto what = random() % 6;
@@ -128,9 +145,8 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
 
-    // Both threads did their share (reloads are slow under ThreadSanitizer).
     EXPECT_TRUE (finite.load());
-    EXPECT_GT (blocks.load(), 20);
+    EXPECT_GE (blocks.load(), 100);
     EXPECT_GT (changes, 100);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < block; ++i)
@@ -156,10 +172,8 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
     // (each change asks the open editor for a new layout) while the message
     // thread opens an editor, runs its timer ticks and closes it again.
     juce::ScopedJuceInitialiser_GUI runtime;
-    auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     constexpr int block = 128;
-    processor->setPlayConfigDetails (2, 2, 44100, block);
-    processor->prepareToPlay (44100, block);
+    auto processor = preparedProcessor (44100, block);
 
     std::atomic<bool> running { true };
     std::atomic<long> blocks { 0 };
@@ -171,10 +185,10 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
             setValue (*processor, count % 8 == 0 ? "type" : "quality", static_cast<float> (1 + automationRandom() % 3));
     });
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+    const auto start = std::chrono::steady_clock::now();
     int opened = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while (keepGoing (start, 2, blocks.load() >= 100 && opened >= 5))
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
@@ -196,7 +210,7 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
     audio.join();
 
     EXPECT_TRUE (finite.load());
-    EXPECT_GT (opened, 5);
-    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GE (opened, 5);
+    EXPECT_GE (blocks.load(), 100);
     EXPECT_GT (processor->getLayoutRequestCount(), 10);
 }
