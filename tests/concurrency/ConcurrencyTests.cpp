@@ -41,11 +41,12 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> preparedProcessor (double rate,
     return processor;
 }
 
-// A stress loop runs for its time and until it has done enough, within 30 s.
+// A stress loop runs for its time and until the threads have done enough
+// alongside each other (sanitizers slow the reloads down a lot), within 60 s.
 bool keepGoing (std::chrono::steady_clock::time_point start, int seconds, bool doneEnough)
 {
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed < std::chrono::seconds (30) && (elapsed < std::chrono::seconds (seconds) || ! doneEnough);
+    return elapsed < std::chrono::seconds (60) && (elapsed < std::chrono::seconds (seconds) || ! doneEnough);
 }
 
 // Processes noise blocks until told to stop, noting any non-finite output;
@@ -105,18 +106,20 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     auto audio = audioThread (*processor, block, running, finite, blocks, [] (long) {});
 
     // Any of the five parameters, or a whole saved state, in random order, for
-    // three seconds and at least 100 blocks (reloads are slow under
-    // ThreadSanitizer on a busy machine), but never more than 30 seconds.
+    // three seconds and until 100 blocks and 20 reloads have run alongside.
+    // (Lengths up to half keep the reloads quicker.)
     const auto start = std::chrono::steady_clock::now();
+    const int reloadsBefore = processor->getReloadCount();
     int changes = 0;
 
-    while (keepGoing (start, 3, blocks.load() >= 100))
+    while (keepGoing (start, 3, blocks.load() >= 100 && processor->getReloadCount() - reloadsBefore >= 20))
     {
         ++changes;
         const auto what = random() % 6;
         if (what < 5)
         {
-            processor->getParameters()[static_cast<int> (what)]->setValueNotifyingHost (unit (random));
+            const float value = unit (random);
+            processor->getParameters()[static_cast<int> (what)]->setValueNotifyingHost (what == 0 ? 0.5f * value : value);
         }
         else
         {
@@ -147,6 +150,7 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
 
     EXPECT_TRUE (finite.load());
     EXPECT_GE (blocks.load(), 100);
+    EXPECT_GE (processor->getReloadCount() - reloadsBefore, 20);
     EXPECT_GT (changes, 100);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < block; ++i)
