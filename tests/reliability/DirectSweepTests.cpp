@@ -13,7 +13,6 @@
 
 TEST (DirectSweep, EachNewBlockSizeReloadsOnceAndASteadyOneNever)
 {
-    juce::ScopedJuceInitialiser_GUI runtime;
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     auto sizes = sweep::smallBlocks (7 * sweep::sizeStep());
     const size_t numSmall = sizes.size();

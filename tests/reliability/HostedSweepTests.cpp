@@ -102,8 +102,13 @@ TEST_F (HostedSweepTest, EveryBlockSizeAtEveryRateLayoutAndQualityStaysFinite)
             sweep::setNormalised (*plugin, sweep::length, 1.0f);
             for (int quality = 1; quality <= 3; ++quality)
                 for (size_t i = 0; i < std::size (sweep::largerBlocks); ++i)
-                    if (sweep::inTurn (i, r + static_cast<size_t> (quality), 3))
-                        ASSERT_TRUE (check (quality, sweep::largerBlocks[i])) << rate << " Hz, " << channels << " ch, quality " << quality << ", " << sweep::largerBlocks[i];
+                {
+                    if (! sweep::inTurn (i, r + static_cast<size_t> (quality), 3))
+                        continue;
+
+                    ASSERT_TRUE (check (quality, sweep::largerBlocks[i]))
+                        << rate << " Hz, " << channels << " ch, quality " << quality << ", " << sweep::largerBlocks[i];
+                }
         }
     }
 
