@@ -49,6 +49,14 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBy
 
     return juce::parseXML (text);
 }
+
+// JUCE's number reader collects an exponent in an int and overflows on more
+// than nine digits; no saved value has an exponent of more than three.
+bool hasReadableExponent (const juce::String& number)
+{
+    const auto exponent = number.fromFirstOccurrenceOf ("e", false, true).trimCharactersAtStart ("+-");
+    return exponent.initialSectionContainingOnly ("0123456789").length() <= 3;
+}
 } // namespace
 
 void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -78,6 +86,9 @@ void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int
         {
             if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             {
+                if (! hasReadableExponent (settings->getStringAttribute (withId->paramID)))
+                    return;
+
                 const auto value = settings->getDoubleAttribute (withId->paramID, static_cast<double> (withId->getValue()));
 
                 // A value that is not a number would poison the parameter: such a

@@ -136,6 +136,8 @@ TEST_F (StateTest, MalformedBlocksChangeNothing)
     blocks.emplace_back ("unclosed", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\""));
     blocks.emplace_back ("nan value", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"nan\"/>"));
     blocks.emplace_back ("infinite value", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"1e999\"/>"));
+    // JUCE's number reader would overflow an int on this exponent.
+    blocks.emplace_back ("exponent of ten digits", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.4e5615814999\"/>"));
     // Lead bytes that promise more bytes than follow them, in a comment: JUCE's
     // XML parser counts them as one character each but steps over four bytes
     // for each, and so runs past the end of the text.
