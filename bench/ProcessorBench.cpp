@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/ParameterAccess.h"
 
 namespace
 {
@@ -21,12 +22,7 @@ double threadSeconds()
     return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
 }
 
-void setValue (juce::AudioProcessor& p, const char* id, float value)
-{
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param); ranged != nullptr && ranged->paramID == id)
-            ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
-}
+using parameteraccess::setParameter;
 
 double median (std::vector<double> values)
 {
@@ -45,9 +41,9 @@ Cost measureProcessing (int quality, double rate, int block, double seconds)
 {
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     processor->setPlayConfigDetails (2, 2, rate, block);
-    setValue (*processor, "quality", static_cast<float> (quality));
-    setValue (*processor, "type", 7.0f);   // a long dub tank
-    setValue (*processor, "length", 1.0f); // all of it
+    setParameter (*processor, "quality", static_cast<float> (quality));
+    setParameter (*processor, "type", 7.0f);   // a long dub tank
+    setParameter (*processor, "length", 1.0f); // all of it
     processor->prepareToPlay (rate, block);
 
     juce::AudioBuffer<float> buffer (2, block);
@@ -96,9 +92,9 @@ ReloadTime measureReload (int quality, int block)
 {
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     processor->setPlayConfigDetails (2, 2, 48000, block);
-    setValue (*processor, "quality", static_cast<float> (quality));
-    setValue (*processor, "type", 19.0f);  // the longest response at 48 kHz
-    setValue (*processor, "length", 1.0f);
+    setParameter (*processor, "quality", static_cast<float> (quality));
+    setParameter (*processor, "type", 19.0f);  // the longest response at 48 kHz
+    setParameter (*processor, "length", 1.0f);
     processor->prepareToPlay (48000, block);
 
     juce::AudioBuffer<float> buffer (2, block);

@@ -15,22 +15,11 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/ToneLaw.h"
+#include "tests/support/ParameterAccess.h"
 
 namespace
 {
-juce::RangedAudioParameter& parameter (juce::AudioProcessor& p, const char* id)
-{
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param); ranged != nullptr && ranged->paramID == id)
-            return *ranged;
-    throw std::runtime_error (id);
-}
-
-void setValue (juce::AudioProcessor& p, const char* id, float value)
-{
-    auto& param = parameter (p, id);
-    param.setValueNotifyingHost (param.convertTo0to1 (value));
-}
+using parameteraccess::setParameter;
 
 // A stereo processor prepared as a host prepares it before starting the audio thread.
 std::unique_ptr<EmberHollowReverbAudioProcessor> preparedProcessor (double rate, int block)
@@ -131,11 +120,11 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     }
 
     // The last values take effect: the next block rebuilds from them.
-    setValue (*processor, "type", 12.0f);
-    setValue (*processor, "quality", 3.0f);
-    setValue (*processor, "length", 0.3f);
-    setValue (*processor, "tone", 0.2f);
-    setValue (*processor, "mix", 0.0f);
+    setParameter (*processor, "type", 12.0f);
+    setParameter (*processor, "quality", 3.0f);
+    setParameter (*processor, "length", 0.3f);
+    setParameter (*processor, "tone", 0.2f);
+    setParameter (*processor, "mix", 0.0f);
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     running = false;
     audio.join();
@@ -186,7 +175,7 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
     auto audio = audioThread (*processor, block, running, finite, blocks, [&processor, automationRandom] (long count) mutable
     {
         if (count % 4 == 0)
-            setValue (*processor, count % 8 == 0 ? "type" : "quality", static_cast<float> (1 + automationRandom() % 3));
+            setParameter (*processor, count % 8 == 0 ? "type" : "quality", static_cast<float> (1 + automationRandom() % 3));
     });
 
     const auto start = std::chrono::steady_clock::now();

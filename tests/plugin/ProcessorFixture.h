@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/ParameterAccess.h"
 
 // A processor on the heap (it holds every engine buffer inline), with JUCE's
 // message manager alive for the parameter listeners.
@@ -14,21 +15,8 @@ protected:
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     std::unique_ptr<EmberHollowReverbAudioProcessor> processor = std::make_unique<EmberHollowReverbAudioProcessor>();
 
-    juce::RangedAudioParameter& parameter (const char* id)
-    {
-        for (auto* p : processor->getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
-                return *ranged;
-
-        throw std::runtime_error (std::string ("no parameter ") + id);
-    }
-
     // Sets a parameter in its own units through the host-notifying path.
-    void set (const char* id, float value)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { parameteraccess::setParameter (*processor, id, value); }
 
     // Runs one block of silence with the given number of input channels
     // (the processor is switched to that layout first, as a host would).

@@ -1,5 +1,7 @@
 #include "ReverbRig.h"
 
+#include "tests/support/ParameterAccess.h"
+
 #include <cmath>
 #include <random>
 
@@ -16,9 +18,7 @@ ReverbRig::ReverbRig (const ReverbSettings& s) : settings (s)
 
 void ReverbRig::set (const char* id, float value)
 {
-    for (auto* p : plugin->getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
-            ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+    parameteraccess::setParameter (*plugin, id, value);
 }
 
 Channels ReverbRig::render (const Channels& input, const std::vector<int>& blockSizes)
