@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+// How a response is cut for zero-delay convolution: its first headLength taps
+// are convolved directly, sample by sample; the rest goes to levels of
+// uniform partitions, each level with its own partition size (a power of two)
+// and its own frequency-domain delay line.
+//
+// A level of partitions of P samples starting at tap `offset` gets its input in
+// blocks of P samples; the block that ends at time T contributes to the
+// output from time T - P + offset on. Levels therefore start at offset >= P
+// (the work is done in the call where the block ends) and, when they start at
+// offset >= 2P, have the slack min(offset - P, P) samples to spread their work
+// over the calls that follow.
+struct PartitionLevelShape
+{
+    int partitionSize = 0;
+    int offset = 0;  // first tap the level covers
+    int count = 0;   // partitions: the level covers [offset, offset + count * partitionSize)
+};
+
+class ConvolutionLayout
+{
+public:
+    // The layout this engine uses for a response of impulseLength >= 0 taps.
+    static ConvolutionLayout forResponse (int impulseLength);
+
+    // A head of up to headSize taps, then one level per entry of partitionSizes
+    // (increasing powers of two, the first at most headSize) for as long as the
+    // response lasts. Each level but the last holds just enough partitions for
+    // the next one to start at twice its partition size; the last takes the
+    // rest of the response.
+    static ConvolutionLayout build (int impulseLength, int headSize, const std::vector<int>& partitionSizes);
+
+    int impulseLength = 0;
+    int headLength = 0;
+    std::vector<PartitionLevelShape> levels;
+
+    int largestPartition() const noexcept;
+    int smallestPartition() const noexcept;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/AlignedFloats.h"
+#include "engine/ConvolutionLayout.h"
+#include "engine/RealFft.h"
+
+// A response prepared for StreamingConvolver: its layout, the head taps, and
+// for every level the transform plan and the spectra of its partitions.
+// Immutable once built, so channels convolving with the same response share
+// one (std::shared_ptr<const ConvolutionResponse>) from any thread.
+//
+// Building allocates and plans transforms (not real-time safe).
+class ConvolutionResponse
+{
+public:
+    // impulse: layout.impulseLength samples (may be null when that is 0), read
+    // only here. Throws std::bad_alloc.
+    ConvolutionResponse (const float* impulse, ConvolutionLayout layout);
+
+    const ConvolutionLayout& getLayout() const noexcept { return layout; }
+    const float* getHeadTaps() const noexcept { return headTaps.data(); }
+
+    // Partition spectra of a level, partition after partition, each as
+    // `stride` real parts followed by `stride` imaginary parts, scaled by
+    // 1 / (2 P) so that the inverse transform needs no scaling.
+    const float* getPartitionSpectra (size_t level) const noexcept { return partitionSpectra[level].data(); }
+    const RealFft& getFft (size_t level) const noexcept { return *ffts[level]; }
+
+    std::size_t getMemoryBytes() const noexcept;
+
+    // Floats per real or imaginary half of a spectrum of a 2P-point transform:
+    // P + 1 bins, rounded up to whole 64-byte lines so every half stays aligned.
+    static int spectrumStride (int partitionSize) noexcept { return (partitionSize + 1 + 15) / 16 * 16; }
+
+private:
+    void transformLevel (const float* impulse, size_t level);
+
+    ConvolutionLayout layout;
+    AlignedFloats headTaps;
+    std::vector<AlignedFloats> partitionSpectra;
+    std::vector<std::unique_ptr<RealFft>> ffts;
+};

@@ -1,0 +1,177 @@
+#include "engine/PartitionLevel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Complex multiply of split spectra, written out so the compiler emits packed
+// multiplies over the bins (restrict: the arrays never overlap).
+void multiplySpectra (float* __restrict sumReal, float* __restrict sumImag, const float* __restrict xReal, const float* __restrict xImag,
+                      const float* __restrict hReal, const float* __restrict hImag, int bins) noexcept
+{
+    for (int i = 0; i < bins; ++i)
+    {
+        sumReal[i] = xReal[i] * hReal[i] - xImag[i] * hImag[i];
+        sumImag[i] = xReal[i] * hImag[i] + xImag[i] * hReal[i];
+    }
+}
+
+void multiplyAddSpectra (float* __restrict sumReal, float* __restrict sumImag, const float* __restrict xReal, const float* __restrict xImag,
+                         const float* __restrict hReal, const float* __restrict hImag, int bins) noexcept
+{
+    for (int i = 0; i < bins; ++i)
+    {
+        sumReal[i] += xReal[i] * hReal[i] - xImag[i] * hImag[i];
+        sumImag[i] += xReal[i] * hImag[i] + xImag[i] * hReal[i];
+    }
+}
+
+// Bins one stage multiplies at most: about the cost of one of the larger
+// transforms, so that no stage stands out.
+constexpr int binsPerStage = 32768;
+
+int64_t nextPowerOfTwo (int64_t value)
+{
+    int64_t power = 1;
+    while (power < value)
+        power *= 2;
+    return power;
+}
+} // namespace
+
+void PartitionLevel::prepare (const ConvolutionResponse& response, size_t levelIndex)
+{
+    const auto& shape = response.getLayout().levels[levelIndex];
+    fft = &response.getFft (levelIndex);
+    partitionSpectra = response.getPartitionSpectra (levelIndex);
+    partitionSize = shape.partitionSize;
+    offset = shape.offset;
+    count = shape.count;
+    stride = ConvolutionResponse::spectrumStride (partitionSize);
+
+    partitionsPerGroup = std::max (1, binsPerStage / (partitionSize + 1));
+    const int groups = (count + partitionsPerGroup - 1) / partitionsPerGroup;
+    numStages = 1 + groups + 1;
+    slack = std::min (offset - partitionSize, partitionSize);
+
+    const auto p = static_cast<size_t> (partitionSize);
+    frame.allocate (2 * p);
+    inputSpectra.allocate (2 * static_cast<size_t> (stride) * static_cast<size_t> (count));
+    sum.allocate (2 * static_cast<size_t> (stride));
+    timeOutput.allocate (2 * p);
+    const int64_t ringSize = nextPowerOfTwo (offset + partitionSize);
+    outputRing.allocate (static_cast<size_t> (ringSize));
+    ringMask = ringSize - 1;
+    reset();
+}
+
+void PartitionLevel::reset() noexcept
+{
+    frame.clear();
+    inputSpectra.clear();
+    sum.clear();
+    outputRing.clear();
+    newestSlot = 0;
+    blockEnd = 0;
+    stagesDone = numStages;
+}
+
+void PartitionLevel::completeBlock (const float* input, int64_t end) noexcept
+{
+    // Normally every stage ran at the previous block's due time already.
+    runDueStages (blockEnd + slack);
+
+    std::memcpy (frame.data(), input, sizeof (float) * 2 * static_cast<size_t> (partitionSize));
+    newestSlot = newestSlot + 1 == count ? 0 : newestSlot + 1;
+    blockEnd = end;
+    stagesDone = 0;
+}
+
+void PartitionLevel::runDueStages (int64_t now) noexcept
+{
+    const int64_t elapsed = now - blockEnd;
+    const int due = elapsed >= slack ? numStages : static_cast<int> (elapsed * numStages / slack);
+    while (stagesDone < due)
+        runStage (stagesDone++);
+}
+
+void PartitionLevel::runStage (int stage) noexcept
+{
+    if (stage == 0)
+    {
+        float* real = inputSpectra.data() + 2 * static_cast<size_t> (stride) * static_cast<size_t> (newestSlot);
+        fft->forward (frame.data(), real, real + stride);
+    }
+    else if (stage == numStages - 1)
+    {
+        writeOutput();
+    }
+    else
+    {
+        accumulateGroup (stage - 1);
+    }
+}
+
+void PartitionLevel::accumulateGroup (int group) noexcept
+{
+    const int first = group * partitionsPerGroup;
+    const int end = std::min (count, first + partitionsPerGroup);
+    float* sumReal = sum.data();
+    float* sumImag = sum.data() + stride;
+
+    for (int k = first; k < end; ++k)
+    {
+        // Partition k meets the input block k blocks older than the newest.
+        const int slot = newestSlot - k < 0 ? newestSlot - k + count : newestSlot - k;
+        const float* x = inputSpectra.data() + 2 * static_cast<size_t> (stride) * static_cast<size_t> (slot);
+        const float* h = partitionSpectra + 2 * static_cast<size_t> (stride) * static_cast<size_t> (k);
+        if (k == 0)
+            multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
+        else
+            multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
+    }
+}
+
+void PartitionLevel::writeOutput() noexcept
+{
+    fft->inverse (sum.data(), sum.data() + stride, timeOutput.data());
+
+    // Overlap-save: the second half of the frame's circular convolution is the
+    // linear one, output for times [blockEnd - P + offset, blockEnd + offset).
+    const float* samples = timeOutput.data() + partitionSize;
+    const auto ringSize = static_cast<int> (ringMask + 1);
+    const auto start = static_cast<int> ((blockEnd - partitionSize + offset) & ringMask);
+    const int firstPart = std::min (partitionSize, ringSize - start);
+    std::memcpy (outputRing.data() + start, samples, sizeof (float) * static_cast<size_t> (firstPart));
+    std::memcpy (outputRing.data(), samples + firstPart, sizeof (float) * static_cast<size_t> (partitionSize - firstPart));
+}
+
+void PartitionLevel::addOutput (float* output, int64_t start, int numSamples) const noexcept
+{
+    const auto ringSize = static_cast<int> (ringMask + 1);
+    while (numSamples > 0)
+    {
+        const auto index = static_cast<int> (start & ringMask);
+        const int run = std::min (numSamples, ringSize - index);
+        const float* source = outputRing.data() + index;
+        for (int i = 0; i < run; ++i)
+            output[i] += source[i];
+        output += run;
+        start += run;
+        numSamples -= run;
+    }
+}
+
+int64_t PartitionLevel::getMemorySpan() const noexcept
+{
+    // An input stays in the frames for two blocks, in the delay line for
+    // `count` more, and its output waits up to `offset` in the ring; a full
+    // ring turn then overwrites whatever the ring held.
+    return static_cast<int64_t> (offset) + static_cast<int64_t> (count + 3) * partitionSize + ringMask + 1;
+}
+
+std::size_t PartitionLevel::getMemoryBytes() const noexcept
+{
+    return frame.bytes() + inputSpectra.bytes() + sum.bytes() + timeOutput.bytes() + outputRing.bytes();
+}

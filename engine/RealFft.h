@@ -1,0 +1,36 @@
+#pragma once
+
+// Real-input transform of one power-of-two size on FFTW (single precision),
+// with the spectrum in split form: N/2 + 1 real parts and N/2 + 1 imaginary
+// parts in two arrays, the layout the multiply-accumulate loops vectorise best.
+//
+// Neither direction scales: inverse (forward (x)) = N x.
+//
+// Construction and destruction plan and free FFTW plans under one lock for the
+// whole process (FFTW's planner is not thread-safe): not real-time safe.
+// forward() and inverse() are real-time safe and may run on several threads at
+// once (FFTW's execute functions are thread-safe); every array they get must be
+// 64-byte aligned (AlignedFloats), like the arrays the plans were made with.
+class RealFft
+{
+public:
+    // size: a power of two >= 2. Throws std::bad_alloc if FFTW cannot plan it.
+    explicit RealFft (int size);
+    ~RealFft();
+    RealFft (const RealFft&) = delete;
+    RealFft& operator= (const RealFft&) = delete;
+
+    int getSize() const noexcept { return size; }
+
+    // input: size samples, left intact. real, imag: size / 2 + 1 values each.
+    void forward (const float* input, float* real, float* imag) const noexcept;
+
+    // real, imag: size / 2 + 1 values each, overwritten (used as scratch).
+    // output: size samples.
+    void inverse (float* real, float* imag, float* output) const noexcept;
+
+private:
+    int size;
+    void* forwardPlan = nullptr;
+    void* inversePlan = nullptr;
+};

@@ -1,0 +1,234 @@
+#include "engine/StreamingConvolver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace
+{
+const ConvolutionLayout emptyLayout {};
+} // namespace
+
+bool StreamingConvolver::prepare (const float* impulse, int impulseLength, int maximumBlockSize)
+{
+    release();
+    if (impulseLength < 0 || impulseLength > maximumImpulseLength || maximumBlockSize < 1 || (impulse == nullptr && impulseLength > 0))
+        return false;
+
+    try
+    {
+        return start (std::make_shared<const ConvolutionResponse> (impulse, ConvolutionLayout::forResponse (impulseLength)));
+    }
+    catch (const std::bad_alloc&)
+    {
+        release();
+        return false;
+    }
+}
+
+bool StreamingConvolver::prepareSharing (const StreamingConvolver& other, int maximumBlockSize)
+{
+    if (&other == this)
+        return ready && maximumBlockSize >= 1;
+
+    auto shared = other.response;
+    release();
+    if (! other.ready || maximumBlockSize < 1)
+        return false;
+
+    try
+    {
+        return start (std::move (shared));
+    }
+    catch (const std::bad_alloc&)
+    {
+        release();
+        return false;
+    }
+}
+
+bool StreamingConvolver::start (std::shared_ptr<const ConvolutionResponse> responseToUse)
+{
+    response = std::move (responseToUse);
+    const auto& layout = response->getLayout();
+
+    levels.resize (layout.levels.size());
+    silenceSpan = layout.headLength;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        levels[i].prepare (*response, i);
+        silenceSpan = std::max (silenceSpan, levels[i].getMemorySpan());
+    }
+    smallestPartition = layout.smallestPartition();
+
+    // The history holds what the head and the largest level's frames look back
+    // on, plus room for at least a piece, so it moves back rarely.
+    historyKept = std::max (layout.headLength, 2 * layout.largestPartition());
+    history.allocate (static_cast<size_t> (historyKept + std::max (historyKept, pieceSize)));
+    pieceOutput.allocate (pieceSize);
+
+    ready = true;
+    reset();
+    return true;
+}
+
+void StreamingConvolver::release() noexcept
+{
+    ready = false;
+    levels.clear();
+    levels.shrink_to_fit();
+    response.reset();
+    history = AlignedFloats();
+    pieceOutput = AlignedFloats();
+    smallestPartition = 0;
+    historyKept = 0;
+    silenceSpan = 0;
+}
+
+void StreamingConvolver::reset() noexcept
+{
+    if (! ready)
+        return;
+    for (auto& level : levels)
+        level.reset();
+    history.clear();
+    // Time 0 sits after historyKept zeros: the head and the first frames see
+    // silence before the stream.
+    historyStart = -historyKept;
+    historyEnd = historyKept;
+    position = 0;
+    zeroRun = silenceSpan;
+}
+
+void StreamingConvolver::process (const float* input, float* output, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    if (! ready)
+    {
+        std::fill (output, output + numSamples, 0.0f);
+        return;
+    }
+
+    const bool wasSilent = isSilent();
+    noteInput (input, numSamples);
+    if (wasSilent && isSilent())
+    {
+        // Nothing held and nothing new: the stream may as well not advance.
+        std::fill (output, output + numSamples, 0.0f);
+        return;
+    }
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int piece = std::min (numSamples - done, pieceSize);
+        processPiece (input + done, output + done, piece);
+        done += piece;
+    }
+}
+
+void StreamingConvolver::noteInput (const float* input, int numSamples) noexcept
+{
+    int last = numSamples - 1;
+    while (last >= 0 && input[last] == 0.0f)
+        --last;
+    if (last < 0)
+        zeroRun = std::min (zeroRun + numSamples, silenceSpan);
+    else
+        zeroRun = numSamples - 1 - last;
+}
+
+void StreamingConvolver::processPiece (const float* input, float* output, int numSamples) noexcept
+{
+    makeRoomInHistory (numSamples);
+    std::memcpy (history.data() + historyEnd, input, sizeof (float) * static_cast<size_t> (numSamples));
+    historyEnd += numSamples;
+
+    convolveHead (numSamples);
+    advanceLevels (numSamples);
+    position += numSamples;
+
+    // Input and output may be the same array: the input is in the history now.
+    std::memcpy (output, pieceOutput.data(), sizeof (float) * static_cast<size_t> (numSamples));
+}
+
+void StreamingConvolver::makeRoomInHistory (int numSamples) noexcept
+{
+    if (historyEnd + numSamples <= static_cast<int> (history.size()))
+        return;
+    const int dropped = historyEnd - historyKept;
+    std::memmove (history.data(), history.data() + dropped, sizeof (float) * static_cast<size_t> (historyKept));
+    historyStart += dropped;
+    historyEnd = historyKept;
+}
+
+const float* StreamingConvolver::historyAt (int64_t time) const noexcept
+{
+    return history.data() + (time - historyStart);
+}
+
+void StreamingConvolver::convolveHead (int numSamples) noexcept
+{
+    // Tap by tap over the piece: the inner loop runs along the samples, which
+    // the compiler vectorises, and each output sums its taps in the same order
+    // whatever the piece.
+    float* __restrict y = pieceOutput.data();
+    std::fill (y, y + numSamples, 0.0f);
+    const float* taps = response->getHeadTaps();
+    const float* x = historyAt (position);
+    const int headLength = response->getLayout().headLength;
+    for (int k = 0; k < headLength; ++k)
+    {
+        const float tap = taps[k];
+        const float* __restrict delayed = x - k;
+        for (int i = 0; i < numSamples; ++i)
+            y[i] += tap * delayed[i];
+    }
+}
+
+void StreamingConvolver::advanceLevels (int numSamples) noexcept
+{
+    if (levels.empty())
+        return;
+
+    // Segments end where the smallest level's blocks end (every level's block
+    // size is a multiple of it): each level's output for a segment is complete
+    // before the segment, and blocks that end at its end are taken right there.
+    const int64_t end = position + numSamples;
+    for (int64_t time = position; time < end;)
+    {
+        const int64_t segmentEnd = std::min (end, (time / smallestPartition + 1) * smallestPartition);
+        const auto segmentLength = static_cast<int> (segmentEnd - time);
+        float* y = pieceOutput.data() + (time - position);
+        for (const auto& level : levels)
+            level.addOutput (y, time, segmentLength);
+
+        time = segmentEnd;
+        for (auto& level : levels)
+        {
+            const int p = level.getPartitionSize();
+            if (time % p == 0)
+                level.completeBlock (historyAt (time - 2 * p), time);
+            level.runDueStages (time);
+        }
+    }
+}
+
+std::size_t StreamingConvolver::getMemoryBytes() const noexcept
+{
+    std::size_t bytes = history.bytes() + pieceOutput.bytes() + levels.capacity() * sizeof (PartitionLevel) + getResponseBytes();
+    for (const auto& level : levels)
+        bytes += level.getMemoryBytes();
+    return bytes;
+}
+
+std::size_t StreamingConvolver::getResponseBytes() const noexcept
+{
+    return response != nullptr ? response->getMemoryBytes() : 0;
+}
+
+const ConvolutionLayout& StreamingConvolver::getLayout() const noexcept
+{
+    return response != nullptr ? response->getLayout() : emptyLayout;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/AlignedFloats.h"
+#include "engine/ConvolutionResponse.h"
+#include "engine/PartitionLevel.h"
+
+// Zero-delay convolution of one channel with a fixed response, for calls of
+// any size: output sample n = sum_k h[k] x[n - k], starting in the same call as
+// the input, whatever the sequence of call sizes (the output does not depend
+// on how the stream is cut into calls).
+//
+// The first taps are convolved directly, sample by sample; the rest by levels
+// of partitions that grow along the response (ConvolutionLayout), each with
+// one forward and one inverse real transform per block of its size and its
+// work spread over the calls of its block period (PartitionLevel).
+//
+// Threads: prepare() and prepareSharing() allocate and plan transforms under a
+// process-wide lock; call them while no other thread uses this object. reset(),
+// process(), isSilent() and the getters never allocate, lock or wait (the
+// audio thread's calls). Distinct objects may run on distinct threads, also
+// when they share a response.
+class StreamingConvolver
+{
+public:
+    // Longest response accepted: about 21.8 s at 48 kHz.
+    static constexpr int maximumImpulseLength = 1 << 20;
+
+    StreamingConvolver() = default;
+    StreamingConvolver (const StreamingConvolver&) = delete;
+    StreamingConvolver& operator= (const StreamingConvolver&) = delete;
+
+    // Plans the partitioning for this response, allocates every buffer and
+    // transforms the response; the impulse is read only during the call. The
+    // stream starts afresh (silent). Returns isReady().
+    // Not ready (and holding nothing) after invalid arguments: a null impulse
+    // with a length above 0, a length below 0 or above maximumImpulseLength,
+    // maximumBlockSize < 1; or when memory runs out. Length 0 is valid: the
+    // engine is ready and outputs silence.
+    // maximumBlockSize is the longest call expected; calls of any size work
+    // whatever it is, and memory does not depend on it.
+    bool prepare (const float* impulse, int impulseLength, int maximumBlockSize);
+
+    // Prepares with the response `other` was prepared with, sharing its
+    // partition spectra and transform plans (one copy for two channels of a
+    // stereo pair). `other` must be ready; otherwise this one is left not
+    // ready. `other` may be re-prepared or destroyed afterwards.
+    bool prepareSharing (const StreamingConvolver& other, int maximumBlockSize);
+
+    // Clears the streaming state (input history, pending output): the tail
+    // stops. Real-time safe (clears memory of about getMemoryBytes()).
+    void reset() noexcept;
+
+    // Any numSamples >= 0; input may equal output (in place), otherwise the
+    // two must not overlap. Not ready: writes zeros.
+    void process (const float* input, float* output, int numSamples) noexcept;
+
+    bool isReady() const noexcept { return ready; }
+
+    // True when everything the engine holds is zero: it would output only
+    // zeros until non-zero input arrives, and the caller may skip calls while
+    // its input stays zero (the engine then resumes as if those calls had been
+    // made). O(1). Always true when not ready.
+    bool isSilent() const noexcept { return ! ready || zeroRun >= silenceSpan; }
+
+    int getImpulseLength() const noexcept { return ready ? response->getLayout().impulseLength : 0; }
+
+    // Heap bytes this channel holds: its streaming state plus the response
+    // (counted in full also when shared).
+    std::size_t getMemoryBytes() const noexcept;
+    // The part of getMemoryBytes() that is the (possibly shared) response.
+    std::size_t getResponseBytes() const noexcept;
+
+    // The layout in use (empty when not ready).
+    const ConvolutionLayout& getLayout() const noexcept;
+
+private:
+    bool start (std::shared_ptr<const ConvolutionResponse> responseToUse);
+    void release() noexcept;
+    void processPiece (const float* input, float* output, int numSamples) noexcept;
+    void convolveHead (int numSamples) noexcept;
+    void advanceLevels (int numSamples) noexcept;
+    void makeRoomInHistory (int numSamples) noexcept;
+    const float* historyAt (int64_t time) const noexcept;
+    void noteInput (const float* input, int numSamples) noexcept;
+
+    // Samples a piece holds at most: longer calls are cut into pieces.
+    static constexpr int pieceSize = 1024;
+
+    bool ready = false;
+    std::shared_ptr<const ConvolutionResponse> response;
+    std::vector<PartitionLevel> levels;
+    int smallestPartition = 0;
+
+    AlignedFloats history;      // input by time: history[i] is time historyStart + i
+    int64_t historyStart = 0;
+    int historyEnd = 0;         // index after the newest sample
+    int historyKept = 0;        // samples kept when the history moves back to its start
+    AlignedFloats pieceOutput;
+
+    int64_t position = 0;       // time of the next input sample
+    int64_t zeroRun = 0;        // zeros since the last non-zero input
+    int64_t silenceSpan = 0;    // zeros after which nothing of an input remains
+};
