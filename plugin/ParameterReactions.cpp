@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/RateFactors.h"
+#include "plugin/SteppedIntParameter.h"
 #include "plugin/ToneLaw.h"
 
 void EmberHollowReverbAudioProcessor::addParameters()
@@ -10,10 +11,11 @@ void EmberHollowReverbAudioProcessor::addParameters()
     auto length = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "length", 1 }, "Length", 0.01f, 1.0f, 0.5f);
     auto mix = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix", 0.0f, 1.0f, 0.5f);
     auto tone = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "tone", 1 }, "tone", 0.0f, 1.0f, 0.5f);
-    auto quality = std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "quality", 1 }, "Quality", 1, 3, 2);
-    auto type = std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "type", 1 }, "type", 1, numTypes, 1,
-                                                           juce::AudioParameterIntAttributes().withStringFromValueFunction (
-                                                               [this] (int value, int maximumLength) { return typeToText (value, maximumLength); }));
+    // Hosts step through the qualities and responses instead of sliding over them.
+    auto quality = std::make_unique<SteppedIntParameter> (juce::ParameterID { "quality", 1 }, "Quality", 1, 3, 2);
+    auto type = std::make_unique<SteppedIntParameter> (juce::ParameterID { "type", 1 }, "type", 1, numTypes, 1,
+                                                       juce::AudioParameterIntAttributes().withStringFromValueFunction (
+                                                           [this] (int value, int maximumLength) { return typeToText (value, maximumLength); }));
 
     lengthParameter = length.get();
     mixParameter = mix.get();

@@ -48,7 +48,9 @@ juce::AudioProcessorEditor* EmberHollowReverbAudioProcessor::createEditor()
 int EmberHollowReverbAudioProcessor::getNumPrograms() { return 1; }
 int EmberHollowReverbAudioProcessor::getCurrentProgram() { return 0; }
 void EmberHollowReverbAudioProcessor::setCurrentProgram (int) {}
-const juce::String EmberHollowReverbAudioProcessor::getProgramName (int) { return {}; }
+// VST3 program lists need a name for every program; the one program is the
+// plug-in's current settings, and no saved state refers to its name.
+const juce::String EmberHollowReverbAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void EmberHollowReverbAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void EmberHollowReverbAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}

@@ -92,7 +92,7 @@ TEST_F (ParameterTest, IdentityAndProgramsAreFixed)
     processor->setCurrentProgram (3);
     processor->changeProgramName (0, "renamed");
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_EQ (processor->getProgramName (0), "Default");
     EXPECT_EQ (processor->getProgramName (7), "");
 
     EXPECT_EQ (processor->getTotalNumInputChannels(), 2);

@@ -1,0 +1,104 @@
+#include "HostedFixture.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+namespace
+{
+// Program names as a VST3 host reads them: through the component's unit
+// information, list by list. JUCE's own host shows no list of one program.
+juce::StringArray programListNames (juce::AudioPluginInstance& plugin)
+{
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+    plugin.getExtensions (finder);
+
+    juce::StringArray names;
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (finder.component == nullptr
+        || finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk)
+        return names;
+
+    for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo info {};
+        if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
+            continue;
+        for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+        {
+            Steinberg::Vst::String128 name {};
+            units->getProgramName (info.id, program, name);
+            names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+        }
+    }
+
+    units->release();
+    return names;
+}
+} // namespace
+
+using HostedStepsAndProgramTest = HostedPluginTest;
+
+// Generic controls and automation lanes step through "quality" and "type" only
+// when the wrapper reports them as discrete with a step count; the value texts
+// at each step stay the plug-in's own.
+TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTexts)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    const struct
+    {
+        const char* name;
+        int steps;
+        std::vector<std::pair<int, const char*>> textAtStep;
+    } cases[] = {
+        { "Quality", 3, { { 0, "1" }, { 1, "2" }, { 2, "3" } } },
+        { "type", 38, { { 0, "70's Spring" }, { 20, "Mode 05 long" }, { 37, "Vintage Spring type 2" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = parameterNamed (*plugin, c.name);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_TRUE (parameter->isDiscrete()) << c.name;
+        EXPECT_EQ (parameter->getNumSteps(), c.steps) << c.name;
+
+        for (const auto& [step, text] : c.textAtStep)
+            EXPECT_EQ (parameter->getText ((float) step / (float) (c.steps - 1), 100), text) << c.name << " step " << step;
+    }
+
+    // The three knobs stay continuous.
+    for (const char* name : { "Length", "Mix", "tone" })
+        EXPECT_FALSE (parameterNamed (*plugin, name)->isDiscrete()) << name;
+}
+
+// A project saved before the parameters became stepped restores to the same
+// values: the normalised values a host stores mean what they meant.
+TEST_F (HostedStepsAndProgramTest, StateWrittenByTheModuleFormatRestoresTheSameSteps)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    // The component state as the module writes it, quality 3 and type 21.
+    const char* settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<EMBERHOLLOWSETTINGS length=\"0.5\" mix=\"0.5\" "
+                           "tone=\"0.5\" quality=\"1.0\" type=\"0.5405405405405406\"/>";
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (settings), component);
+    const auto state = hostStateWithComponent (component);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (parameterNamed (*plugin, "Quality")->getCurrentValueAsText(), "3");
+    EXPECT_EQ (parameterNamed (*plugin, "type")->getCurrentValueAsText(), "Mode 05 long");
+}
+
+TEST_F (HostedStepsAndProgramTest, TheOneProgramHasAName)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (programListNames (*plugin), juce::StringArray ("Default"));
+}
