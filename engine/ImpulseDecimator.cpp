@@ -65,16 +65,16 @@ const float* ImpulseDecimator::decimatorTaps2() noexcept { return tapsForTwo.h.d
 const float* ImpulseDecimator::decimatorTaps3() noexcept { return tapsForThree.h.data(); }
 const float* ImpulseDecimator::decimatorTaps4() noexcept { return tapsForFour.h.data(); }
 
+int ImpulseDecimator::tapsFor (int decimationFactor) noexcept
+{
+    return decimationFactor == 3 || decimationFactor == 4 ? 20 * decimationFactor : 40;
+}
+
 void ImpulseDecimator::init (int decimationFactor) noexcept
 {
     factor = decimationFactor;
-
-    switch (decimationFactor)
-    {
-        case 3: numTaps = 60; coefficients = decimatorTaps3(); break;
-        case 4: numTaps = 80; coefficients = decimatorTaps4(); break;
-        default: numTaps = 40; coefficients = decimatorTaps2(); break;
-    }
+    numTaps = tapsFor (decimationFactor);
+    coefficients = numTaps == 60 ? decimatorTaps3() : numTaps == 80 ? decimatorTaps4() : decimatorTaps2();
 
     std::fill (history, history + maxTaps, 0.0f);
 }

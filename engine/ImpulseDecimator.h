@@ -14,6 +14,9 @@ public:
     // Factor 3 uses 60 taps, factor 4 uses 80, any other factor 40 (the D = 2 filter).
     void init (int decimationFactor) noexcept;
 
+    // N for a factor; the filter delays by N / 2 input samples.
+    static int tapsFor (int decimationFactor) noexcept;
+
     // Writes ceil(inputLength / D) samples: output[m] = sum_k h[k] x[m D - k],
     // with the history standing in for x before the first input sample.
     void process (const float* input, float* output, int inputLength) noexcept;

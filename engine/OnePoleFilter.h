@@ -1,25 +1,39 @@
 #pragma once
 
-#include <atomic>
-
-#include "engine/BlockView.h"
-
-// The wet path's tone control: a one-pole low-pass or high-pass run in place.
-// The coefficient may be retuned from another thread while the audio thread
-// runs the filter; it is read once per block.
+// A one-pole low-pass or high-pass, one sample at a time, in single precision:
+//   low-pass:  y = (x - y1) a + y1
+//   high-pass: y = ((x + y1) - x1) a
+// The stored output goes through (y + 1) - 1 so that a decaying state lands on
+// zero instead of lingering in denormal range; the sample returned is y itself.
 class OnePoleFilter
 {
 public:
-    void init (bool isLowPass, int rate, int frequency);
-    void setCutoff (int rate, int frequency);
-    void process (BlockView view);
+    enum class Kind { lowPass, highPass };
 
-    bool isLowPass() const noexcept { return lowPass; }
-    float getCoefficient() const noexcept { return coefficient.load (std::memory_order_relaxed); }
+    // The coefficient for a cutoff of `frequency` Hz at `rate` Hz:
+    // w = 2 pi f / rate, a = w / (w + 1) for the low-pass, 1 / (w + 1) for the high-pass.
+    static float coefficientFor (Kind kind, int rate, int frequency) noexcept;
+
+    void init (Kind newKind, int rate, int frequency) noexcept;
+    void setCoefficient (float a) noexcept { coefficient = a; }
+    void reset() noexcept { lastInput = lastOutput = 0.0f; }
+
+    float process (float x) noexcept
+    {
+        const float y = kind == Kind::lowPass ? ((x - lastOutput) * coefficient) + lastOutput
+                                              : ((x + lastOutput) - lastInput) * coefficient;
+        lastInput = x;
+        lastOutput = (y + 1.0f) - 1.0f;
+        return y;
+    }
+
+    Kind getKind() const noexcept { return kind; }
+    float getCoefficient() const noexcept { return coefficient; }
+    bool isQuiet() const noexcept { return lastOutput == 0.0f && (kind == Kind::lowPass || lastInput == 0.0f); }
 
 private:
-    bool lowPass = true;
+    Kind kind = Kind::lowPass;
     float lastInput = 0.0f;
     float lastOutput = 0.0f;
-    std::atomic<float> coefficient { 0.0f };
+    float coefficient = 1.0f;
 };

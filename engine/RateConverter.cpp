@@ -2,55 +2,91 @@
 
 #include <algorithm>
 
-void RateConverter::init (int newDirection, int newFactor) noexcept
+void RateConverter::init (Direction newDirection, int newFactor) noexcept
 {
     direction = newDirection;
-    factor = newFactor;
+    factor = (newFactor == 2 || newFactor == 4) ? newFactor : 1;
 
-    if (factor != 2 && factor != 4)
-        return;
-
-    filter.numSections = IirCascade::maxSections;
-    for (auto& section : filter.state)
-        section[0] = section[1] = 0.0f;
+    filter.numSections = factor == 1 ? 0 : IirCascade::maxSections;
     filter.coefficients = factor == 2 ? converterCoefficients2 : converterCoefficients4;
     filter.gains = factor == 2 ? converterGains2 : converterGains4;
+    reset();
 }
 
-void RateConverter::process (BlockView& view) noexcept
+void RateConverter::reset() noexcept
 {
-    const int n = std::max (view.numSamples, 0);
-    int count = 0;
-    int rate = view.sampleRate;
+    for (auto& section : filter.state)
+        section[0] = section[1] = 0.0f;
 
-    if (factor != 2 && factor != 4)
+    phase = 0;
+    held = 0.0f;
+}
+
+int RateConverter::lowRateCountFor (int highRateCount) const noexcept
+{
+    const int first = firstKeptIndex();
+    return highRateCount > first ? (highRateCount - 1 - first) / factor + 1 : 0;
+}
+
+void RateConverter::skip (int highRateCount) noexcept
+{
+    phase = (phase + std::max (highRateCount, 0) % factor) % factor;
+}
+
+int RateConverter::process (float* highRate, float* lowRate, int highRateCount) noexcept
+{
+    const int n = std::max (highRateCount, 0);
+    const int count = lowRateCountFor (n);
+
+    if (factor == 1)
     {
-        count = std::min (n, bufferSize);
-        std::copy (view.data, view.data + count, buffer);
+        if (highRate != lowRate)
+        {
+            if (direction == Direction::down)
+                std::copy_n (highRate, n, lowRate);
+            else
+                std::copy_n (lowRate, n, highRate);
+        }
+
+        return count;
     }
-    else if (direction == down)
-    {
-        const int used = std::min (n, bufferSize * factor);
-        count = used / factor;
-        rate = view.sampleRate / factor;
 
-        filter.process (view.data, used);
-        for (int i = 0; i < count; ++i)
-            buffer[i] = view.data[i * factor];
+    int k = 0;
+
+    if (direction == Direction::down)
+    {
+        filter.process (highRate, n);
+
+        for (int i = firstKeptIndex(); i < n; i += factor)
+            lowRate[k++] = highRate[i];
     }
     else
     {
-        const int used = std::min (n, bufferSize / factor);
-        count = used * factor;
-        rate = view.sampleRate * factor;
+        const int first = firstKeptIndex();
 
-        for (int i = 0; i < used; ++i)
-            std::fill (buffer + i * factor, buffer + (i + 1) * factor, view.data[i]);
-        filter.process (buffer, count);
+        for (int i = 0; i < n; ++i)
+        {
+            if (i >= first && (i - first) % factor == 0)
+                held = lowRate[k++];
+
+            highRate[i] = held;
+        }
+
+        filter.process (highRate, n);
     }
 
-    outputData = buffer;
-    outputCount = count;
-    outputRate = rate;
-    view = { buffer, count, rate };
+    skip (n);
+    return count;
+}
+
+bool RateConverter::isQuiet() const noexcept
+{
+    if (held != 0.0f)
+        return false;
+
+    for (int s = 0; s < filter.numSections; ++s)
+        if (filter.state[s][0] != 0.0f || filter.state[s][1] != 0.0f)
+            return false;
+
+    return true;
 }

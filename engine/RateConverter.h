@@ -1,46 +1,60 @@
 #pragma once
 
-#include "engine/BlockView.h"
 #include "engine/IirCascade.h"
 
-// Integer-factor rate change of one channel: down by D (low-pass, then keep the
-// first sample of every group of D) or up by D (repeat every sample D times,
-// then low-pass). The filter always runs at the higher rate and carries its
-// state from block to block; the output lives in the converter's own buffer.
+// Integer-factor rate change of one channel of a continuous stream, by 1, 2 or 4.
+//
+//   down: low-pass every high-rate sample, keep those whose stream position is a
+//         multiple of D;
+//   up:   hold each low-rate sample for the D high-rate positions from its own
+//         (sample floor (t / D) at position t), then low-pass.
+//
+// The decimation phase and the filter state carry over from call to call, so a
+// stream gives the same samples however it is cut into calls. A down and an up
+// converter of the same factor that are advanced by the same high-rate counts
+// stay paired: the up converter asks for exactly the low-rate samples the down
+// converter produced, and adds no delay beyond the filters'.
+//
+// Not thread-safe; no allocation.
 class RateConverter
 {
 public:
-    static constexpr int bufferSize = 8192;
-    enum Direction { up = 0, down = 1 };
+    enum class Direction { down, up };
 
-    // Stores direction and factor; for a factor of 2 or 4 also selects that
-    // factor's filter and clears its state. The buffer is left as it is.
-    void init (int newDirection, int newFactor) noexcept;
+    // Selects the filter for the factor (2 or 4; any other factor passes samples
+    // through unchanged as factor 1) and clears the state and phase.
+    void init (Direction newDirection, int newFactor) noexcept;
 
-    // Converts the view's samples and redirects the view to the output:
-    // {buffer, n / D or n * D, rate / D or rate * D}. Down conversion filters the
-    // caller's samples in place before picking every D-th one; when n is not a
-    // multiple of D the last n mod D samples only advance the filter.
-    //
-    // Capacity: the output never exceeds bufferSize samples. A longer request is
-    // clamped: down conversion uses only the first bufferSize * D input samples,
-    // up conversion only the first bufferSize / D; callers keep blocks within
-    // these limits. A negative count counts as 0. A converter whose factor is not
-    // 2 or 4 copies the samples unchanged (count and rate kept).
-    void process (BlockView& view) noexcept;
+    // Clears the filter state and the phase, keeping direction and factor.
+    void reset() noexcept;
+
+    // Moves highRateCount samples of the high-rate stream and returns the number
+    // of low-rate samples they correspond to (lowRateCountFor (highRateCount)).
+    //   down: reads highRate (filtering it in place), writes the low-rate samples;
+    //   up:   reads the low-rate samples, writes highRateCount samples to highRate.
+    // With factor 1 the two pointers may be the same.
+    int process (float* highRate, float* lowRate, int highRateCount) noexcept;
+
+    // Advances the phase as process() would, without touching the filter: for
+    // stretches known to be silent while the filter state is zero.
+    void skip (int highRateCount) noexcept;
+
+    // How many low-rate samples the next highRateCount high-rate samples hold.
+    int lowRateCountFor (int highRateCount) const noexcept;
+
+    // True when the filter holds nothing but zeros (and, going up, the held sample is 0).
+    bool isQuiet() const noexcept;
 
     int getFactor() const noexcept { return factor; }
-    int getDirection() const noexcept { return direction; }
-    const float* getOutputData() const noexcept { return outputData; }
-    int getOutputCount() const noexcept { return outputCount; }
-    int getOutputRate() const noexcept { return outputRate; }
+    Direction getDirection() const noexcept { return direction; }
 
 private:
-    int factor = 0;
-    int direction = down;
-    float* outputData = buffer;
-    int outputCount = 0;
-    int outputRate = 0;
-    float buffer[bufferSize] {};
+    // Index within the next call of the first sample at a multiple of the factor.
+    int firstKeptIndex() const noexcept { return (factor - phase) % factor; }
+
+    Direction direction = Direction::down;
+    int factor = 1;
+    int phase = 0;      // stream position of the next high-rate sample, modulo the factor
+    float held = 0.0f;  // low-rate sample the up converter is holding
     IirCascade filter;
 };

@@ -86,28 +86,16 @@ void EmberHollowReverbAudioProcessor::audioProcessorParameterChanged (juce::Audi
 void EmberHollowReverbAudioProcessor::applyToneLaw (float tone)
 {
     const auto setting = toneSettingFor (tone);
-    const int rate = currentImpulseSetRate();
 
     if (setting.filter == ToneSetting::Filter::lowPass)
-    {
-        toneLowPassLeft.setCutoff (rate, setting.cutoffHz);
-        toneLowPassRight.setCutoff (rate, setting.cutoffHz);
-    }
+        lowPassCutoffHz.store (setting.cutoffHz);
     else if (setting.filter == ToneSetting::Filter::highPass)
-    {
-        toneHighPassLeft.setCutoff (rate, setting.cutoffHz);
-        toneHighPassRight.setCutoff (rate, setting.cutoffHz);
-    }
-}
-
-int EmberHollowReverbAudioProcessor::currentImpulseSetRate() const
-{
-    return impulseSetRateFor (static_cast<double> (static_cast<int> (getSampleRate())));
+        highPassCutoffHz.store (setting.cutoffHz);
 }
 
 void EmberHollowReverbAudioProcessor::requestReload()
 {
-    reloadPending.store (true);
+    loader.request();
 }
 
 void EmberHollowReverbAudioProcessor::requestEditorLayout()

@@ -33,7 +33,32 @@ const juce::String EmberHollowReverbAudioProcessor::getName() const { return "Em
 
 void EmberHollowReverbAudioProcessor::releaseResources() {}
 
-double EmberHollowReverbAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+// Hosts keep processing this long after the input stops, and extend bounces and
+// freezes by it: the response as the current settings shorten it, plus the
+// filters' delay and ring-out. It follows "type", "length" and "quality" at once.
+double EmberHollowReverbAudioProcessor::getTailLengthSeconds() const
+{
+    if (! chain.isSupportedRate())
+        return 0.0;
+
+    return ConvolutionStage::responseSecondsFor (currentStageSettings());
+}
+
+EmberHollowReverbAudioProcessor::EngineStatus EmberHollowReverbAudioProcessor::getEngineStatus() const
+{
+    EngineStatus status;
+    status.buildCount = loader.getBuildCount();
+    status.silentSamplesSkipped = chain.getSilentSamplesSkipped();
+
+    if (const auto* stage = chain.getStage())
+    {
+        status.installed = true;
+        status.settings = stage->getSettings();
+        status.impulseLength = stage->getImpulseLength();
+    }
+
+    return status;
+}
 bool EmberHollowReverbAudioProcessor::acceptsMidi() const { return false; }
 bool EmberHollowReverbAudioProcessor::producesMidi() const { return false; }
 bool EmberHollowReverbAudioProcessor::isMidiEffect() const { return false; }

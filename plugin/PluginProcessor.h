@@ -7,12 +7,19 @@
 #include <atomic>
 #include <functional>
 
-#include "engine/OnePoleFilter.h"
-#include "engine/PartitionedConvolver.h"
-#include "engine/RateConverter.h"
+#include "engine/ReverbChain.h"
+#include "engine/ReverbLoader.h"
 
-// The object a host creates for each instance of the plug-in. Every buffer the
-// reverb needs lives inside it, so the only allocation is the processor itself.
+// The object a host creates for each instance of the plug-in: parameters and
+// their reactions, saved state, and the hand-off to the reverb chain.
+//
+// Threads: the host's audio thread runs processBlock; parameter reactions run
+// on whichever thread changed the parameter (the audio thread too, for host
+// automation), so they only set atomics and wake the loader. Impulse responses
+// and engines are built on the loader's worker thread (or in prepareToPlay) and
+// reach the audio thread through a lock-free slot; the audio thread never
+// allocates, locks or waits, except in offline rendering, where it waits for a
+// pending build so that a render hears every change from the next block on.
 //
 // The members named below are read by the editor and the tests; only the
 // processor writes them.
@@ -21,12 +28,8 @@ class EmberHollowReverbAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numTypes = 38;
-    static constexpr int maxBlockSamples = 16384;
-    static constexpr int maxImpulseSamples = 192000;
-    // Longest piece of a block that runs through the wet path in one go: every
-    // converter's output buffer holds this many samples. Longer host blocks are
-    // processed in pieces.
-    static constexpr int maxPieceSamples = RateConverter::bufferSize;
+    // Time over which "mix" moves to a new value.
+    static constexpr double mixRampSeconds = 0.015;
 
     EmberHollowReverbAudioProcessor();
     ~EmberHollowReverbAudioProcessor() override;
@@ -65,18 +68,21 @@ public:
     // Collected by the editor's timer: true once after each layout request.
     bool takeEditorLayoutRequest() noexcept { return editorLayoutRequested.exchange (false); }
 
-    // Rebuilds the convolution engines from the current "type", "quality" and
-    // "length". Runs on the audio thread (or while processing is stopped).
-    void reloadImpulseResponse (bool stereo);
-    void loadImpulseResponse (int setRate, int hostBlock, int quality, int number, float length, bool stereo);
+    // What the reverb is running, for tests and diagnostics. Read it while the
+    // audio thread is not processing.
+    struct EngineStatus
+    {
+        bool installed = false;                   // a stage is in the chain
+        ConvolutionStage::Settings settings;      // what that stage was built for
+        int impulseLength = 0;                    // its response, at the processing rate
+        int buildCount = 0;                       // stages built since construction
+        long long silentSamplesSkipped = 0;       // host samples the chain skipped as silent
+    };
+    EngineStatus getEngineStatus() const;
 
-    // Piece size the wet path uses for host blocks of n samples: n itself up to
-    // maxPieceSamples, otherwise equal pieces that tile the block where possible.
-    // combinedFactor is F x f, which a piece should be a multiple of.
-    static int pieceSizeFor (int numSamples, int combinedFactor) noexcept;
+    // The settings a stage would be built with now.
+    ConvolutionStage::Settings currentStageSettings() const;
 
-    // Number of impulse-response reloads that have run (for diagnostics).
-    int getReloadCount() const noexcept { return reloadCount.load(); }
     // Number of times the editor was asked to lay itself out again.
     int getLayoutRequestCount() const noexcept { return layoutRequestCount.load(); }
 
@@ -95,50 +101,37 @@ public:
     float lastTone = -1.0f;
     float lastLength = -1.0f;
 
-    std::array<float, maxBlockSamples> dryLeft {};
-    std::array<float, maxBlockSamples> dryRight {};
-
-    // Per channel: host-rate down/up by 2, host-rate down/up by 4,
-    // quality down/up by 2, quality down/up by 4 (left at 0..7, right at 8..15).
-    std::array<RateConverter, 16> rateConverters;
-
-    int blockSize = 0;
-    int previousBlockSize = 0;
-    int irSetRate = 0;
-
-    OnePoleFilter toneLowPassLeft, toneHighPassLeft, toneLowPassRight, toneHighPassRight;
-
-    PartitionedConvolver convolverLeft, convolverRight;
-
-    bool stereoEngines = false;
-
-    std::array<float, maxImpulseSamples> preparedImpulse {};
-    std::array<float, maxImpulseSamples> rawImpulse {};
-
-    // The last piece of a host block that does not tile into equal pieces is
-    // padded with silence to the engines' block length here.
-    std::array<std::array<float, maxPieceSamples>, 2> paddedPiece {};
-
-    // The "quality" the engines were last built for; the wet path follows it
-    // rather than the parameter, which may move before the next reload runs.
-    int engineQuality = 2;
-
 private:
     void addParameters();
     void applyToneLaw (float tone);
     void requestReload();
-    int currentImpulseSetRate() const;
 
-    void processPiece (juce::AudioBuffer<float>& buffer, int offset, int count, int ins, int outs);
-    BlockView runWetPath (int channel, float* samples, int count, int hostRate);
+    void prepareChain (double sampleRate, int maximumBlockSize, int channels);
+    void collectStages() noexcept;
+    void retire (std::unique_ptr<ConvolutionStage> stage) noexcept;
+    void updateTone() noexcept;
+    void mixInto (juce::AudioBuffer<float>& buffer, int offset, int count, int ins, int outs) noexcept;
 
-    // A reload asked for by a parameter reaction is done by the audio thread at
-    // the start of its next block (or by prepareToPlay), so that a change made on
-    // another thread never rebuilds the engines while processBlock uses them.
-    std::atomic<bool> reloadPending { false };
+    ReverbChain chain;
+    ReverbLoader loader { [this] { return currentStageSettings(); } };
+
+    // What the stages must be built for: set by prepareToPlay, read by the
+    // loader's worker.
+    std::atomic<int> preparedSetRate { 44100 };
+    std::atomic<int> preparedChannels { 2 };
+    std::atomic<int> preparedSetRateBlock { 0 };
+
+    // Cutoffs the tone law last chose, read by the audio thread once per block.
+    std::atomic<int> lowPassCutoffHz { 21100 };
+    std::atomic<int> highPassCutoffHz { 10 };
+
+    // Stages on their way back to the loader, when its hand-back places are full.
+    std::array<std::unique_ptr<ConvolutionStage>, 4> retiring;
+
+    juce::AudioBuffer<float> wetBuffer;
+    juce::SmoothedValue<float> mixValue;
+
     std::atomic<bool> editorLayoutRequested { false };
-
-    std::atomic<int> reloadCount { 0 };
     std::atomic<int> layoutRequestCount { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmberHollowReverbAudioProcessor)

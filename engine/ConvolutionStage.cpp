@@ -1,0 +1,106 @@
+#include "engine/ConvolutionStage.h"
+
+#include <algorithm>
+
+#include "engine/ImpulseDecimator.h"
+#include "engine/RateFactors.h"
+
+namespace
+{
+// Time the rate converters' recursive filters (quality and host-rate stages
+// together) take to ring down after a response has ended.
+constexpr double filterRingOutSeconds = 0.01;
+} // namespace
+
+bool ConvolutionStage::Settings::operator== (const Settings& other) const noexcept
+{
+    return setRate == other.setRate && quality == other.quality && type == other.type
+        && length == other.length && channels == other.channels && maximumBlockSize == other.maximumBlockSize;
+}
+
+ConvolutionStage::ConvolutionStage (const Settings& s)
+    : settings (s), factor (qualityFactorFor (s.quality))
+{
+    const auto impulse = prepareImpulse (settings.setRate, settings.quality, settings.type, settings.length);
+    impulseLength = static_cast<int> (impulse.samples.size());
+
+    const int maximumBlock = std::max (1, settings.maximumBlockSize);
+    lowRate.assign (static_cast<size_t> (maximumBlock / factor + 1), 0.0f);
+
+    for (int c = 0; c < std::clamp (settings.channels, 1, maxChannels); ++c)
+    {
+        auto channel = std::make_unique<Channel>();
+        channel->down.init (RateConverter::Direction::down, factor);
+        channel->up.init (RateConverter::Direction::up, factor);
+        // A second channel shares the first one's response spectra.
+        if (c == 0)
+            channel->convolver.prepare (impulse.samples.data(), impulseLength, maximumBlock / factor + 1);
+        else
+            channel->convolver.prepareSharing (channels[0]->convolver, maximumBlock / factor + 1);
+
+        channels[static_cast<size_t> (c)] = std::move (channel);
+    }
+}
+
+void ConvolutionStage::process (int channel, float* samples, int count) noexcept
+{
+    Channel* c = channel >= 0 && channel < maxChannels ? channels[static_cast<size_t> (channel)].get() : nullptr;
+
+    if (c == nullptr || ! c->convolver.isReady())
+    {
+        std::fill_n (samples, std::max (count, 0), 0.0f);
+        return;
+    }
+
+    const int low = c->down.process (samples, lowRate.data(), count);
+    c->convolver.process (lowRate.data(), lowRate.data(), low);
+    c->up.process (samples, lowRate.data(), count);
+}
+
+void ConvolutionStage::skip (int count) noexcept
+{
+    for (auto& c : channels)
+    {
+        if (c != nullptr)
+        {
+            c->down.skip (count);
+            c->up.skip (count);
+        }
+    }
+}
+
+bool ConvolutionStage::isSilent() const noexcept
+{
+    return std::all_of (channels.begin(), channels.end(), [] (const std::unique_ptr<Channel>& c)
+    {
+        return c == nullptr || (c->down.isQuiet() && c->up.isQuiet() && (! c->convolver.isReady() || c->convolver.isSilent()));
+    });
+}
+
+bool ConvolutionStage::isReady() const noexcept
+{
+    return channels[0] != nullptr && channels[0]->convolver.isReady();
+}
+
+double ConvolutionStage::getResponseSeconds() const noexcept
+{
+    return responseSecondsFor (settings);
+}
+
+double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
+{
+    const int f = qualityFactorFor (s.quality);
+    const int delay = f > 1 ? ImpulseDecimator::tapsFor (f) / 2 : 0;
+    return static_cast<double> (keptImpulseLength (s.setRate, s.type, s.length) + delay) / s.setRate + filterRingOutSeconds;
+}
+
+std::size_t ConvolutionStage::getMemoryBytes() const noexcept
+{
+    std::size_t bytes = sizeof (*this) + lowRate.size() * sizeof (float);
+
+    for (auto& c : channels)
+        if (c != nullptr)
+            bytes += sizeof (Channel) + c->convolver.getMemoryBytes();
+
+    return bytes;
+}

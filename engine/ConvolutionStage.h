@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/ImpulsePreparation.h"
+#include "engine/RateConverter.h"
+#include "engine/StreamingConvolver.h"
+
+// The part of the wet path that one impulse response decides, for one or two
+// channels at the impulse-response set's rate: down by the quality's factor f,
+// convolve, up by f.
+//
+// Built whole on a worker thread from a Settings value (this allocates every
+// buffer and plans the engines), then handed to the audio thread, which only
+// calls process(). A new response means a new stage; the old one is faded out by
+// the chain and freed off the audio thread.
+class ConvolutionStage
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    struct Settings
+    {
+        int setRate = 44100;       // 44100 or 48000
+        int quality = 2;           // 1..3
+        int type = 1;              // 1..38
+        float length = 0.5f;       // 0.01..1
+        int channels = 1;          // 1 or 2
+        int maximumBlockSize = 0;  // most samples per process() call, at the set rate
+
+        bool operator== (const Settings& other) const noexcept;
+        bool operator!= (const Settings& other) const noexcept { return ! (*this == other); }
+    };
+
+    explicit ConvolutionStage (const Settings& settings);
+
+    // In place: count samples (at most maximumBlockSize) of `channel` at the set
+    // rate become the convolved signal at the same rate. A channel the stage was
+    // not built for, or an engine that could not be planned, gives silence.
+    void process (int channel, float* samples, int count) noexcept;
+
+    // Advances the converters' phases by count set-rate samples while everything
+    // is silent (see isSilent), so a stream stays aligned as if zeros had passed.
+    void skip (int count) noexcept;
+
+    // Nothing held anywhere but zeros: fed zeros, the stage would output zeros.
+    bool isSilent() const noexcept;
+
+    const Settings& getSettings() const noexcept { return settings; }
+    int getImpulseLength() const noexcept { return impulseLength; }
+    // Seconds from an input sample to the end of its response, filters included.
+    double getResponseSeconds() const noexcept;
+    std::size_t getMemoryBytes() const noexcept;
+    bool isReady() const noexcept;
+
+    // Tail the stage will have for these settings, without building it.
+    static double responseSecondsFor (const Settings& settings) noexcept;
+
+private:
+    struct Channel
+    {
+        RateConverter down, up;
+        StreamingConvolver convolver;
+    };
+
+    Settings settings;
+    int factor = 1;
+    int impulseLength = 0;
+    std::array<std::unique_ptr<Channel>, maxChannels> channels;
+    std::vector<float> lowRate; // one call's samples at the processing rate
+};

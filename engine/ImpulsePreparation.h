@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vector>
+
+// Fitting a stored impulse response to the current settings: the set for the
+// host rate, shortened and faded to "length", decimated to the processing rate
+// that "quality" asks for. Runs off the audio thread (allocates).
+
+// The longest response "length" can keep: 4 s at 48 kHz.
+inline constexpr int maxImpulseSeconds = 4;
+inline constexpr int maxImpulseSamples = maxImpulseSeconds * 48000;
+
+struct PreparedImpulse
+{
+    std::vector<float> samples; // at setRate / factor
+    int setRate = 44100;
+    int factor = 1;              // processing-rate factor f of the quality
+    int delaySamples = 0;        // the decimating filter's delay, at the processing rate
+};
+
+// Samples of response `number` (1..38) kept at `length` (0.01..1) from the set
+// at setRate: all of it when it fits in length x 4 s, otherwise that many
+// samples rounded down to a multiple of 4. 0 for an unknown number.
+int keptImpulseLength (int setRate, int number, float length) noexcept;
+
+// The response as the convolution engine gets it. Above "High" quality's full
+// rate, a Kaiser-windowed sinc low-pass decimates it by f (its weight keeps the
+// wet level); at full rate it is used as it is.
+PreparedImpulse prepareImpulse (int setRate, int quality, int number, float length);

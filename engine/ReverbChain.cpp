@@ -1,0 +1,273 @@
+#include "engine/ReverbChain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/RateFactors.h"
+
+namespace
+{
+// Non-finite input is heard as silence and absurd levels are clamped, so one bad
+// sample cannot leave a NaN or an overflow circulating in the recursive filters
+// or the convolution's history.
+constexpr float wetInputLimit = 1.0e4f; // +80 dBFS
+
+float sanitised (float x) noexcept
+{
+    return std::isfinite (x) ? std::clamp (x, -wetInputLimit, wetInputLimit) : 0.0f;
+}
+
+bool isAllZero (const float* samples, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+
+    return true;
+}
+} // namespace
+
+void ReverbChain::prepare (double hostRate, int maximumBlockSize)
+{
+    supported = isSupportedHostRate (hostRate);
+    setRate = impulseSetRateFor (hostRate);
+    hostFactor = hostRateFactorFor (hostRate);
+    chunkSize = std::clamp (maximumBlockSize, 1, maxChunkSamples);
+    fadeSamples = static_cast<int> (std::lround (fadeSeconds * setRate));
+
+    for (auto& c : channels)
+    {
+        c.down.init (RateConverter::Direction::down, hostFactor);
+        c.up.init (RateConverter::Direction::up, hostFactor);
+        c.hostRate.assign (static_cast<size_t> (chunkSize), 0.0f);
+        c.setRate.assign (static_cast<size_t> (chunkSize), 0.0f);
+        c.fadeScratch.assign (static_cast<size_t> (chunkSize), 0.0f);
+    }
+
+    current.reset();
+    for (auto& f : fading)
+        f = {};
+    for (auto& f : finished)
+        f.reset();
+
+    silentSamplesSkipped = 0;
+}
+
+void ReverbChain::reset() noexcept
+{
+    for (auto& c : channels)
+    {
+        c.down.reset();
+        c.up.reset();
+    }
+}
+
+bool ReverbChain::install (std::unique_ptr<ConvolutionStage>& stage) noexcept
+{
+    if (stage == nullptr)
+        return false;
+
+    if (current != nullptr)
+    {
+        auto slot = std::find_if (fading.begin(), fading.end(), [] (const Fading& f) { return f.stage == nullptr; });
+
+        if (slot == fading.end())
+            return false;
+
+        *slot = { std::move (current), 0 };
+    }
+
+    current = std::move (stage);
+    return true;
+}
+
+std::unique_ptr<ConvolutionStage> ReverbChain::takeFinishedStage() noexcept
+{
+    for (auto& f : finished)
+        if (f != nullptr)
+            return std::move (f);
+
+    return nullptr;
+}
+
+bool ReverbChain::isFading() const noexcept
+{
+    return std::any_of (fading.begin(), fading.end(), [] (const Fading& f) { return f.stage != nullptr; });
+}
+
+void ReverbChain::setTone (ToneStage::Selection selection, int lowPassHz, int highPassHz, bool immediately) noexcept
+{
+    for (auto& c : channels)
+    {
+        if (immediately)
+            c.tone.prepare (setRate, selection, lowPassHz, highPassHz);
+        else
+            c.tone.setTarget (selection, lowPassHz, highPassHz);
+    }
+}
+
+void ReverbChain::process (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept
+{
+    const int channelCount = std::clamp (numChannels, 0, maxChannels);
+
+    if (! supported || chunkSize == 0)
+    {
+        for (int c = 0; c < channelCount; ++c)
+            std::fill_n (wet[c], std::max (numSamples, 0), 0.0f);
+        return;
+    }
+
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    {
+        const int count = std::min (chunkSize, numSamples - offset);
+        const float* in[maxChannels] {};
+        float* out[maxChannels] {};
+
+        for (int c = 0; c < channelCount; ++c)
+        {
+            in[c] = input[c] + offset;
+            out[c] = wet[c] + offset;
+        }
+
+        processChunk (in, out, channelCount, count);
+    }
+}
+
+void ReverbChain::processChunk (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept
+{
+    bool silentInput = true;
+    for (int c = 0; c < numChannels && silentInput; ++c)
+        silentInput = isAllZero (input[c], numSamples);
+
+    // Silence in, nothing but zeros held anywhere: the output is zeros and the
+    // work can be skipped until sound returns.
+    if (silentInput && isQuiet (numChannels))
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::fill_n (wet[c], numSamples, 0.0f);
+
+        skipChunk (numSamples);
+        silentSamplesSkipped += numSamples;
+        return;
+    }
+
+    const int setRateCount = channels[0].down.lowRateCountFor (numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        runChannel (c, input[c], wet[c], numSamples);
+
+    advanceFades (setRateCount);
+}
+
+void ReverbChain::runChannel (int c, const float* input, float* wet, int numSamples) noexcept
+{
+    auto& ch = channels[static_cast<size_t> (c)];
+
+    for (int i = 0; i < numSamples; ++i)
+        ch.hostRate[static_cast<size_t> (i)] = sanitised (input[i]);
+
+    float* samples = ch.setRate.data();
+    const int count = ch.down.process (ch.hostRate.data(), samples, numSamples);
+
+    if (current != nullptr)
+    {
+        addFadingStages (c, samples, count);
+        current->process (c, samples, count);
+
+        // The fading stages' share was put aside before the current stage
+        // overwrote the samples in place.
+        if (isFading())
+            for (int i = 0; i < count; ++i)
+                samples[i] += ch.fadeScratch[static_cast<size_t> (i)];
+    }
+
+    ch.tone.process (samples, count);
+    ch.up.process (wet, samples, numSamples);
+}
+
+void ReverbChain::addFadingStages (int c, float* samples, int count) noexcept
+{
+    if (! isFading())
+        return;
+
+    auto& ch = channels[static_cast<size_t> (c)];
+    float* sum = ch.fadeScratch.data();
+    float* work = ch.hostRate.data(); // free again once the set-rate samples exist
+    std::fill_n (sum, count, 0.0f);
+
+    for (auto& f : fading)
+    {
+        if (f.stage == nullptr)
+            continue;
+
+        std::copy_n (samples, count, work);
+        f.stage->process (c, work, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const int position = std::min (f.position + i, fadeSamples);
+            const float gain = 1.0f - static_cast<float> (position) / static_cast<float> (fadeSamples);
+            sum[i] += gain * work[i];
+        }
+    }
+}
+
+void ReverbChain::advanceFades (int count) noexcept
+{
+    for (auto& f : fading)
+    {
+        if (f.stage == nullptr)
+            continue;
+
+        f.position += count;
+
+        if (f.position < fadeSamples)
+            continue;
+
+        auto slot = std::find_if (finished.begin(), finished.end(), [] (const auto& s) { return s == nullptr; });
+
+        // Both hand-back places taken: the stage keeps running at zero gain
+        // until one is collected.
+        if (slot != finished.end())
+            *slot = std::move (f.stage);
+    }
+}
+
+bool ReverbChain::isQuiet (int numChannels) const noexcept
+{
+    if (isFading() || (current != nullptr && ! current->isSilent()))
+        return false;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto& ch = channels[static_cast<size_t> (c)];
+        if (! ch.down.isQuiet() || ! ch.up.isQuiet() || ! ch.tone.isQuiet())
+            return false;
+    }
+
+    return true;
+}
+
+void ReverbChain::skip (int numSamples) noexcept
+{
+    if (supported)
+        skipChunk (std::max (numSamples, 0));
+}
+
+void ReverbChain::skipChunk (int numSamples) noexcept
+{
+    const int setRateCount = channels[0].down.lowRateCountFor (numSamples);
+
+    for (auto& ch : channels)
+    {
+        ch.down.skip (numSamples);
+        ch.up.skip (numSamples);
+    }
+
+    if (current != nullptr)
+        current->skip (setRateCount);
+
+    for (auto& f : fading)
+        if (f.stage != nullptr)
+            f.stage->skip (setRateCount);
+}

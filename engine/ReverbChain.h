@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/ConvolutionStage.h"
+#include "engine/RateConverter.h"
+#include "engine/ToneStage.h"
+
+// The wet path of one or two channels at any host block size:
+//
+//   host rate --down by F--> set rate --[convolution stage]--> tone --up by F--> host rate
+//
+// where the set rate is that of the impulse-response set (44.1 or 48 kHz) and
+// F is 1, 2 or 4. Every stage keeps its state and decimation phase from call to
+// call, so the wet signal of a stream does not depend on how the stream is cut
+// into calls, and nothing but the filters delays it.
+//
+// The convolution stage is built elsewhere (it allocates) and installed here
+// on the audio thread; the stage it replaces fades out over 20 ms while the new
+// one starts, and is then handed back through takeFinishedStage() to be freed
+// off the audio thread. Before any stage is installed the set-rate signal
+// passes unconvolved.
+//
+// Threads: prepare() allocates and must not overlap process(); everything else
+// is for the audio thread and never allocates, locks or waits.
+class ReverbChain
+{
+public:
+    static constexpr int maxChannels = ConvolutionStage::maxChannels;
+    // Longest stretch run in one go; longer calls are split.
+    static constexpr int maxChunkSamples = 8192;
+    static constexpr double fadeSeconds = 0.02;
+
+    // Sets up for a host rate and the most samples per call the host announced.
+    // Drops every stage. At a rate the chain does not support, process() writes silence.
+    void prepare (double hostRate, int maximumBlockSize);
+
+    // Clears every state (tails included), keeping the installed stage.
+    void reset() noexcept;
+
+    bool isSupportedRate() const noexcept { return supported; }
+    int getSetRate() const noexcept { return setRate; }
+    int getHostRateFactor() const noexcept { return hostFactor; }
+    // The most set-rate samples one chunk holds: what a stage must accept per call.
+    int getMaximumSetRateBlock() const noexcept { return chunkSize / hostFactor + 1; }
+
+    // Installs a stage built for this chain's set rate. Returns false (and
+    // leaves the stage with the caller) while two earlier stages are still
+    // fading out.
+    bool install (std::unique_ptr<ConvolutionStage>& stage) noexcept;
+    // A stage that has faded out, to be freed elsewhere; null if none.
+    std::unique_ptr<ConvolutionStage> takeFinishedStage() noexcept;
+    const ConvolutionStage* getStage() const noexcept { return current.get(); }
+    bool isFading() const noexcept;
+
+    // The tone to move to (over 20 ms), or to take at once.
+    void setTone (ToneStage::Selection selection, int lowPassHz, int highPassHz, bool immediately = false) noexcept;
+
+    // wet[c] receives the wet signal of input[c] (they may be the same buffers),
+    // numSamples of each, for numChannels (1 or 2) channels.
+    void process (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept;
+
+    // Moves the stream on by numSamples without running anything: the wet path
+    // is frozen where it is (the dry/wet mix is at dry).
+    void skip (int numSamples) noexcept;
+
+    // Samples for which the whole path was skipped because input and state were silent.
+    long long getSilentSamplesSkipped() const noexcept { return silentSamplesSkipped; }
+
+private:
+    struct Fading
+    {
+        std::unique_ptr<ConvolutionStage> stage;
+        int position = 0; // set-rate samples into the fade
+    };
+
+    struct Channel
+    {
+        RateConverter down, up;
+        ToneStage tone;
+        std::vector<float> hostRate, setRate, fadeScratch;
+    };
+
+    void processChunk (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept;
+    void runChannel (int c, const float* input, float* wet, int numSamples) noexcept;
+    void addFadingStages (int c, float* samples, int count) noexcept;
+    void advanceFades (int count) noexcept;
+    bool isQuiet (int numChannels) const noexcept;
+    void skipChunk (int numSamples) noexcept;
+
+    bool supported = false;
+    int setRate = 44100;
+    int hostFactor = 1;
+    int chunkSize = 0;
+    int fadeSamples = 882;
+    std::array<Channel, maxChannels> channels;
+    std::unique_ptr<ConvolutionStage> current;
+    std::array<Fading, 2> fading;
+    std::array<std::unique_ptr<ConvolutionStage>, 2> finished;
+    long long silentSamplesSkipped = 0;
+};

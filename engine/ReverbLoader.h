@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <semaphore.h>
+
+#include "engine/ConvolutionStage.h"
+
+// Builds convolution stages on a worker thread of its own and hands them to the
+// audio thread through a lock-free single slot.
+//
+//   any thread:   request()            ask for a stage of the current settings
+//   audio thread: takeBuilt()          the newest finished stage, if any
+//                 retire (stage)       give back a stage to be freed here
+//   other thread: waitUntilBuilt()     block until the newest request is built
+//
+// The settings are read when a build starts, from the function given to the
+// constructor, so a burst of requests builds at most one stage at a time and
+// ends with the latest settings. request(), takeBuilt() and retire() never
+// allocate, lock or wait: they are atomics and a semaphore post.
+class ReverbLoader
+{
+public:
+    using SettingsSource = std::function<ConvolutionStage::Settings()>;
+
+    explicit ReverbLoader (SettingsSource source);
+    ~ReverbLoader();
+
+    ReverbLoader (const ReverbLoader&) = delete;
+    ReverbLoader& operator= (const ReverbLoader&) = delete;
+
+    void request() noexcept;
+    std::unique_ptr<ConvolutionStage> takeBuilt() noexcept;
+    // Takes the stage when a hand-back place is free; otherwise leaves it with
+    // the caller to try again later.
+    void retire (std::unique_ptr<ConvolutionStage>& stage) noexcept;
+
+    // True while a request has not been built yet.
+    bool isBehind() const noexcept { return requested.load() != built.load(); }
+    void waitUntilBuilt();
+
+    // Drops a built stage nobody has taken (after the settings it was built for
+    // went out of date), and counts the request as served.
+    void discardBuilt() noexcept;
+
+    int getBuildCount() const noexcept { return buildCount.load(); }
+
+private:
+    void run();
+    void freeRetired() noexcept;
+
+    SettingsSource source;
+    std::atomic<ConvolutionStage*> ready { nullptr };
+    std::array<std::atomic<ConvolutionStage*>, 4> retired {};
+    std::atomic<unsigned> requested { 0 }, built { 0 };
+    std::atomic<int> buildCount { 0 };
+    std::atomic<bool> quit { false };
+    sem_t wake;
+
+    std::mutex builtMutex;
+    std::condition_variable builtChanged;
+
+    std::thread worker;
+};

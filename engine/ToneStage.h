@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+
+#include "engine/OnePoleFilter.h"
+
+// The wet path's tone control for one channel: a one-pole low-pass, a one-pole
+// high-pass, or neither.
+//
+// Both filters run on every sample whichever is heard, so a switch between them
+// never starts a filter from a stale state; the switch itself is a short
+// cross-fade, and a new cutoff is approached by a linear ramp of the
+// coefficient. Once settled the output is exactly the selected filter's (or the
+// input itself), sample for sample.
+//
+// Audio thread only; no allocation.
+class ToneStage
+{
+public:
+    enum class Selection { none = 0, lowPass = 1, highPass = 2 };
+
+    // Length of a cross-fade or coefficient ramp.
+    static constexpr double transitionSeconds = 0.02;
+
+    // Clears the filters and jumps straight to the given setting.
+    void prepare (int rate, Selection selection, int lowPassHz, int highPassHz) noexcept;
+
+    // The setting to move to; called once per block. Unchanged values cost nothing.
+    void setTarget (Selection selection, int lowPassHz, int highPassHz) noexcept;
+
+    void process (float* samples, int count) noexcept;
+
+    // True when both filters hold zeros and nothing is moving.
+    bool isQuiet() const noexcept;
+
+    Selection getSelection() const noexcept { return selected; }
+
+private:
+    struct Ramp
+    {
+        float value = 1.0f, target = 1.0f, step = 0.0f;
+        int remaining = 0;
+
+        void start (float newTarget, int length) noexcept;
+        void jump (float newTarget) noexcept { value = target = newTarget; remaining = 0; }
+        float next() noexcept;
+    };
+
+    void processSettled (float* samples, int count) noexcept;
+    void processMoving (float* samples, int count) noexcept;
+    bool isMoving() const noexcept;
+
+    int sampleRate = 44100;
+    int transitionSamples = 882;
+    int lowPassHz = 0, highPassHz = 0;
+    Selection selected = Selection::none;
+    OnePoleFilter lowPass, highPass;
+    Ramp lowPassCoefficient, highPassCoefficient;
+    std::array<Ramp, 3> weights; // how much of none, low-pass and high-pass is heard
+};
