@@ -49,6 +49,8 @@ EmberHollowReverbAudioProcessor::EngineStatus EmberHollowReverbAudioProcessor::g
     EngineStatus status;
     status.buildCount = loader.getBuildCount();
     status.silentSamplesSkipped = chain.getSilentSamplesSkipped();
+    status.lowPassCutoffHz = lowPassCutoffHz.load();
+    status.highPassCutoffHz = highPassCutoffHz.load();
 
     if (const auto* stage = chain.getStage())
     {

@@ -75,8 +75,9 @@ public:
         bool installed = false;                   // a stage is in the chain
         ConvolutionStage::Settings settings;      // what that stage was built for
         int impulseLength = 0;                    // its response, at the processing rate
-        int buildCount = 0;                       // stages built since construction
+        int buildCount = 0;                       // stages the worker has built (prepareToPlay builds its own)
         long long silentSamplesSkipped = 0;       // host samples the chain skipped as silent
+        int lowPassCutoffHz = 0, highPassCutoffHz = 0; // tone filters' cutoffs as the tone law set them
     };
     EngineStatus getEngineStatus() const;
 
