@@ -1,5 +1,7 @@
 #include "HostedFixture.h"
 
+#include "Vst3HostState.h"
+
 std::unique_ptr<juce::AudioPluginInstance> HostedPluginTest::load (double rate, int block)
 {
     juce::String error;
@@ -35,24 +37,16 @@ std::vector<float> HostedPluginTest::parameterValues (juce::AudioPluginInstance&
 
 juce::MemoryBlock HostedPluginTest::componentState (const juce::MemoryBlock& hostState)
 {
-    juce::MemoryBlock component;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+    const auto component = vst3hoststate::componentStateOf (hostState);
+    if (! component)
     {
         ADD_FAILURE() << "host state without a component section";
-        return component;
+        return {};
     }
-
-    component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    return component;
+    return *component;
 }
 
 juce::MemoryBlock HostedPluginTest::hostStateWithComponent (const juce::MemoryBlock& component)
 {
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
-    return block;
+    return vst3hoststate::wrap (component);
 }

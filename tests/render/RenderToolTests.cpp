@@ -1,4 +1,5 @@
 // emberhollow-render run as a process on small generated files.
+#include "AudioFileWriter.h"
 #include "HostedFixture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -107,23 +108,7 @@ protected:
     juce::String write (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, int bits = 32)
     {
         const auto file = folder.getChildFile (name);
-        std::unique_ptr<juce::AudioFormat> format;
-        if (file.hasFileExtension ("aiff"))
-            format = std::make_unique<juce::AiffAudioFormat>();
-        else if (file.hasFileExtension ("flac"))
-            format = std::make_unique<juce::FlacAudioFormat>();
-        else
-            format = std::make_unique<juce::WavAudioFormat>();
-
-        file.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
-        EXPECT_NE (writer, nullptr) << name;
-        if (writer != nullptr)
-        {
-            stream.release();
-            EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-        }
+        EXPECT_TRUE (writeAudioFile (file, audio, rate, bits)) << name;
         return file.getFullPathName();
     }
 

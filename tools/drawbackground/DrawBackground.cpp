@@ -4,6 +4,8 @@
 //
 //   emberhollow-drawbackground <output.png>
 
+#include "PngFileWriter.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -557,11 +559,7 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    output.deleteFile();
-
-    juce::FileOutputStream stream (output);
-    juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.writeImageToStream (drawPicture(), stream))
+    if (! writePngFile (output, drawPicture()))
     {
         std::cerr << "cannot write " << output.getFullPathName() << "\n";
         return 1;

@@ -3,6 +3,9 @@
 // every run writes the same file.
 //
 //   emberhollow-phrase OUT.wav [--rate HZ]
+#include "AudioFileWriter.h"
+#include "CommandLineReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -74,19 +77,23 @@ int main (int argc, char* argv[])
 {
     double rate = 44100.0;
     juce::String path;
+    bool usable = true;
+    CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
 
-    for (int i = 1; i < argc; ++i)
+    while (commandLine.next())
     {
-        const juce::String argument (argv[i]);
-        if (argument == "--rate" && i + 1 < argc)
-            rate = juce::String (argv[++i]).getDoubleValue();
-        else if (path.isEmpty() && ! argument.startsWith ("-"))
-            path = argument;
+        if (commandLine.argument() == "--rate")
+            rate = commandLine.number (8000.0, 384000.0, false, "give 8000 to 384000 Hz").value_or (rate);
+        else if (path.isEmpty() && ! commandLine.isOption())
+            path = commandLine.argument();
         else
-            path = {};
+            usable = false;
     }
 
-    if (path.isEmpty() || rate < 8000.0 || rate > 384000.0)
+    if (commandLine.error().isNotEmpty())
+        std::cerr << "emberhollow-phrase: " << commandLine.error() << "\n";
+
+    if (! usable || path.isEmpty() || commandLine.error().isNotEmpty())
     {
         std::cerr << "usage: emberhollow-phrase OUT.wav [--rate HZ]   (stereo, 24-bit, 3 s)\n";
         return 2;
@@ -104,19 +111,7 @@ int main (int argc, char* argv[])
     drum (phrase, noise, rate, 1.9, 0.5f);
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (stream->openedOk() ? wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0) : nullptr);
-
-    if (writer == nullptr)
-    {
-        std::cerr << "emberhollow-phrase: cannot write " << file.getFullPathName() << "\n";
-        return 1;
-    }
-
-    stream.release(); // owned by the writer now
-    if (! writer->writeFromAudioSampleBuffer (phrase, 0, phrase.getNumSamples()))
+    if (! writeAudioFile (file, phrase, rate, 24))
     {
         std::cerr << "emberhollow-phrase: cannot write " << file.getFullPathName() << "\n";
         return 1;

@@ -1,5 +1,7 @@
 #include "AudioFiles.h"
 
+#include "AudioFileWriter.h"
+
 bool readAudioFile (const juce::File& file, InputAudio& result, juce::String& error)
 {
     const auto path = file.getFullPathName();
@@ -69,23 +71,9 @@ bool writeReplacing (const juce::File& file, const std::function<bool (const juc
 
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitDepth, juce::String& error)
 {
+    // The temporary file keeps the destination's extension, so it is written as WAV too.
     return writeReplacing (file, [&] (const juce::File& temporary)
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary);
-        if (! stream->openedOk())
-            return false;
-
-        // 32 bits are written as IEEE float. The writer owns the stream once made.
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                              static_cast<unsigned int> (samples.getNumChannels()),
-                                                                              bitDepth, {}, 0));
-        if (writer == nullptr)
-            return false;
-
-        stream.release();
-        return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) && writer->flush();
-    }, error);
+                           { return writeAudioFile (temporary, samples, sampleRate, bitDepth); }, error);
 }
 
 bool writeBinaryFile (const juce::File& file, const juce::MemoryBlock& data, juce::String& error)

@@ -16,6 +16,7 @@ bool readAudioFile (const juce::File& file, InputAudio& result, juce::String& er
 // Fails with a message when a file could not be created at this path.
 bool checkWritable (const juce::File& file, juce::String& error);
 
+// The output must have a .wav name: the format follows the name.
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitDepth, juce::String& error);
 
 bool writeBinaryFile (const juce::File& file, const juce::MemoryBlock& data, juce::String& error);

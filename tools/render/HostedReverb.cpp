@@ -1,6 +1,7 @@
 #include "HostedReverb.h"
 
 #include "PluginLoader.h"
+#include "Vst3HostState.h"
 #include "engine/ImpulseNames.h"
 
 namespace
@@ -8,8 +9,6 @@ namespace
 enum Index { lengthIndex, mixIndex, toneIndex, qualityIndex, typeIndex };
 constexpr const char* parameterNames[] = { "length", "mix", "tone", "quality", "type" };
 constexpr const char* settingsTag = "EMBERHOLLOWSETTINGS";
-constexpr const char* hostStateTag = "VST3PluginState";
-constexpr const char* componentTag = "IComponent";
 
 bool isSettingsBlock (const juce::MemoryBlock& block)
 {
@@ -62,28 +61,18 @@ std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, doub
 
 bool HostedReverb::restoreState (const juce::MemoryBlock& state, juce::String& error)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
-
-    if (isSettingsBlock (state))
+    const auto restore = [this] (const juce::MemoryBlock& hostState)
     {
-        // The plug-in's own block, as the host's component state.
-        juce::XmlElement hostState (hostStateTag);
-        hostState.createNewChildElement (componentTag)->addTextElement (state.toBase64Encoding());
-        juce::MemoryBlock wrapped;
-        juce::AudioProcessor::copyXmlToBinary (hostState, wrapped);
-        plugin->setStateInformation (wrapped.getData(), static_cast<int> (wrapped.getSize()));
+        plugin->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
         return true;
-    }
+    };
 
-    if (xml != nullptr && xml->hasTagName (hostStateTag) && xml->getChildByName (componentTag) != nullptr)
-    {
-        juce::MemoryBlock component;
-        if (component.fromBase64Encoding (xml->getChildByName (componentTag)->getAllSubText()) && isSettingsBlock (component))
-        {
-            plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-            return true;
-        }
-    }
+    // The plug-in's own block goes to the module as the host's component state.
+    if (isSettingsBlock (state))
+        return restore (vst3hoststate::wrap (state));
+
+    if (const auto component = vst3hoststate::componentStateOf (state); component && isSettingsBlock (*component))
+        return restore (state);
 
     error = "not a saved EmberHollow state";
     return false;

@@ -1,6 +1,7 @@
 // emberhollow-render: renders audio files through the EmberHollow plug-in,
 // loaded from its VST3 bundle as a DAW loads it. See --help.
 #include "AudioFiles.h"
+#include "CommandLineReader.h"
 #include "HostedReverb.h"
 #include "PluginLoader.h"
 #include "RenderOptions.h"
@@ -113,11 +114,7 @@ int render (const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    const auto parsed = parseCommandLine (arguments, juce::File::getCurrentWorkingDirectory());
+    const auto parsed = parseCommandLine (CommandLineReader::argumentsOf (argc, argv), juce::File::getCurrentWorkingDirectory());
 
     if (parsed.error.isNotEmpty())
     {

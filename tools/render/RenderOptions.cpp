@@ -1,89 +1,12 @@
 #include "RenderOptions.h"
 
+#include "CommandLineReader.h"
+#include "ImpulseResponseLookup.h"
+#include "NumberText.h"
 #include "engine/ImpulseNames.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <vector>
 
 namespace
 {
-// A number that is the whole text, not a prefix of it.
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    const double value = std::strtod (utf8.c_str(), &end);
-
-    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
-
-std::optional<int> parseInteger (const juce::String& text)
-{
-    const auto value = parseNumber (text);
-    if (! value || *value != std::floor (*value) || std::abs (*value) > 1.0e9)
-        return std::nullopt;
-
-    return static_cast<int> (*value);
-}
-
-int editDistance (const juce::String& a, const juce::String& b)
-{
-    const int n = a.length(), m = b.length();
-    std::vector<int> previous (static_cast<size_t> (m + 1)), current (static_cast<size_t> (m + 1));
-
-    for (int j = 0; j <= m; ++j)
-        previous[static_cast<size_t> (j)] = j;
-
-    for (int i = 1; i <= n; ++i)
-    {
-        current[0] = i;
-        for (int j = 1; j <= m; ++j)
-        {
-            const int substitution = previous[static_cast<size_t> (j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            current[static_cast<size_t> (j)] = std::min ({ previous[static_cast<size_t> (j)] + 1,
-                                                           current[static_cast<size_t> (j - 1)] + 1,
-                                                           substitution });
-        }
-        std::swap (previous, current);
-    }
-
-    return previous[static_cast<size_t> (m)];
-}
-
-// Names within a few edits of the text, or containing it, closest first.
-juce::StringArray closeNames (const juce::String& text)
-{
-    const auto wanted = text.trim().toLowerCase();
-    std::vector<std::pair<int, int>> ranked; // (distance, type)
-
-    for (int k = 0; k < impulseResponseCount; ++k)
-    {
-        const auto name = juce::String (impulseResponseNames[k]).toLowerCase();
-        const bool contains = wanted.length() >= 3 && (name.contains (wanted) || wanted.contains (name));
-        const int distance = contains ? 0 : editDistance (wanted, name);
-
-        if (distance <= std::max (2, name.length() / 3))
-            ranked.emplace_back (distance, k + 1);
-    }
-
-    std::stable_sort (ranked.begin(), ranked.end(), [] (auto& x, auto& y) { return x.first < y.first; });
-
-    juce::StringArray names;
-    for (size_t i = 0; i < ranked.size() && i < 6; ++i)
-        names.add (juce::String (ranked[i].second) + " \"" + impulseResponseNames[ranked[i].second - 1] + "\"");
-
-    return names;
-}
-
 std::optional<float> parseLength (const juce::String& text)
 {
     // "1.5s" gives seconds, a bare number the plug-in's own 0.01..1 value.
@@ -153,24 +76,16 @@ juce::String impulseResponseList()
 
 std::optional<int> findImpulseResponse (const juce::String& text, juce::String& error)
 {
-    if (const auto number = parseInteger (text))
-    {
-        if (*number >= 1 && *number <= impulseResponseCount)
-            return number;
+    const auto lookup = ImpulseResponseLookup::find (text);
 
+    if (lookup.numberOutOfRange)
         error = "--type " + text + " is out of range: the impulse responses are numbered 1 to " + juce::String (impulseResponseCount);
-        return std::nullopt;
-    }
+    else if (! lookup.number)
+        error = "no impulse response is called \"" + text + "\""
+              + (lookup.closeNames.isEmpty() ? juce::String ("; run --list to see all of them")
+                                             : "; close names: " + lookup.closeNames.joinIntoString (", "));
 
-    for (int k = 0; k < impulseResponseCount; ++k)
-        if (text.trim().equalsIgnoreCase (impulseResponseNames[k]))
-            return k + 1;
-
-    const auto suggestions = closeNames (text);
-    error = "no impulse response is called \"" + text + "\"";
-    error << (suggestions.isEmpty() ? juce::String ("; run --list to see all of them")
-                                    : "; close names: " + suggestions.joinIntoString (", "));
-    return std::nullopt;
+    return lookup.number;
 }
 
 juce::String usageText()
@@ -207,47 +122,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     ParsedCommandLine parsed;
     auto& options = parsed.options;
     juce::StringArray files;
+    CommandLineReader commandLine (arguments);
 
-    for (int i = 0; i < arguments.size() && parsed.error.isEmpty(); ++i)
+    while (commandLine.next())
     {
-        auto argument = arguments[i];
-        juce::String value;
-        bool hasValue = false;
-
-        if (argument.startsWith ("--") && argument.contains ("="))
-        {
-            value = argument.fromFirstOccurrenceOf ("=", false, false);
-            argument = argument.upToFirstOccurrenceOf ("=", false, false);
-            hasValue = true;
-        }
-
-        const auto takeValue = [&]() -> bool
-        {
-            if (! hasValue && i + 1 < arguments.size())
-            {
-                value = arguments[++i];
-                hasValue = true;
-            }
-            if (! hasValue)
-                parsed.error = argument + " needs a value";
-            return hasValue;
-        };
-
-        const auto fail = [&] (const juce::String& what) { parsed.error = argument + " " + value + " is out of range: " + what; };
-
-        // The option's value as a number from low to high, or nothing after a failure.
-        const auto takeNumber = [&] (double low, double high, bool whole, const juce::String& what) -> std::optional<double>
-        {
-            if (! takeValue())
-                return std::nullopt;
-            auto number = parseNumber (value);
-            if (whole && ! parseInteger (value))
-                number.reset();
-            if (number && *number >= low && *number <= high)
-                return number;
-            fail (what);
-            return std::nullopt;
-        };
+        const auto argument = commandLine.argument();
 
         if (argument == "--help" || argument == "-h")
             options.showHelp = true;
@@ -257,59 +136,62 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
             options.force = true;
         else if (argument == "--type")
         {
-            if (takeValue())
-                options.type = findImpulseResponse (value, parsed.error);
+            juce::String error;
+            if (const auto value = commandLine.value())
+                if (! (options.type = findImpulseResponse (*value, error)))
+                    commandLine.fail (error);
         }
         else if (argument == "--length")
         {
-            if (takeValue() && ! (options.length = parseLength (value)))
-                fail ("give 0.01 to 1 (a share of 4 s) or seconds from 0.04s to 4s");
+            if (const auto value = commandLine.value(); value && ! (options.length = parseLength (*value)))
+                commandLine.failOutOfRange ("give 0.01 to 1 (a share of 4 s) or seconds from 0.04s to 4s");
         }
         else if (argument == "--mix" || argument == "--tone")
         {
-            if (takeValue() && ! ((argument == "--mix" ? options.mix : options.tone) = parseUnit (value)))
-                fail ("give a value from 0 to 1");
+            if (const auto value = commandLine.value(); value && ! ((argument == "--mix" ? options.mix : options.tone) = parseUnit (*value)))
+                commandLine.failOutOfRange ("give a value from 0 to 1");
         }
         else if (argument == "--quality")
         {
-            if (takeValue() && ! (options.quality = parseQuality (value)))
-                fail ("give low, mid or high");
+            if (const auto value = commandLine.value(); value && ! (options.quality = parseQuality (*value)))
+                commandLine.failOutOfRange ("give low, mid or high");
         }
         else if (argument == "--block-size")
         {
-            if (const auto size = takeNumber (16, 16384, true, "give a whole number of samples from 16 to 16384"))
+            if (const auto size = commandLine.number (16, 16384, true, "give a whole number of samples from 16 to 16384"))
                 options.blockSize = static_cast<int> (*size);
         }
         else if (argument == "--tail")
         {
-            if (const auto seconds = takeNumber (0, 600, false, "give seconds from 0 to 600"))
+            if (const auto seconds = commandLine.number (0, 600, false, "give seconds from 0 to 600"))
                 options.tailSeconds = *seconds;
         }
         else if (argument == "--bits")
         {
             const juce::String choices ("give 16, 24 or 32 (float)");
-            if (const auto bits = takeNumber (16, 32, true, choices); bits && (*bits == 16 || *bits == 24 || *bits == 32))
+            if (const auto bits = commandLine.number (16, 32, true, choices); bits && (*bits == 16 || *bits == 24 || *bits == 32))
                 options.bitDepth = static_cast<int> (*bits);
             else if (bits)
-                fail (choices);
+                commandLine.failOutOfRange (choices);
         }
         else if (argument == "--state" || argument == "--save-state" || argument == "--spectrogram" || argument == "--plugin")
         {
-            if (takeValue())
+            if (const auto value = commandLine.value())
             {
-                const auto file = workingDirectory.getChildFile (value);
+                const auto file = workingDirectory.getChildFile (*value);
                 (argument == "--state" ? options.stateIn
                  : argument == "--save-state" ? options.stateOut
                  : argument == "--spectrogram" ? options.spectrogram
                  : options.bundle) = file;
             }
         }
-        else if (argument.startsWith ("-") && argument.length() > 1)
-            parsed.error = "unknown option " + argument + " (see --help)";
+        else if (commandLine.isOption())
+            commandLine.fail ("unknown option " + argument + " (see --help)");
         else
             files.add (argument);
     }
 
+    parsed.error = commandLine.error();
     if (parsed.error.isNotEmpty() || options.showHelp || options.showList)
         return parsed;
 

@@ -1,0 +1,76 @@
+#include "CommandLineReader.h"
+
+#include "NumberText.h"
+
+CommandLineReader::CommandLineReader (juce::StringArray commandLine)
+    : arguments (std::move (commandLine))
+{
+}
+
+juce::StringArray CommandLineReader::argumentsOf (int argc, char* argv[])
+{
+    juce::StringArray list;
+    for (int i = 1; i < argc; ++i)
+        list.add (juce::String::fromUTF8 (argv[i]));
+    return list;
+}
+
+bool CommandLineReader::next()
+{
+    if (problem.isNotEmpty() || position + 1 >= arguments.size())
+        return false;
+
+    current = arguments[++position];
+    lastValue = {};
+    hasAttachedValue = current.startsWith ("--") && current.contains ("=");
+
+    if (hasAttachedValue)
+    {
+        attachedValue = current.fromFirstOccurrenceOf ("=", false, false);
+        current = current.upToFirstOccurrenceOf ("=", false, false);
+    }
+
+    return true;
+}
+
+bool CommandLineReader::isOption() const
+{
+    return current.startsWith ("-") && current.length() > 1;
+}
+
+std::optional<juce::String> CommandLineReader::value()
+{
+    if (hasAttachedValue)
+        lastValue = attachedValue;
+    else if (position + 1 < arguments.size())
+        lastValue = arguments[++position];
+    else
+    {
+        fail (current + " needs a value");
+        return std::nullopt;
+    }
+
+    return lastValue;
+}
+
+std::optional<double> CommandLineReader::number (double low, double high, bool whole, const juce::String& what)
+{
+    const auto text = value();
+    if (! text)
+        return std::nullopt;
+
+    auto result = parseNumber (*text);
+    if (whole && ! parseWholeNumber (*text))
+        result.reset();
+
+    if (result && *result >= low && *result <= high)
+        return result;
+
+    failOutOfRange (what);
+    return std::nullopt;
+}
+
+void CommandLineReader::failOutOfRange (const juce::String& what)
+{
+    fail (current + " " + lastValue + " is out of range: " + what);
+}
