@@ -8,8 +8,8 @@ APT_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source
     libgtest-dev
-    xvfb xauth x11-apps
-    libfftw3-dev libzita-convolver-dev libsndfile1-dev
+    xvfb x11-apps
+    libfftw3-dev libzita-convolver-dev
     clang libclang-rt-14-dev
 )
 
