@@ -12,19 +12,21 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
+using Direction = RateConverter::Direction;
+
 struct Setting
 {
-    int direction;
+    Direction direction;
     int factor;
 };
 
 const Setting allSettings[] = {
-    { RateConverter::down, 2 }, { RateConverter::down, 4 }, { RateConverter::up, 2 }, { RateConverter::up, 4 }
+    { Direction::down, 2 }, { Direction::down, 4 }, { Direction::up, 2 }, { Direction::up, 4 }
 };
 
 std::string describe (const Setting& s)
 {
-    return std::string (s.direction == RateConverter::down ? "down" : "up") + " by " + std::to_string (s.factor);
+    return std::string (s.direction == Direction::down ? "down" : "up") + " by " + std::to_string (s.factor);
 }
 
 std::unique_ptr<RateConverter> makeConverter (const Setting& s)
@@ -34,19 +36,45 @@ std::unique_ptr<RateConverter> makeConverter (const Setting& s)
     return converter;
 }
 
-// Runs `input` through the converter in blocks of `blockSize` and returns the
-// concatenated output.
-std::vector<float> convert (RateConverter& converter, std::vector<float> input, int blockSize, int rate = 96000)
+// Runs `input` through the converter in calls whose sizes, counted at the higher
+// rate, cycle through `callSizes`, and returns the concatenated output. Going
+// up, the input is at the lower rate and the calls produce `outputLength`
+// samples in all (by default every input sample held D times).
+std::vector<float> convert (RateConverter& converter, std::vector<float> input, std::vector<int> callSizes, int outputLength = -1)
 {
-    std::vector<float> output;
-    for (size_t start = 0; start < input.size(); start += static_cast<size_t> (blockSize))
+    const bool down = converter.getDirection() == Direction::down;
+    const int d = converter.getFactor();
+    const int total = down ? static_cast<int> (input.size()) : (outputLength >= 0 ? outputLength : static_cast<int> (input.size()) * d);
+    std::vector<float> output, low (input.size() + 1), high (static_cast<size_t> (total) + 1);
+    size_t lowPosition = 0, call = 0;
+
+    for (int start = 0; start < total;)
     {
-        const int n = static_cast<int> (std::min (input.size() - start, static_cast<size_t> (blockSize)));
-        BlockView view { input.data() + start, n, rate };
-        converter.process (view);
-        output.insert (output.end(), view.data, view.data + view.numSamples);
+        const int n = std::min (callSizes[call++ % callSizes.size()], total - start);
+        const int expected = converter.lowRateCountFor (n);
+
+        if (down)
+        {
+            const int k = converter.process (input.data() + start, low.data(), n);
+            EXPECT_EQ (k, expected);
+            output.insert (output.end(), low.begin(), low.begin() + k);
+        }
+        else
+        {
+            const int k = converter.process (high.data(), input.data() + lowPosition, n);
+            EXPECT_EQ (k, expected);
+            lowPosition += static_cast<size_t> (k);
+            output.insert (output.end(), high.begin(), high.begin() + n);
+        }
+
+        start += n;
     }
     return output;
+}
+
+std::vector<float> convert (RateConverter& converter, std::vector<float> input, int callSize)
+{
+    return convert (converter, std::move (input), std::vector<int> { callSize });
 }
 
 std::vector<float> sine (int count, double cyclesPerSample, double amplitude)
@@ -125,10 +153,10 @@ TEST (RateConverter, PassbandAndStopbandMeasuredWithSines)
         double stop;
     };
     const Case cases[] = {
-        { { RateConverter::down, 2 }, 0.2, 0.3 },
-        { { RateConverter::down, 4 }, 0.1, 0.15 },
-        { { RateConverter::up, 2 }, 0.2, 0.3 },
-        { { RateConverter::up, 4 }, 0.1, 0.15 },
+        { { Direction::down, 2 }, 0.2, 0.3 },
+        { { Direction::down, 4 }, 0.1, 0.15 },
+        { { Direction::up, 2 }, 0.2, 0.3 },
+        { { Direction::up, 4 }, 0.1, 0.15 },
     };
     constexpr double amplitude = 0.5;
     constexpr int settle = 8000;   // samples at the higher rate
@@ -138,7 +166,7 @@ TEST (RateConverter, PassbandAndStopbandMeasuredWithSines)
     {
         const int d = c.setting.factor;
 
-        if (c.setting.direction == RateConverter::down)
+        if (c.setting.direction == Direction::down)
         {
             for (const double f : { c.pass, c.stop })
             {
@@ -167,152 +195,101 @@ TEST (RateConverter, PassbandAndStopbandMeasuredWithSines)
     }
 }
 
-TEST (RateConverter, CountsRatesAndSamplePositions)
+TEST (RateConverter, CountsAndStreamPositions)
 {
-    // Down by 2 of 7 samples: filtered positions 0, 2, 4; the filter has run over all 7.
+    // Down by 2 of 7, then 6 samples: stream positions 0, 2, 4, 6, then 8, 10, 12.
     {
-        auto converter = makeConverter ({ RateConverter::down, 2 });
-        auto reference = makeConverter ({ RateConverter::down, 2 });
-        const auto input = noise (7 + 6, 3u);
-
+        auto converter = makeConverter ({ Direction::down, 2 });
+        const auto input = noise (13, 3u);
         auto filtered = input;
         filterFromRest (filtered, 2);
 
-        auto first = std::vector<float> (input.begin(), input.begin() + 7);
-        BlockView view { first.data(), 7, 88200 };
-        converter->process (view);
-        EXPECT_EQ (view.numSamples, 3);
-        EXPECT_EQ (view.sampleRate, 44100);
-        EXPECT_EQ (view.data, converter->getOutputData());
-        EXPECT_EQ (converter->getOutputCount(), 3);
-        EXPECT_EQ (converter->getOutputRate(), 44100);
-        EXPECT_EQ (std::vector<float> (view.data, view.data + 3), (std::vector<float> { filtered[0], filtered[2], filtered[4] }));
-
-        // The next block starts a new group at its own first sample (input 7).
-        auto second = std::vector<float> (input.begin() + 7, input.end());
-        view = { second.data(), 6, 88200 };
-        converter->process (view);
-        EXPECT_EQ (std::vector<float> (view.data, view.data + 3), (std::vector<float> { filtered[7], filtered[9], filtered[11] }));
+        EXPECT_EQ (convert (*converter, input, { 7, 6 }),
+                   (std::vector<float> { filtered[0], filtered[2], filtered[4], filtered[6], filtered[8], filtered[10], filtered[12] }));
     }
 
-    // Up by 4 of 3 samples: 12 samples, each input held four times before filtering.
+    // Up by 4 in calls of 2 and 10: sample k is held at positions 4k ... 4k + 3,
+    // whichever call they fall in.
     {
-        auto converter = makeConverter ({ RateConverter::up, 4 });
-        std::vector<float> input { 0.5f, -1.0f, 0.25f };
+        auto converter = makeConverter ({ Direction::up, 4 });
         std::vector<float> held { 0.5f, 0.5f, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f, -1.0f, 0.25f, 0.25f, 0.25f, 0.25f };
         filterFromRest (held, 4);
 
-        BlockView view { input.data(), 3, 48000 };
-        converter->process (view);
-        EXPECT_EQ (view.numSamples, 12);
-        EXPECT_EQ (view.sampleRate, 192000);
-        EXPECT_EQ (std::vector<float> (view.data, view.data + 12), held);
+        EXPECT_EQ (convert (*converter, { 0.5f, -1.0f, 0.25f }, { 2, 10 }), held);
     }
 
-    // An empty view stays empty, at the converter's buffer, with the rate converted.
-    for (const auto& setting : allSettings)
-    {
-        auto converter = makeConverter (setting);
-        BlockView view { nullptr, 0, 96000 };
-        converter->process (view);
-        EXPECT_EQ (view.numSamples, 0) << describe (setting);
-        EXPECT_EQ (view.data, converter->getOutputData()) << describe (setting);
-        EXPECT_EQ (view.sampleRate, setting.direction == RateConverter::down ? 96000 / setting.factor : 96000 * setting.factor);
-    }
+    // Counts follow the phase: after 3 samples, the next 4 hold one multiple of 4 (position 4).
+    auto converter = makeConverter ({ Direction::down, 4 });
+    EXPECT_EQ (converter->lowRateCountFor (0), 0);
+    EXPECT_EQ (converter->lowRateCountFor (1), 1);
+    EXPECT_EQ (converter->lowRateCountFor (5), 2);
+    std::vector<float> scratch (8);
+    EXPECT_EQ (converter->process (scratch.data(), scratch.data() + 4, 3), 1);
+    EXPECT_EQ (converter->lowRateCountFor (1), 0);
+    EXPECT_EQ (converter->lowRateCountFor (2), 1);
+    EXPECT_EQ (converter->process (scratch.data(), scratch.data() + 4, 0), 0);
 }
 
-// The filter runs on from block to block: any split of the signal gives the same
-// samples as one block (for down conversion, the groups restart at every block,
-// so each block's output is the one-block filtered signal at the block's own
-// positions 0, D, 2D, ...).
-TEST (RateConverter, FilterStateCarriesAcrossAnyBlockSplit)
+// The stream gives the same samples however it is cut into calls, in both
+// directions; a down and an up converter advanced together stay paired.
+TEST (RateConverter, AnySplitGivesTheSameStream)
 {
-    const auto input = noise (1800, 11u);  // up by 4 stays within one buffer
-    const int splits[] = { 1, 7, 64, 333, 1, 2, 3, 500, 90, 799 };
+    const auto input = noise (4000, 11u);
+    const std::vector<int> splits = { 1, 7, 64, 333, 1, 2, 3, 500, 90, 0, 799 };
 
     for (const auto& setting : allSettings)
     {
         auto whole = makeConverter (setting);
         auto pieces = makeConverter (setting);
+        const auto expected = convert (*whole, input, static_cast<int> (input.size()) * setting.factor);
+        EXPECT_EQ (convert (*pieces, input, splits), expected) << describe (setting);
 
-        auto wholeInput = input;
-        BlockView view { wholeInput.data(), static_cast<int> (wholeInput.size()), 96000 };
-        whole->process (view);
-        const std::vector<float> wholeOutput (view.data, view.data + view.numSamples);
+        // reset() clears the filter and the phase: the used converter then matches a fresh one.
+        pieces->reset();
+        EXPECT_EQ (convert (*pieces, input, { 100 }), expected) << describe (setting);
+    }
 
-        std::vector<float> expected, actual;
-        auto pieceInput = input;
-        size_t start = 0;
-        for (const int split : splits)
+    for (int factor : { 2, 4 })
+    {
+        RateConverter down, up;
+        down.init (Direction::down, factor);
+        up.init (Direction::up, factor);
+        auto samples = noise (3000, 2u);
+        std::vector<float> low (3000);
+        size_t start = 0, call = 0;
+
+        while (start < samples.size())
         {
-            BlockView piece { pieceInput.data() + start, split, 96000 };
-            pieces->process (piece);
-            actual.insert (actual.end(), piece.data, piece.data + piece.numSamples);
-
-            if (setting.direction == RateConverter::down)
-            {
-                // The one-block call filtered its input in place.
-                for (int i = 0; i < split / setting.factor; ++i)
-                    expected.push_back (wholeInput[start + static_cast<size_t> (i * setting.factor)]);
-            }
-            start += static_cast<size_t> (split);
+            const int n = std::min (splits[call++ % splits.size()], static_cast<int> (samples.size() - start));
+            const int produced = down.process (samples.data() + start, low.data(), n);
+            EXPECT_EQ (up.process (samples.data() + start, low.data(), n), produced);
+            start += static_cast<size_t> (n);
         }
-        ASSERT_EQ (start, input.size());
-
-        if (setting.direction == RateConverter::up)
-            expected = wholeOutput;
-
-        EXPECT_EQ (actual, expected) << describe (setting);
-
-        // init clears the filter: the used converter then matches a fresh one.
-        pieces->init (setting.direction, setting.factor);
-        auto again = input;
-        BlockView repeat { again.data(), static_cast<int> (again.size()), 96000 };
-        pieces->process (repeat);
-        EXPECT_EQ (std::vector<float> (repeat.data, repeat.data + repeat.numSamples), wholeOutput) << describe (setting);
     }
 }
 
-// Requests beyond the 8192-sample buffer are clamped, and a converter without a
-// filter for its factor copies the samples through.
-TEST (RateConverter, CapacityClampAndUnsupportedFactor)
+// skip() moves the phase as processing silence would, and factor 1 (or any
+// factor without a filter) copies the samples through.
+TEST (RateConverter, SkipAndPassThrough)
 {
-    struct Case
+    for (const auto& setting : allSettings)
     {
-        Setting setting;
-        int requested;
-        int expectedCount;
-        int inputUsed;
-    };
-    const Case cases[] = {
-        { { RateConverter::down, 2 }, 20000, 8192, 16384 },
-        { { RateConverter::down, 4 }, 40000, 8192, 32768 },
-        { { RateConverter::up, 2 }, 5000, 8192, 4096 },
-        { { RateConverter::up, 4 }, 5000, 8192, 2048 },
-        { { RateConverter::down, 2 }, -5, 0, 0 },
-        { { RateConverter::down, 3 }, 10000, 8192, 8192 },
-    };
+        auto skipped = makeConverter (setting);
+        auto processed = makeConverter (setting);
+        skipped->skip (5);
+        std::vector<float> zeros (8), low (8);
+        processed->process (zeros.data(), low.data(), 5);
+        EXPECT_TRUE (processed->isQuiet());
 
-    for (const auto& c : cases)
-    {
-        auto converter = makeConverter (c.setting);
-        const auto input = noise (std::max (c.requested, 0) + 16, 5u);
-        auto samples = input;
-        BlockView view { samples.data(), c.requested, 48000 };
-        converter->process (view);
-
-        EXPECT_EQ (view.numSamples, c.expectedCount) << describe (c.setting) << " of " << c.requested;
-        // Down conversion filters the caller's samples in place, but only those it used.
-        for (size_t i = static_cast<size_t> (c.inputUsed); i < input.size(); ++i)
-            ASSERT_EQ (samples[i], input[i]) << describe (c.setting) << " of " << c.requested;
-        for (int i = 0; i < view.numSamples; ++i)
-            ASSERT_TRUE (std::isfinite (view.data[i]));
+        const auto input = noise (400, 4u);
+        EXPECT_EQ (convert (*skipped, input, 37), convert (*processed, input, 37)) << describe (setting);
     }
 
-    auto passThrough = makeConverter ({ RateConverter::down, 1 });
-    auto samples = noise (100, 9u);
-    BlockView view { samples.data(), 100, 44100 };
-    passThrough->process (view);
-    EXPECT_EQ (view.sampleRate, 44100);
-    EXPECT_EQ (std::vector<float> (view.data, view.data + view.numSamples), samples);
+    for (int factor : { 1, 3 })
+    {
+        auto passThrough = makeConverter ({ Direction::down, factor });
+        EXPECT_EQ (passThrough->getFactor(), 1);
+        const auto samples = noise (100, 9u);
+        EXPECT_EQ (convert (*passThrough, samples, 33), samples);
+    }
 }

@@ -120,33 +120,80 @@ TEST (ChainRates, UnsupportedRatePassesThroughDry)
     EXPECT_EQ (rms (output[1]), 0.0);
 }
 
-TEST (ChainReload, BlockSizeAndChannelChangesRestartTheTail)
+TEST (ChainBlocks, AnySplitOfTheStreamGivesTheSameOutput)
+{
+    // Every host rate and quality, mono and stereo: steady blocks of the prepared
+    // maximum against patterns a host may send, 1-sample and 0-sample calls
+    // included. Nothing is rebuilt and the output is the same to float rounding.
+    const std::vector<std::vector<int>> patterns = {
+        { 256, 255 }, { 1, 3, 64, 0, 17, 512 }, { 100, 256, 256, 256 }, { 511, 7, 2, 333 },
+    };
+
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        for (int quality : { 1, 2, 3 })
+        {
+            for (int channels : { 1, 2 })
+            {
+                ReverbSettings s;
+                s.rate = rate;
+                s.quality = quality;
+                s.type = 7;
+                s.length = 0.1f;
+                s.ins = s.outs = channels;
+                s.block = 512;
+                const auto input = noiseInput (channels, static_cast<int> (rate / 4), 3);
+                const auto steady = ReverbRig (s).render (input);
+                const auto pattern = patterns[static_cast<size_t> (quality + channels) % patterns.size()];
+                ReverbRig rig (s);
+                const auto varied = rig.render (input, pattern);
+
+                double peak = 0.0, worst = 0.0;
+                for (size_t c = 0; c < steady.size(); ++c)
+                    for (size_t i = 0; i < steady[c].size(); ++i)
+                    {
+                        peak = std::max (peak, std::abs (static_cast<double> (steady[c][i])));
+                        worst = std::max (worst, std::abs (static_cast<double> (steady[c][i]) - varied[c][i]));
+                    }
+
+                EXPECT_LE (worst, 1e-6 * peak) << rate << " q" << quality << " ch" << channels;
+                EXPECT_GT (peak, 0.05);
+                EXPECT_EQ (rig.buildsSinceStart(), 0) << "block sizes never rebuild";
+            }
+        }
+    }
+}
+
+TEST (ChainBlocks, TheTailRingsOnAcrossBlockSizeChanges)
 {
     ReverbSettings s;
     s.ins = s.outs = 2;
-    s.block = 256;
+    s.block = 512;
     s.length = 1.0f;
     s.type = 6;
     const auto input = impulseInput (2, 44100);
 
-    // Steady blocks: the tail rings on. A change of size or of input channels
-    // restarts the engines with empty accumulators.
     const auto steady = ReverbRig (s).render (input, { 256 });
-    const auto resized = ReverbRig (s).render (input, { 256, 256, 256, 256, 512 });
+    const auto resized = ReverbRig (s).render (input, { 256, 256, 256, 256, 512, 100, 1, 333 });
 
     EXPECT_GT (rms (steady[0], 20000), 1e-3);
-    EXPECT_LT (rms (resized[0], 20000), 1e-6 * rms (steady[0], 20000));
+    EXPECT_NEAR (rms (resized[0], 20000), rms (steady[0], 20000), 1e-6);
+}
 
-    ReverbRig switching (s);
-    switching.render (Channels (input.begin(), input.end()), { 256 });
-    EXPECT_TRUE (switching.processor().stereoEngines);
-    const int reloads = switching.processor().getReloadCount();
-    switching.processor().setPlayConfigDetails (1, 2, s.rate, s.block);
-    switching.settings.ins = 1;
-    const auto mono = switching.render (Channels (1, std::vector<float> (4096)), { 256 });
-    EXPECT_EQ (switching.processor().getReloadCount(), reloads + 1);
-    EXPECT_FALSE (switching.processor().stereoEngines);
-    EXPECT_FALSE (switching.processor().convolverRight.isReady());
+TEST (ChainReload, ChannelChangesBuildForTheNewLayout)
+{
+    ReverbSettings s;
+    s.ins = s.outs = 2;
+    ReverbRig rig (s);
+    ASSERT_EQ (rig.processor().getEngineStatus().settings.channels, 2);
+
+    rig.processor().setPlayConfigDetails (1, 2, s.rate, s.block);
+    rig.settings.ins = 1;
+    rig.render (Channels (1, std::vector<float> (512)));
+    const auto mono = rig.render (impulseInput (1, 8192));
+
+    EXPECT_EQ (rig.processor().getEngineStatus().settings.channels, 1);
+    EXPECT_GT (rms (mono[0], 1000), 1e-4) << "the reverb sounds in the new layout";
 }
 
 TEST (ChainReload, LengthDeadBandKeepsTheEngineAndTail)
@@ -157,68 +204,34 @@ TEST (ChainReload, LengthDeadBandKeepsTheEngineAndTail)
     ReverbRig rig (s);
     auto& p = rig.processor();
     rig.render (impulseInput (1, 4096));
-    const int length = p.convolverLeft.getImpulseLength();
+    const int length = p.getEngineStatus().impulseLength;
 
     rig.set ("length", 0.54f);
     const auto kept = rig.render (Channels (1, std::vector<float> (4096)));
-    EXPECT_EQ (p.convolverLeft.getImpulseLength(), length);
+    EXPECT_EQ (p.getEngineStatus().impulseLength, length);
+    EXPECT_EQ (rig.buildsSinceStart(), 0);
     EXPECT_GT (rms (kept[0], 2048), 1e-3) << "the tail goes on";
 
+    // A reload starts a fresh tail; the old one fades out over 20 ms (882 samples).
     rig.set ("length", 0.56f);
     const auto reloaded = rig.render (Channels (1, std::vector<float> (4096)));
-    EXPECT_GT (p.convolverLeft.getImpulseLength(), length);
-    EXPECT_LT (rms (reloaded[0], 2048), 1e-6) << "a reload restarts the tail";
+    EXPECT_GT (p.getEngineStatus().impulseLength, length);
+    EXPECT_GT (rms (reloaded[0], 0, 256), 1e-4) << "fading, not cut";
+    EXPECT_LT (rms (reloaded[0], 1024), 1e-6) << "gone after the fade";
 }
 
-TEST (ChainBlocks, LongBlocksMatchTheSamePiecesSentByTheHost)
+TEST (ChainBlocks, LongAndOddBlocksStayFinite)
 {
-    // Pieces of a long block run exactly like host blocks of the piece size.
-    const std::tuple<double, int, int, int> cases[] = {
-        { 44100, 3, 16384, 8192 }, { 96000, 2, 32768, 8192 }, { 48000, 2, 20000, 5000 }, { 192000, 1, 65536, 8192 },
-    };
-
-    for (auto [rate, quality, longBlock, piece] : cases)
-    {
-        ReverbSettings s;
-        s.rate = rate;
-        s.quality = quality;
-        s.ins = s.outs = 2;
-        const auto input = noiseInput (2, 3 * longBlock, 5);
-
-        s.block = longBlock;
-        ReverbRig longRig (s);
-        const auto whole = longRig.render (input);
-        s.block = piece;
-        const auto pieces = ReverbRig (s).render (input);
-
-        EXPECT_EQ (whole, pieces) << rate << " " << longBlock;
-        EXPECT_EQ (longRig.processor().getReloadCount(), 1) << "a steady long block reloads once";
-        EXPECT_GT (rms (whole[0], static_cast<size_t> (longBlock)), 0.05);
-    }
-}
-
-TEST (ChainBlocks, OddBlocksHoldTheLastWetSampleAndStayFinite)
-{
-    // 441 samples at quality Mid: the wet path yields 440, the last one is held.
-    ReverbSettings s;
-    s.block = 441;
-    s.quality = 2;
-    const auto output = ReverbRig (s).render (noiseInput (1, 441 * 40, 9))[0];
-
-    for (size_t block = 10; block < 40; ++block)
-        EXPECT_EQ (output[block * 441 + 440], output[block * 441 + 439]) << block;
-
-    // Blocks that do not tile into equal pieces, and blocks too short for the reductions.
-    for (auto [rate, block] : { std::pair { 44100.0, 10007 }, { 192000.0, 3 }, { 96000.0, 1 }, { 192000.0, 8193 } })
+    for (auto [rate, block] : { std::pair { 44100.0, 10007 }, { 192000.0, 3 }, { 96000.0, 1 }, { 192000.0, 8193 }, { 48000.0, 65536 } })
     {
         ReverbSettings odd;
         odd.rate = rate;
         odd.block = block;
         odd.quality = 1;
         ReverbRig rig (odd);
-        const auto out = rig.render (noiseInput (1, std::max (3 * block, 3000), 4))[0];
+        const auto out = rig.render (noiseInput (1, std::max (3 * block, 48000), 4))[0];
         EXPECT_TRUE (allFinite (out)) << rate << " " << block;
-        EXPECT_EQ (rig.processor().getReloadCount(), 1) << rate << " " << block;
+        EXPECT_GT (rms (out, out.size() / 2), 0.01) << rate << " " << block;
     }
 }
 
@@ -251,13 +264,10 @@ TEST (ChainRobustness, EmptyBlocksChangeNothing)
     ReverbRig rig (s);
     rig.render (impulseInput (1, 2048));
     auto& p = rig.processor();
-    const int reloads = p.getReloadCount();
-
     juce::AudioBuffer<float> empty (1, 0);
     juce::MidiBuffer midi;
     p.processBlock (empty, midi);
 
-    EXPECT_EQ (p.getReloadCount(), reloads);
-    EXPECT_EQ (p.previousBlockSize, 512);
+    EXPECT_EQ (rig.buildsSinceStart(), 0);
     EXPECT_GT (rms (rig.render (Channels (1, std::vector<float> (2048)))[0]), 1e-4) << "the tail goes on";
 }

@@ -21,17 +21,6 @@ spectral::Signal expectedResponse (int setRate, int type, float length)
     return r;
 }
 
-// The engine's own delay at the set rate: frames gathered over m blocks play
-// out 2B - b samples late at the processing rate.
-int engineDelayAtSetRate (int hostBlock, int hostFactor, int qualityFactor)
-{
-    const int b = hostBlock / hostFactor;
-    const int m = std::clamp (1024 / b, 1, 128);
-    const int engineBlock = b / qualityFactor;
-    const int frame = engineBlock * m;
-    return (m > 1 ? 2 * frame - engineBlock : 0) * qualityFactor;
-}
-
 struct ResponseCase
 {
     double rate;
@@ -82,17 +71,16 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         const auto alignment = spectral::bestAlignment (expectedLow, wetLow, 4096);
         EXPECT_GT (alignment.correlation, f == 4 ? 0.94 : 0.99) << "the recursive converters' phase bends the Low band edge";
 
-        // Delay: the engine's frame delay, the decimating filter's N/2 (20 at the
-        // set rate for D = 2, 40 for D = 4) and the recursive converters' group
-        // delay, which is a few samples for each stage that runs.
-        const int engineDelay = engineDelayAtSetRate (s.block, F, f);
+        // Delay: the decimating filter's N/2 (20 at the set rate for D = 2, 40
+        // for D = 4) and the recursive converters' group delay, which is a few
+        // samples for each stage that runs. The engine adds none.
         const int decimatorDelay = f == 1 ? 0 : 10 * f;
         const int converterAllowance = (F > 1 ? 8 : 0) + (f == 2 ? 10 : f == 4 ? 24 : 0);
-        EXPECT_GE (alignment.lag, engineDelay + decimatorDelay);
-        EXPECT_LE (alignment.lag, engineDelay + decimatorDelay + converterAllowance);
+        EXPECT_GE (alignment.lag, decimatorDelay);
+        EXPECT_LE (alignment.lag, decimatorDelay + converterAllowance);
         if (F == 1 && f == 1)
         {
-            EXPECT_EQ (alignment.lag, engineDelay) << "nothing but the engine delays the full-rate path";
+            EXPECT_EQ (alignment.lag, 0) << "nothing delays the full-rate path";
         }
 
         // Level in the pass band: the same as the stored response.
@@ -118,9 +106,9 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
             EXPECT_LT (highDb, -70.0) << "reduced quality is band-limited";
         }
 
-        std::printf ("  %6.0f Hz quality %d: delay %d (engine %d + decimator %d + converters %d), correlation %.4f, level %+.2f dB, "
+        std::printf ("  %6.0f Hz quality %d: delay %d (decimator %d + converters %d), correlation %.4f, level %+.2f dB, "
                      "above %.0f Hz %+.1f dB of the total (stored response %+.1f dB)\n",
-                     c.rate, c.quality, alignment.lag, engineDelay, decimatorDelay, alignment.lag - engineDelay - decimatorDelay,
+                     c.rate, c.quality, alignment.lag, decimatorDelay, alignment.lag - decimatorDelay,
                      alignment.correlation, levelDb, stopLow, highDb, expectedHighDb);
     }
 }

@@ -1,107 +1,88 @@
 #include "ReverbRig.h"
 
 #include "engine/ImpulseLibrary.h"
+#include "engine/ImpulsePreparation.h"
 
 namespace
 {
-// Runs one silent block so that the first load happens.
-ReverbRig& loaded (ReverbRig& rig)
-{
-    rig.render (Channels (static_cast<size_t> (rig.settings.ins), std::vector<float> (static_cast<size_t> (rig.settings.block))));
-    return rig;
-}
-
-// Samples kept of a stored response: all of it when it fits length x 4 s,
-// otherwise the cut rounded down to a multiple of 4. The length is the
-// parameter's own value, which sits on its 0.01 grid in single precision.
+// Samples kept of a stored response, derived independently of the engine:
+// all of it when it fits length x 4 s, otherwise the cut rounded down to a
+// multiple of 4. The length is the parameter's own value, which sits on its
+// 0.01 grid in single precision.
 int keptSamples (int setRate, int type, float length)
 {
     const auto stored = findImpulse (setRate, type);
     const float keep = (length * 4.0f) * static_cast<float> (setRate);
     return static_cast<float> (stored.length) <= keep ? stored.length : 4 * (static_cast<int> (keep) / 4);
 }
-
-struct EngineCase
-{
-    const char* what;
-    ReverbSettings settings;
-    int setRate;
-    int engineLength; // impulse length the engine gets, about
-    int engineBlock;
-    int blocksPerFrame;
-};
 } // namespace
 
-TEST (ImpulsePreparation, EnginesGetTheReducedImpulseAndBlock)
+TEST (ImpulsePreparation, TheProcessorBuildsForItsRateQualityAndChannels)
 {
-    auto with = [] (double rate, int block, int quality, int type, float length, int ins = 1)
+    struct Case
     {
-        ReverbSettings s;
-        s.rate = rate;
-        s.block = block;
-        s.quality = quality;
-        s.type = type;
-        s.length = length;
-        s.ins = ins;
-        return s;
+        const char* what;
+        double rate;
+        int quality, type;
+        float length;
+        int ins;
+        int setRate, engineLength; // about
     };
 
-    const EngineCase cases[] = {
-        { "default length cuts 70's Spring", with (44100, 512, 3, 1, 0.5f), 44100, 88200, 512, 2 },
-        { "Mode 01 stays whole", with (44100, 512, 3, 17, 0.5f), 44100, 39272, 512, 2 },
-        { "shortest length at 44.1 kHz", with (44100, 512, 3, 1, 0.01f), 44100, 1764, 512, 2 },
-        { "shortest length at 48 kHz", with (48000, 512, 3, 1, 0.01f), 48000, 1920, 512, 2 },
-        { "Mid at 44.1 kHz", with (44100, 512, 2, 1, 0.5f), 44100, 44100, 256, 2 },
-        { "Low at 96 kHz", with (96000, 512, 1, 1, 0.5f), 48000, 96000 / 4, 64, 4 },
-        { "long host blocks", with (44100, 2048, 3, 1, 0.5f), 44100, 88200, 2048, 1 },
-        { "full length keeps number 38 whole", with (48000, 256, 3, 38, 1.0f), 48000, 151496, 256, 4 },
-        { "Low at 192 kHz", with (192000, 1024, 1, 7, 1.0f), 48000, 186804 / 4, 64, 4 },
-        { "Mid at 176.4 kHz", with (176400, 512, 2, 6, 1.0f), 44100, 172340 / 2, 64, 8 },
+    const Case cases[] = {
+        { "default length cuts 70's Spring", 44100, 3, 1, 0.5f, 1, 44100, 88200 },
+        { "Mode 01 stays whole", 44100, 3, 17, 0.5f, 1, 44100, 39272 },
+        { "shortest length at 48 kHz", 48000, 3, 1, 0.01f, 1, 48000, 1920 },
+        { "Mid at 44.1 kHz, stereo", 44100, 2, 1, 0.5f, 2, 44100, 44100 },
+        { "Low at 96 kHz", 96000, 1, 1, 0.5f, 1, 48000, 96000 / 4 },
+        { "full length keeps number 38 whole", 48000, 3, 38, 1.0f, 2, 48000, 151496 },
+        { "Mid at 176.4 kHz", 176400, 2, 6, 1.0f, 1, 44100, 172340 / 2 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ReverbRig rig (c.settings);
-        auto& p = loaded (rig).processor();
+        ReverbSettings s;
+        s.rate = c.rate;
+        s.quality = c.quality;
+        s.type = c.type;
+        s.length = c.length;
+        s.ins = s.outs = c.ins;
+        ReverbRig rig (s);
+        auto& p = rig.processor();
+        const auto status = p.getEngineStatus();
 
-        EXPECT_EQ (p.irSetRate, c.setRate);
-        ASSERT_TRUE (p.convolverLeft.isReady());
-        const int f = c.settings.quality == 3 ? 1 : c.settings.quality == 2 ? 2 : 4;
-        const int kept = keptSamples (c.setRate, c.settings.type, p.lengthParameter->get());
-        EXPECT_EQ (p.convolverLeft.getImpulseLength(), kept / f);
-        EXPECT_NEAR (p.convolverLeft.getImpulseLength(), c.engineLength, 4);
-        EXPECT_EQ (p.convolverLeft.getBlockSize(), c.engineBlock);
-        EXPECT_EQ (p.convolverLeft.getBlocksPerFrame(), c.blocksPerFrame);
-        EXPECT_FALSE (p.convolverRight.isReady()) << "mono input leaves the right engine reset";
+        ASSERT_TRUE (status.installed) << "prepareToPlay installs the first stage";
+        EXPECT_EQ (status.settings.setRate, c.setRate);
+        EXPECT_EQ (status.settings.channels, c.ins);
+        const int f = c.quality == 3 ? 1 : c.quality == 2 ? 2 : 4;
+        EXPECT_EQ (status.impulseLength, keptSamples (c.setRate, c.type, p.lengthParameter->get()) / f);
+        EXPECT_NEAR (status.impulseLength, c.engineLength, 4);
     }
 }
 
 TEST (ImpulsePreparation, LengthLawCutsAndFadesLinearly)
 {
-    ReverbSettings s;
-    s.type = 1;
-    s.length = 0.5f;
-    ReverbRig rig (s);
-    auto& p = loaded (rig).processor();
-
+    const float length = 0.5f;
+    const auto prepared = prepareImpulse (44100, 3, 1, length);
     const auto stored = findImpulse (44100, 1);
-    const float keep = (p.lengthParameter->get() * 4.0f) * 44100.0f;
+    const float keep = (length * 4.0f) * 44100.0f;
     const float step = 1.0f / keep;
-    ASSERT_NEAR (keep, 88200.0f, 0.01f);
     const int cut = static_cast<int> (keep);
 
-    for (int i : { 0, 1, 1000, 44100, 88000, cut - 1 })
-        EXPECT_EQ (p.rawImpulse[static_cast<size_t> (i)], stored.samples[i] * (1.0f - static_cast<float> (i) * step)) << i;
+    // At full rate the prepared response is the cut one, unfiltered and undelayed.
+    ASSERT_EQ (static_cast<int> (prepared.samples.size()), 4 * (cut / 4));
+    EXPECT_EQ (prepared.factor, 1);
+    EXPECT_EQ (prepared.delaySamples, 0);
+
+    for (int i : { 0, 1, 1000, 44100, 88000, 88199 })
+        EXPECT_EQ (prepared.samples[static_cast<size_t> (i)], stored.samples[i] * (1.0f - static_cast<float> (i) * step)) << i;
 
     EXPECT_NEAR (1.0f - 88199.0f * step, 1.14e-5f, 2e-7f);
-    EXPECT_EQ (p.rawImpulse[static_cast<size_t> (cut)], 0.0f);
-
-    // At full rate the prepared response is the cut one, unfiltered and undelayed.
-    const int kept = p.convolverLeft.getImpulseLength();
-    EXPECT_EQ (kept, 4 * (cut / 4));
-    EXPECT_TRUE (std::equal (p.rawImpulse.begin(), p.rawImpulse.begin() + kept, p.preparedImpulse.begin()));
-    EXPECT_EQ (p.preparedImpulse[static_cast<size_t> (kept)], 0.0f);
+    EXPECT_EQ (keptImpulseLength (44100, 1, length), 88200);
+    EXPECT_EQ (keptImpulseLength (48000, 1, 0.01f), 1920);
+    EXPECT_EQ (keptImpulseLength (44100, 0, 0.5f), 0) << "unknown number";
+    EXPECT_TRUE (prepareImpulse (44100, 3, 39, 0.5f).samples.empty());
 }
 
 TEST (ImpulsePreparation, FullLengthKeepsEveryResponseWhole)
@@ -110,63 +91,41 @@ TEST (ImpulsePreparation, FullLengthKeepsEveryResponseWhole)
     {
         for (int type : { 7, 19, 38 })
         {
-            ReverbSettings s;
-            s.rate = rate;
-            s.type = type;
-            s.length = 1.0f;
-            ReverbRig rig (s);
-            auto& p = loaded (rig).processor();
+            const auto prepared = prepareImpulse (rate, 3, type, 1.0f);
             const auto stored = findImpulse (rate, type);
 
-            EXPECT_EQ (p.convolverLeft.getImpulseLength(), stored.length);
-            EXPECT_TRUE (std::equal (stored.samples, stored.samples + stored.length, p.rawImpulse.begin())) << rate << " " << type;
+            ASSERT_EQ (static_cast<int> (prepared.samples.size()), stored.length);
+            EXPECT_TRUE (std::equal (stored.samples, stored.samples + stored.length, prepared.samples.begin())) << rate << " " << type;
         }
     }
 }
 
-TEST (ImpulsePreparation, StereoInputPreparesBothEngines)
+TEST (ImpulsePreparation, LowerQualitiesDecimateWithTheirFilterDelay)
 {
-    ReverbSettings s;
-    s.ins = 2;
-    s.outs = 2;
-    ReverbRig rig (s);
-    auto& p = loaded (rig).processor();
+    for (int quality : { 1, 2 })
+    {
+        const int f = quality == 2 ? 2 : 4;
+        const auto prepared = prepareImpulse (48000, quality, 7, 0.25f);
 
-    EXPECT_TRUE (p.stereoEngines);
-    EXPECT_TRUE (p.convolverRight.isReady());
-    EXPECT_EQ (p.convolverRight.getImpulseLength(), p.convolverLeft.getImpulseLength());
+        EXPECT_EQ (prepared.factor, f);
+        EXPECT_EQ (static_cast<int> (prepared.samples.size()), keptSamples (48000, 7, 0.25f) / f);
+        EXPECT_EQ (prepared.delaySamples, 10) << "N / 2 = 10 D input samples";
+    }
 }
 
-TEST (ImpulsePreparation, BlocksTooShortForTheReductionsLeaveTheEnginesOut)
+TEST (ImpulsePreparation, ShortResponsesWithSmallBlocksStillSound)
 {
-    // One sample at 96 kHz is no sample at all at 48 kHz.
-    ReverbSettings s;
-    s.rate = 96000;
-    s.block = 1;
-    s.quality = 2;
-    ReverbRig rig (s);
-    auto& p = loaded (rig).processor();
-
-    EXPECT_FALSE (p.convolverLeft.isReady());
-    EXPECT_EQ (p.getReloadCount(), 1);
-}
-
-TEST (ImpulsePreparation, ShortResponsesWithSmallBlocksGatherFewerBlocks)
-{
-    // 64-sample blocks would gather 16 to a frame, but 0.04 s at Low quality
-    // (441 samples at 11 kHz) cannot be split into 16 partitions: the engine
-    // gathers fewer blocks instead of leaving the reverb out.
+    // 0.01 at Low quality is 441 samples at 11 kHz; small host blocks must not
+    // keep the engine from being planned.
     ReverbSettings s;
     s.block = 64;
     s.quality = 1;
     s.length = 0.01f;
     s.ins = s.outs = 2;
     ReverbRig rig (s);
-    auto& p = loaded (rig).processor();
 
-    ASSERT_TRUE (p.convolverLeft.isReady());
-    ASSERT_TRUE (p.convolverRight.isReady());
-    EXPECT_LT (p.convolverLeft.getBlocksPerFrame(), 16);
-    EXPECT_EQ (p.convolverRight.getBlocksPerFrame(), p.convolverLeft.getBlocksPerFrame());
-    EXPECT_EQ (p.convolverLeft.getImpulseLength(), 441);
+    EXPECT_EQ (rig.processor().getEngineStatus().impulseLength, 441);
+    const auto out = rig.render (impulseInput (2, 8192), { 64, 1, 17 });
+    for (const auto& channel : out)
+        EXPECT_GT (*std::max_element (channel.begin(), channel.end()), 1e-3f);
 }

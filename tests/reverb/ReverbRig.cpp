@@ -7,6 +7,9 @@
 
 ReverbRig::ReverbRig (const ReverbSettings& s) : settings (s)
 {
+    // Offline, as a render would run: a change reaches the audio path at the
+    // next block, so what each test hears does not depend on the worker's timing.
+    plugin->setNonRealtime (true);
     plugin->setPlayConfigDetails (s.ins, s.outs, s.rate, s.block);
     set ("type", static_cast<float> (s.type));
     set ("quality", static_cast<float> (s.quality));
@@ -14,6 +17,13 @@ ReverbRig::ReverbRig (const ReverbSettings& s) : settings (s)
     set ("mix", s.mix);
     set ("tone", s.tone);
     plugin->prepareToPlay (s.rate, s.block);
+
+    // Settles the builds the settings above asked for (duplicates of what
+    // prepareToPlay built, which are not installed).
+    juce::AudioBuffer<float> empty (std::max (s.ins, s.outs), 0);
+    juce::MidiBuffer midi;
+    plugin->processBlock (empty, midi);
+    buildsAtStart = plugin->getEngineStatus().buildCount;
 }
 
 void ReverbRig::set (const char* id, float value)

@@ -38,9 +38,13 @@ public:
 
     EmberHollowReverbAudioProcessor& processor() { return *plugin; }
 
+    // Stages the processor's worker built since the rig was set up.
+    int buildsSinceStart() const { return plugin->getEngineStatus().buildCount - buildsAtStart; }
+
     ReverbSettings settings;
 
 private:
+    int buildsAtStart = 0;
     std::unique_ptr<EmberHollowReverbAudioProcessor> plugin = std::make_unique<EmberHollowReverbAudioProcessor>();
 };
 
