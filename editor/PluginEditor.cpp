@@ -141,8 +141,11 @@ EmberHollowReverbAudioProcessorEditor::~EmberHollowReverbAudioProcessorEditor()
 
 void EmberHollowReverbAudioProcessorEditor::addKnob (juce::AudioParameterFloat& parameter)
 {
-    auto* slider = sliders.add (new juce::Slider (parameter.paramID));
+    auto* slider = sliders.add (new ParameterKnob (parameter.paramID));
     slider->setRange (parameter.range.start, parameter.range.end, 0.0);
+    slider->setDoubleClickReturnValue (true, parameter.convertFrom0to1 (static_cast<juce::AudioProcessorParameter&> (parameter).getDefaultValue()));
+    slider->onEditStarted = [&parameter] { parameter.beginChangeGesture(); };
+    slider->onEditEnded = [&parameter] { parameter.endChangeGesture(); };
     if (parameter.paramID.contains ("mix"))
         slider->setSkewFactor (0.6, false);
     slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -247,16 +250,24 @@ void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
 
         const int id = box->getSelectedId();
 
-        if (box->getName() == "quality" && id != lastQualityId)
+        const bool isQuality = box->getName() == "quality";
+        if (! isQuality && box->getName() != "type")
+            continue;
+
+        auto& lastId = isQuality ? lastQualityId : lastTypeId;
+        auto& parameter = isQuality ? *processor.qualityParameter : *processor.typeParameter;
+
+        if (id == lastId)
+            continue;
+
+        // A pick is one gesture; one that changes nothing is not sent at all.
+        if (juce::roundToInt (parameter.get()) != id)
         {
-            *processor.qualityParameter = id;
-            lastQualityId = id;
+            parameter.beginChangeGesture();
+            parameter = id;
+            parameter.endChangeGesture();
         }
-        else if (box->getName() == "type" && id != lastTypeId)
-        {
-            *processor.typeParameter = id;
-            lastTypeId = id;
-        }
+        lastId = id;
     }
 }
 
@@ -297,17 +308,33 @@ void EmberHollowReverbAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
     comboSelectionPending = true;
 }
 
+juce::AudioParameterFloat* EmberHollowReverbAudioProcessorEditor::parameterOf (juce::Slider& knob) const
+{
+    const int index = parameterControls.indexOf (&knob);
+    return dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[index]);
+}
+
 void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    const int index = parameterControls.indexOf (slider);
-    auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[index]);
+    auto* parameter = parameterOf (*slider);
 
     if (parameter == nullptr)
         return;
 
     const auto knobValue = (float) slider->getValue();
-    if (parameter->get() != knobValue)
-        *parameter = knobValue;
+    if (parameter->get() == knobValue)
+        return;
+
+    // Inside an edit the knob's gesture is open; a change from anywhere else
+    // (keys, accessibility) is a gesture of its own.
+    auto* knob = dynamic_cast<ParameterKnob*> (slider);
+    const bool inEdit = knob != nullptr && knob->isBeingEdited();
+
+    if (! inEdit)
+        parameter->beginChangeGesture();
+    *parameter = knobValue;
+    if (! inEdit)
+        parameter->endChangeGesture();
 }
 
 void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)

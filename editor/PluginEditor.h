@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "editor/ForcePopupsInParentWindow.h"
+#include "editor/ParameterKnob.h"
 #include "editor/RetroLookAndFeel.h"
 
 class EmberHollowReverbAudioProcessor;
@@ -14,7 +15,11 @@ class EmberHollowReverbAudioProcessor;
 // 500 x 430 canvas that is scaled uniformly to the window and centred in it.
 // There are no parameter attachments: a 33 ms timer copies the parameters into
 // the controls, a knob writes its parameter at once, and a drop-down box only
-// raises a flag that the next tick turns into a parameter write.
+// raises a flag that the next tick turns into a parameter write. Every write
+// from the editor lies inside a change gesture, so hosts can record touch and
+// latch automation from it: a knob's gesture spans the user's whole edit (a
+// drag, a wheel step, a double-click reset to the default), any other write
+// gets one of its own.
 class EmberHollowReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
                                               public juce::Timer,
                                               public juce::ComboBox::Listener,
@@ -35,6 +40,7 @@ public:
 
 private:
     void addKnob (juce::AudioParameterFloat& parameter);
+    juce::AudioParameterFloat* parameterOf (juce::Slider& knob) const;
     juce::ComboBox& addComboBox (juce::AudioParameterInt& parameter);
     void fillTypeMenu (juce::ComboBox& box);
     void addComboBoxToCanvas (juce::ComboBox& box, juce::AudioParameterInt& parameter);
@@ -45,7 +51,7 @@ private:
     void showParameterValues();
 
     juce::Component contentArea;
-    juce::OwnedArray<juce::Slider> sliders;
+    juce::OwnedArray<ParameterKnob> sliders;
     juce::OwnedArray<juce::ComboBox> comboBoxes;
     juce::HyperlinkButton websiteLink;
     juce::HyperlinkButton donationLink;

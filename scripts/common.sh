@@ -8,7 +8,7 @@ APT_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source
     libgtest-dev
-    xvfb x11-apps
+    xvfb x11-apps xdotool
     libfftw3-dev libzita-convolver-dev
     clang libclang-rt-14-dev
 )

@@ -151,7 +151,7 @@ TEST_F (EditorFixture, HostChangesReachTheControlsWithoutWritingBack)
     EXPECT_EQ (processor->qualityParameter->get(), 3);
 }
 
-TEST_F (EditorFixture, KnobWritesItsParameterAtOnceWithoutGestures)
+TEST_F (EditorFixture, KnobWritesItsParameterAtOnce)
 {
     auto& mix = control<juce::Slider> ("mix");
     ChangeCounter mixChanges (*processor->mixParameter);
@@ -159,7 +159,6 @@ TEST_F (EditorFixture, KnobWritesItsParameterAtOnceWithoutGestures)
     mix.setValue (0.25, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor->mixParameter->get(), 0.25f);
     EXPECT_EQ (mixChanges.changes, 1);
-    EXPECT_EQ (mixChanges.gestures, 0);
 
     // The tick copies the value back silently: no second write.
     editor->timerCallback();

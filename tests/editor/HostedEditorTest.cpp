@@ -2,6 +2,9 @@
 // through JUCE's VST3 hosting, the instance creates its editor, and the editor
 // is shown in a desktop window. A hosted editor embeds its own X window, so this
 // runs as a JUCE application under a real X server (Xvfb from scripts/test.sh).
+// A real pointer drag on the length knob (X test events from xdotool) must reach
+// the host as one edit gesture around the value changes, as hosts record touch
+// automation from it.
 
 #include "PluginLoader.h"
 
@@ -11,6 +14,22 @@
 
 namespace
 {
+// What the host hears from one parameter: 'b' a gesture begins, 'e' it ends,
+// 'v' a value change (a run of changes shown once).
+class GestureTrace : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float) override
+    {
+        if (! trace.endsWithChar ('v'))
+            trace << "v";
+    }
+
+    void parameterGestureChanged (int, bool starting) override { trace << (starting ? "b" : "e"); }
+
+    juce::String trace;
+};
+
 // The X screen as xwd dumps it (a true-colour visual with 3 or 4 bytes per pixel).
 class ScreenCapture
 {
@@ -139,8 +158,25 @@ private:
             check (editor->isShowing(), "the editor window is not showing");
             check (window->getContentComponent() == editor.get(), "the window lost its editor");
             checkPaintedFace();
+            startDragOnLengthKnob();
+            startTimer (250);
+            return;
+        }
 
+        if (drag.isRunning() && ticks < 80)
+            return;
+
+        if (! dragChecked)
+        {
+            // One more tick lets the last X events reach the editor.
+            dragChecked = true;
+            return checkDragGesture();
+        }
+
+        if (! resizeAsked)
+        {
             // The view is resizable: ask for a wide window and see it accepted.
+            resizeAsked = true;
             editor->setSize (1000, 430);
             return;
         }
@@ -149,6 +185,39 @@ private:
                "resized editor is " + editor->getBounds().toString() + ", expected 1000 x 430");
         stopTimer();
         finish();
+    }
+
+    // Presses on the length knob's centre, moves up 40 pixels in steps and lets
+    // go, leaving the pointer over the knob.
+    void startDragOnLengthKnob()
+    {
+        length = instance->getParameters()[0];
+        length->addListener (&lengthTrace);
+        lengthBefore = length->getValue();
+
+        const auto centre = editor->getScreenPosition() + juce::Point<int> (310, 255);
+        const auto x = juce::String (centre.x);
+        juce::StringArray command { "xdotool", "mousemove", x, juce::String (centre.y), "sleep", "0.3", "mousedown", "1" };
+        for (int step = 1; step <= 4; ++step)
+            command.addArray ({ "sleep", "0.1", "mousemove", x, juce::String (centre.y - 10 * step) });
+        command.addArray ({ "sleep", "0.3", "mouseup", "1", "sleep", "0.3" });
+
+        check (drag.start (command), "cannot run xdotool (Debian package xdotool)");
+    }
+
+    void checkDragGesture()
+    {
+        length->removeListener (&lengthTrace);
+        check (drag.getExitCode() == 0, "xdotool failed: " + drag.readAllProcessOutput());
+        check (lengthTrace.trace == "bve", "the drag reached the host as \"" + lengthTrace.trace
+                                               + "\", expected one gesture around the value changes (\"bve\")");
+        check (length->getValue() > lengthBefore, "the drag up did not raise the length");
+
+        // What the screen shows after the drag, beside the other snapshots.
+        ScreenCapture screen;
+        juce::String error;
+        if (screen.grab (error))
+            saveScreenshot (screen, editor->getScreenPosition(), "hosted-editor-after-drag.png");
     }
 
     // The plug-in draws into its own embedded X window, so look at the screen:
@@ -166,7 +235,7 @@ private:
         const auto plate = screen.pixel (origin + juce::Point<int> (100, 330));
         const auto wood = screen.pixel (origin + juce::Point<int> (200, 375));
 
-        saveScreenshot (screen, origin);
+        saveScreenshot (screen, origin, "hosted-editor-500x430.png");
 
         check (top.getPerceivedBrightness() < 0.3f, "top strip is " + top.toDisplayString (false) + ", expected dark grey");
         check (plate.getPerceivedBrightness() > 0.55f && std::abs (plate.getRed() - plate.getBlue()) < 20,
@@ -176,7 +245,7 @@ private:
     }
 
     // Keeps what the screen showed of the editor next to the direct snapshots.
-    void saveScreenshot (const ScreenCapture& screen, juce::Point<int> origin)
+    void saveScreenshot (const ScreenCapture& screen, juce::Point<int> origin, const juce::String& fileName)
     {
         juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
         for (int y = 0; y < image.getHeight(); ++y)
@@ -185,7 +254,7 @@ private:
 
         const juce::File directory (EMBERHOLLOW_SNAPSHOT_DIR);
         directory.createDirectory();
-        const auto file = directory.getChildFile ("hosted-editor-500x430.png");
+        const auto file = directory.getChildFile (fileName);
         file.deleteFile();
         juce::FileOutputStream stream (file);
         juce::PNGImageFormat().writeImageToStream (image, stream);
@@ -210,13 +279,16 @@ private:
     {
         close();
         if (failures == 0)
-            std::cout << "hosted editor opened, showed and resized\n";
+            std::cout << "hosted editor opened, showed, took a drag as one gesture and resized\n";
         setApplicationReturnValue (failures == 0 ? 0 : 1);
         quit();
     }
 
     void close()
     {
+        if (length != nullptr)
+            length->removeListener (&lengthTrace);
+        length = nullptr;
         window = nullptr;
         editor = nullptr;
         instance = nullptr;
@@ -225,6 +297,11 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
+    juce::ChildProcess drag;
+    juce::AudioProcessorParameter* length = nullptr;
+    GestureTrace lengthTrace;
+    float lengthBefore = 0.0f;
+    bool dragChecked = false, resizeAsked = false;
     int ticks = 0;
     int failures = 0;
 };

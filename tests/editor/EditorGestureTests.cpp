@@ -1,0 +1,131 @@
+#include "EditorFixture.h"
+
+#include <functional>
+#include <regex>
+#include <string>
+
+namespace
+{
+// What a host hears from one parameter, in order: 'b' a gesture begins,
+// 'e' it ends, 'v' a value change.
+struct HostTrace : juce::AudioProcessorParameter::Listener
+{
+    explicit HostTrace (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~HostTrace() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { events += 'v'; }
+    void parameterGestureChanged (int, bool starting) override { events += starting ? 'b' : 'e'; }
+
+    // The trace with each run of value changes shown once.
+    std::string collapsed() const { return std::regex_replace (events, std::regex ("v+"), "v"); }
+
+    juce::AudioProcessorParameter& parameter;
+    std::string events;
+};
+
+juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt,
+                             juce::ModifierKeys mods, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, downAt, now, clicks, position != downAt };
+}
+
+const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+void drag (juce::Slider& knob, float pixelsUp)
+{
+    const juce::Point<float> centre (50.0f, 50.0f);
+    knob.mouseDown (mouseEvent (knob, centre, centre, leftButton));
+    for (int step = 1; step <= 4; ++step)
+        knob.mouseDrag (mouseEvent (knob, centre.translated (0.0f, -pixelsUp * (float) step / 4.0f), centre, leftButton));
+    knob.mouseUp (mouseEvent (knob, centre.translated (0.0f, -pixelsUp), centre, {}));
+}
+
+void doubleClick (juce::Slider& knob)
+{
+    const juce::Point<float> centre (50.0f, 50.0f);
+    knob.mouseDown (mouseEvent (knob, centre, centre, leftButton));
+    knob.mouseUp (mouseEvent (knob, centre, centre, {}));
+    knob.mouseDown (mouseEvent (knob, centre, centre, leftButton, 2));
+    knob.mouseDoubleClick (mouseEvent (knob, centre, centre, leftButton, 2));
+    knob.mouseUp (mouseEvent (knob, centre, centre, {}, 2));
+}
+
+void wheelUp (juce::Slider& knob)
+{
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.1f;
+    const juce::Point<float> centre (50.0f, 50.0f);
+    knob.mouseWheelMove (mouseEvent (knob, centre, centre, {}), wheel);
+}
+} // namespace
+
+// Hosts record touch and latch automation from the gesture brackets: every
+// value the editor writes lies inside one, each user edit is one gesture
+// (a double-click's first click is a press without a move), and nothing nests.
+TEST_F (EditorFixture, EveryEditorWriteLiesInsideOneChangeGesture)
+{
+    const struct
+    {
+        const char* what;
+        const char* parameterId;
+        float before;
+        std::function<void()> edit;
+        std::string expectedTrace;
+    } cases[] = {
+        { "knob drag", "mix", 0.2f, [this] { drag (control<juce::Slider> ("mix"), 60.0f); }, "bve" },
+        { "double-click reset", "tone", 0.8f, [this] { doubleClick (control<juce::Slider> ("tone")); }, "bebve" },
+        { "mouse wheel", "length", 0.5f, [this] { wheelUp (control<juce::Slider> ("length")); }, "bve" },
+        { "arrow key", "length", 0.5f, [this] { control<juce::Slider> ("length").keyPressed (juce::KeyPress (juce::KeyPress::upKey)); }, "bve" },
+        { "menu pick", "type", 1.0f,
+          [this]
+          {
+              control<juce::ComboBox> ("type").setSelectedId (21, juce::sendNotificationSync);
+              editor->timerCallback();
+          },
+          "bve" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (
+            [&]() -> juce::AudioProcessorParameter*
+            {
+                for (auto* p : processor->getParameters())
+                    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == c.parameterId)
+                        return p;
+                return nullptr;
+            }());
+        ASSERT_NE (parameter, nullptr);
+
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.before));
+        editor->timerCallback();
+        const auto valueBefore = parameter->getValue();
+
+        HostTrace trace (*parameter);
+        c.edit();
+
+        EXPECT_EQ (trace.collapsed(), c.expectedTrace);
+        EXPECT_NE (parameter->getValue(), valueBefore);
+    }
+
+    // The double-click went back to the default.
+    EXPECT_FLOAT_EQ (processor->toneParameter->get(), 0.5f);
+}
+
+TEST_F (EditorFixture, AnUnchangedPickOrAStillClickSendsNoValue)
+{
+    HostTrace typeTrace (*processor->typeParameter);
+    control<juce::ComboBox> ("type").setSelectedId (1, juce::sendNotificationSync);
+    editor->timerCallback();
+    EXPECT_EQ (typeTrace.events, "");
+
+    // A press without a move is a touch: a gesture without a value.
+    HostTrace mixTrace (*processor->mixParameter);
+    auto& mix = control<juce::Slider> ("mix");
+    const juce::Point<float> centre (50.0f, 50.0f);
+    mix.mouseDown (mouseEvent (mix, centre, centre, leftButton));
+    mix.mouseUp (mouseEvent (mix, centre, centre, {}));
+    EXPECT_EQ (mixTrace.events, "be");
+}
