@@ -1,5 +1,9 @@
 #include "ProcessorFixture.h"
 
+#include <cmath>
+
+#include "engine/RateFactors.h"
+
 namespace
 {
 struct ExpectedParameter
@@ -80,7 +84,6 @@ TEST_F (ParameterTest, TypeTextsNameTheImpulseResponses)
 TEST_F (ParameterTest, IdentityAndProgramsAreFixed)
 {
     EXPECT_EQ (processor->getName(), "EmberHollow");
-    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor->acceptsMidi());
     EXPECT_FALSE (processor->producesMidi());
     EXPECT_FALSE (processor->isMidiEffect());
@@ -105,8 +108,45 @@ TEST_F (ParameterTest, ConstructionLoadsNothing)
     EXPECT_EQ (processor->lastQuality, -1);
     EXPECT_EQ (processor->lastTone, -1.0f);
     EXPECT_EQ (processor->lastLength, -1.0f);
-    EXPECT_EQ (processor->blockSize, 0);
-    EXPECT_EQ (processor->irSetRate, 0);
-    EXPECT_FALSE (processor->stereoEngines);
-    EXPECT_EQ (processor->getReloadCount(), 0);
+    EXPECT_FALSE (status().installed);
+    EXPECT_EQ (status().buildCount, 0);
+    // Nothing prepared, nothing to ring on.
+    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+}
+
+TEST_F (ParameterTest, ReportedTailIsTheResponsePlusTheFiltersAndFollowsLengthAndType)
+{
+    prepareAndStart (48000.0, 256);
+
+    // The installed response's duration (its length is counted at the
+    // processing rate), and at most a few tens of
+    // milliseconds of filter delay and ring-out beyond it.
+    auto checkTail = [this] (const char* what)
+    {
+        SCOPED_TRACE (what);
+        processSilence (4096);
+        const auto s = status();
+        const double response = static_cast<double> (s.impulseLength * qualityFactorFor (s.settings.quality)) / s.settings.setRate;
+        EXPECT_GE (processor->getTailLengthSeconds(), response);
+        EXPECT_LE (processor->getTailLengthSeconds(), response + 0.05);
+        return processor->getTailLengthSeconds();
+    };
+
+    const double middle = checkTail ("defaults");
+    set ("length", 1.0f);
+    const double longest = checkTail ("length 1");
+    set ("length", 0.1f);
+    const double shortest = checkTail ("length 0.1");
+    EXPECT_GT (longest, middle);
+    EXPECT_LT (shortest, middle);
+
+    // Responses differ in length: some type reports another tail at full length.
+    set ("length", 1.0f);
+    bool typeMatters = false;
+    for (int type = 2; type <= EmberHollowReverbAudioProcessor::numTypes && ! typeMatters; ++type)
+    {
+        set ("type", static_cast<float> (type));
+        typeMatters = std::abs (checkTail ("another type") - longest) > 0.01;
+    }
+    EXPECT_TRUE (typeMatters);
 }

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 #include "plugin/PluginProcessor.h"
 #include "tests/support/ParameterAccess.h"
 
-// A processor on the heap (it holds every engine buffer inline), with JUCE's
-// message manager alive for the parameter listeners.
+// Stage settings as failures print them.
+inline void PrintTo (const ConvolutionStage::Settings& s, std::ostream* out)
+{
+    *out << "{ set rate " << s.setRate << ", quality " << s.quality << ", type " << s.type << ", length " << s.length
+         << ", " << s.channels << " ch, block " << s.maximumBlockSize << " }";
+}
+
+// A processor on the heap, with JUCE's message manager alive for the parameter
+// listeners.
 class ProcessorTest : public ::testing::Test
 {
 protected:
@@ -17,6 +25,8 @@ protected:
 
     // Sets a parameter in its own units through the host-notifying path.
     void set (const char* id, float value) { parameteraccess::setParameter (*processor, id, value); }
+
+    EmberHollowReverbAudioProcessor::EngineStatus status() const { return processor->getEngineStatus(); }
 
     // Runs one block of silence with the given number of input channels
     // (the processor is switched to that layout first, as a host would).
@@ -31,10 +41,28 @@ protected:
         processor->processBlock (buffer, midi);
     }
 
+    // Prepares as a host does and runs one block, rendering offline: each block
+    // then waits for the build a change asked for, so what the worker built is
+    // known when the block returns.
     void prepareAndStart (double rate = 44100.0, int block = 512)
     {
+        processor->setNonRealtime (true);
         processor->setRateAndBufferSizeDetails (rate, block);
         processor->prepareToPlay (rate, block);
         processSilence (block);
+        buildsSeen = status().buildCount;
     }
+
+    // Stages the worker built since the last call (or prepareAndStart), once
+    // the next block has run: every change made before it is built by then.
+    int buildsAfterNextBlock (int numSamples = 512, int inputChannels = 2)
+    {
+        processSilence (numSamples, inputChannels);
+        const int before = buildsSeen;
+        buildsSeen = status().buildCount;
+        return buildsSeen - before;
+    }
+
+private:
+    int buildsSeen = 0;
 };

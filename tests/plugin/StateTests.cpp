@@ -69,21 +69,41 @@ TEST_F (StateTest, RoundTripIntoAnotherProcessor)
     EXPECT_EQ (other->getParameters()[4]->getValue(), 1.0f);
 }
 
-TEST_F (StateTest, RestoringCurrentValuesIntoAPreparedProcessorReloadsNothing)
+TEST_F (StateTest, RestoringCurrentValuesIntoAPreparedProcessorRebuildsNothing)
 {
     prepareAndStart();
+    set ("tone", 0.2f);
     juce::MemoryBlock state;
     processor->getStateInformation (state);
-    const int reloads = processor->getReloadCount();
+    const auto before = status();
     const int layouts = processor->getLayoutRequestCount();
-    const float lowPass = processor->toneLowPassLeft.getCoefficient();
 
     processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    processSilence (512);
 
-    EXPECT_EQ (processor->getReloadCount(), reloads);
-    EXPECT_EQ (processor->toneLowPassLeft.getCoefficient(), lowPass);
+    EXPECT_EQ (buildsAfterNextBlock(), 0);
+    EXPECT_EQ (status().settings, before.settings);
+    EXPECT_EQ (status().lowPassCutoffHz, before.lowPassCutoffHz);
     EXPECT_EQ (processor->getLayoutRequestCount(), layouts + 3); // quality, type, and the restore itself
+}
+
+TEST_F (StateTest, RestoringOtherValuesIntoAPreparedProcessorBuildsThem)
+{
+    prepareAndStart();
+    auto other = std::make_unique<EmberHollowReverbAudioProcessor>();
+    parameteraccess::setParameter (*other, "type", 9.0f);
+    parameteraccess::setParameter (*other, "quality", 1.0f);
+    parameteraccess::setParameter (*other, "length", 0.8f);
+    juce::MemoryBlock state;
+    other->getStateInformation (state);
+
+    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    // However many reactions asked, the next block has one stage of them all.
+    EXPECT_GE (buildsAfterNextBlock(), 1);
+    EXPECT_EQ (status().settings, processor->currentStageSettings());
+    EXPECT_EQ (status().settings.type, 9);
+    EXPECT_EQ (status().settings.quality, 1);
+    EXPECT_FLOAT_EQ (status().settings.length, 0.8f);
 }
 
 TEST_F (StateTest, AcceptsTagInAnyCaseAndKeepsMissingAttributes)

@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 
+#include "engine/OnePoleFilter.h"
 #include "engine/RateFactors.h"
 #include "plugin/ToneLaw.h"
 
@@ -45,7 +46,7 @@ TEST (ToneLaw, CutoffsAndCoefficientsMatchTheTable)
         EXPECT_EQ (setting.cutoffHz, c.cutoff);
 
         OnePoleFilter filter;
-        filter.init (c.filter == F::lowPass, 44100, setting.cutoffHz);
+        filter.init (c.filter == F::lowPass ? OnePoleFilter::Kind::lowPass : OnePoleFilter::Kind::highPass, 44100, setting.cutoffHz);
         EXPECT_NEAR (filter.getCoefficient(), c.coefficient, c.lastDigit * 0.5);
     }
 }
