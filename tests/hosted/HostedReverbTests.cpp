@@ -105,15 +105,20 @@ TEST_F (HostedReverbTest, ImpulseRingsOutWithTheChosenResponse)
     impulse.setSample (0, 0, 1.0f);
     const auto output = run (*plugin, 1, 1, 44100, impulse);
 
-    // The engine gathers two 512-sample blocks into a frame: the response
-    // arrives 1536 samples late, carrying the response's unit energy.
+    // The response arrives undelayed: the stored response's own silence of
+    // some 20 ms, then its onset, carrying its unit energy.
     double early = 0.0, energy = 0.0;
+    int onset = -1;
     for (int i = 0; i < output.getNumSamples(); ++i)
     {
         const double x = output.getSample (0, i);
-        (i < 1536 ? early : energy) += x * x;
+        (i < 441 ? early : energy) += x * x;
+        if (onset < 0 && std::abs (x) > 1e-6)
+            onset = i;
     }
 
     EXPECT_EQ (early, 0.0);
     EXPECT_NEAR (energy, 1.0, 0.05);
+    EXPECT_GT (onset, 441);
+    EXPECT_LT (onset, 1536) << "no frame delay before the onset";
 }

@@ -283,10 +283,11 @@ TEST_F (RenderToolTest, ImpulseComesOutAsThePluginGivesItInProcess)
 
         if (c.rate == 44100 && c.quality == 3)
         {
-            // The response arrives after the engine's 1536-sample frame delay, with unit energy.
+            // The response itself, undelayed: its onset (after the stored
+            // response's own silence of some 20 ms) and its unit energy.
             double early = 0.0, energy = 0.0;
             for (int i = 0; i < rendered.getNumSamples(); ++i)
-                (i < 1536 ? early : energy) += std::pow (rendered.getSample (0, i), 2.0f);
+                (i < 441 ? early : energy) += std::pow (rendered.getSample (0, i), 2.0f);
             EXPECT_EQ (early, 0.0);
             EXPECT_NEAR (energy, 1.0, 0.05);
         }
@@ -327,15 +328,15 @@ TEST_F (RenderToolTest, ImpulseComesOutAsThePluginGivesItInProcess)
 
 TEST_F (RenderToolTest, DefaultTailLetsTheChosenLengthRingOut)
 {
-    // A 1 s response (length 0.25) must fit whole after the input, delay included.
+    // A 1 s response (length 0.25) must fit whole after the input.
     const auto run = runTool ({ "--length", "0.25", "--mix", "1", "--quality", "high", "--type", "1", "--bits", "32",
                                 write ("impulse.wav", impulse (1, 4410), 44100), path ("out.wav") });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto output = readAudio (folder.getChildFile ("out.wav")).samples;
 
-    const int responseEnd = 1536 + 44100;
+    const int responseEnd = 44100 + 4410 + 441; // response, input and the filters' ring-out
     ASSERT_GE (output.getNumSamples(), responseEnd);
-    EXPECT_GT (output.getMagnitude (0, 1536 + 30000, 4410), 1.0e-4f); // still ringing well into the second
+    EXPECT_GT (output.getMagnitude (0, 30000, 4410), 1.0e-4f); // still ringing well into the second
     EXPECT_LT (output.getMagnitude (0, responseEnd, output.getNumSamples() - responseEnd), 1.0e-6f);
     EXPECT_FALSE (run.output.contains ("still rings"));
 }

@@ -119,6 +119,9 @@ ReverbSettings HostedReverb::settings() const
 juce::AudioBuffer<float> HostedReverb::render (const juce::AudioBuffer<float>& input, int totalSamples, const std::function<void (int)>& progress)
 {
     plugin->releaseResources();
+    // Offline: the plug-in may take the time a change of settings needs, so the
+    // render hears every setting from its first block.
+    plugin->setNonRealtime (true);
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
 
@@ -126,8 +129,7 @@ juce::AudioBuffer<float> HostedReverb::render (const juce::AudioBuffer<float>& i
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
 
-    // Every block has the same size, the last one padded with silence: a
-    // change of block size would restart the reverb.
+    // Every block has the same size, the last one padded with silence.
     for (int start = 0; start < totalSamples; start += blockSize)
     {
         block.clear();

@@ -74,9 +74,9 @@ int render (const RenderOptions& options)
     reverb->applyOptions (options);
     const auto settings = reverb->settings();
 
-    // The plug-in reports no tail: ring out for the length in use, plus the
-    // engine's few blocks of delay and a margin.
-    const double tail = options.tailSeconds.value_or (settings.lengthSeconds() + 4.0 * options.blockSize / input.sampleRate + 0.25);
+    // Ring out for the longest the length in use can keep, plus a margin for
+    // the filters: the reverb adds no other delay.
+    const double tail = options.tailSeconds.value_or (settings.lengthSeconds() + 0.25);
     const int total = input.samples.getNumSamples() + static_cast<int> (std::lround (tail * input.sampleRate));
 
     std::cout << "input:     " << options.input.getFileName() << " (" << input.formatName << ", " << (channels == 1 ? "mono" : "stereo")

@@ -1,0 +1,245 @@
+#include "HostedFixture.h"
+
+#include <cmath>
+
+// What a host sees of the streaming wet path: any cut of the stream into blocks,
+// changes of settings while audio runs, the tail it reports, automated mix.
+namespace
+{
+using Signal = std::vector<std::vector<float>>;
+
+Signal noise (int channels, int samples, int seed)
+{
+    juce::Random random (seed);
+    Signal x (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (samples)));
+    for (auto& c : x)
+        for (auto& v : c)
+            v = random.nextFloat() - 0.5f;
+    return x;
+}
+} // namespace
+
+class HostedStreamingTest : public HostedPluginTest
+{
+protected:
+    static void setValue (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
+    {
+        parameterNamed (plugin, name)->setValueNotifyingHost (normalised);
+    }
+
+    // A loaded module with the layout, settings (normalised values by name) and
+    // rate, prepared for blocks of up to maximumBlock samples.
+    std::unique_ptr<juce::AudioPluginInstance> prepared (int channels, double rate, std::map<juce::String, float> settings, int maximumBlock = 512)
+    {
+        auto plugin = load (rate, maximumBlock);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        EXPECT_TRUE (plugin->setBusesLayout (layout));
+
+        for (const auto& [name, value] : settings)
+            setValue (*plugin, name, value);
+
+        plugin->releaseResources();
+        plugin->setRateAndBufferSizeDetails (rate, maximumBlock);
+        plugin->prepareToPlay (rate, maximumBlock);
+        return plugin;
+    }
+
+    // Runs the signal through in blocks whose sizes cycle through `pattern`;
+    // before block k, atBlock (k) may change settings as automation would.
+    static Signal render (juce::AudioPluginInstance& plugin, const Signal& input, const std::vector<int>& pattern,
+                          const std::function<void (int)>& atBlock = {})
+    {
+        const int channels = static_cast<int> (input.size());
+        const int length = static_cast<int> (input[0].size());
+        Signal output (input.size(), std::vector<float> (static_cast<size_t> (length)));
+        juce::MidiBuffer midi;
+        int block = 0;
+
+        for (int start = 0; start < length; ++block)
+        {
+            if (atBlock)
+                atBlock (block);
+
+            const int n = std::min (pattern[static_cast<size_t> (block) % pattern.size()], length - start);
+            juce::AudioBuffer<float> buffer (channels, n);
+            for (int c = 0; c < channels; ++c)
+                buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
+
+            plugin.processBlock (buffer, midi);
+
+            for (int c = 0; c < channels; ++c)
+                std::copy_n (buffer.getReadPointer (c), n, output[static_cast<size_t> (c)].begin() + start);
+            start += n;
+        }
+
+        return output;
+    }
+
+    // Largest magnitude from sample `from` on.
+    static double peak (const Signal& x, size_t from = 0)
+    {
+        double p = 0.0;
+        for (const auto& c : x)
+            for (auto v = c.begin() + static_cast<std::ptrdiff_t> (std::min (from, c.size())); v != c.end(); ++v)
+                p = std::max (p, std::abs (static_cast<double> (*v)));
+        return p;
+    }
+
+    static double largestDifference (const Signal& a, const Signal& b, size_t from = 0)
+    {
+        double d = 0.0;
+        for (size_t c = 0; c < a.size(); ++c)
+            for (size_t i = from; i < a[c].size(); ++i)
+                d = std::max (d, std::abs (static_cast<double> (a[c][i]) - b[c][i]));
+        return d;
+    }
+
+    // Largest change from one sample to the next over [from, to).
+    static double largestStep (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double s = 0.0;
+        for (size_t i = std::max<size_t> (from, 1); i < std::min (to, x.size()); ++i)
+            s = std::max (s, std::abs (static_cast<double> (x[i]) - x[i - 1]));
+        return s;
+    }
+};
+
+TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
+{
+    // Steady blocks of the prepared maximum against 1-sample blocks, a pattern
+    // that changes every call (empty calls included) and an occasional short
+    // block, at each rate family and quality, in stereo.
+    const std::vector<std::vector<int>> patterns = { { 1 }, { 64, 17, 256, 1, 100, 511, 0, 512 }, { 512, 512, 100, 512 } };
+
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        for (int quality : { 1, 2, 3 })
+        {
+            const std::map<juce::String, float> settings = { { "Mix", 1.0f }, { "Quality", (quality - 1) / 2.0f }, { "Length", 0.1f } };
+            const auto input = noise (2, static_cast<int> (rate / 5), 7);
+            auto steadyPlugin = prepared (2, rate, settings);
+            const auto steady = render (*steadyPlugin, input, { 512 });
+            ASSERT_GT (peak (steady), 0.05);
+
+            for (const auto& pattern : patterns)
+            {
+                if (pattern.size() == 1 && rate > 44100.0)
+                    continue; // 1-sample blocks once per quality is enough
+
+                auto plugin = prepared (2, rate, settings);
+                const auto varied = render (*plugin, input, pattern);
+                EXPECT_LE (largestDifference (steady, varied), 1e-6 * peak (steady))
+                    << rate << " Hz, quality " << quality << ", pattern of " << pattern.size();
+            }
+        }
+    }
+}
+
+TEST_F (HostedStreamingTest, ALongResponseKeepsRingingAcrossBlockSizeChanges)
+{
+    const std::map<juce::String, float> settings = { { "Mix", 1.0f }, { "Length", 1.0f }, { "type", 5.0f / 37.0f } };
+    Signal impulse (2, std::vector<float> (88200));
+    impulse[0][0] = impulse[1][0] = 1.0f;
+
+    auto steadyPlugin = prepared (2, 44100, settings, 1024);
+    const auto steady = render (*steadyPlugin, impulse, { 1024 });
+    auto plugin = prepared (2, 44100, settings, 1024);
+    const auto varied = render (*plugin, impulse, { 256, 1024, 100, 1, 733, 64 });
+
+    EXPECT_GT (peak (steady, 66150), 1e-4) << "still ringing after 1.5 s";
+    EXPECT_LE (largestDifference (steady, varied), 1e-6 * peak (steady));
+}
+
+TEST_F (HostedStreamingTest, ATypeChangeMidStreamFadesWithoutAClickAndIsHeard)
+{
+    // Full rate, so the new response's output can be compared sample by sample
+    // with a plug-in that had it from the start, once the new engine has heard
+    // a whole response's length of input.
+    const auto input = noise (1, 66150, 3);
+    const float typeA = 0.0f, typeB = 15.0f / 37.0f;
+    auto settings = [] (float type) { return std::map<juce::String, float> { { "Mix", 1.0f }, { "Quality", 1.0f }, { "Length", 0.05f }, { "type", type } }; };
+
+    auto onlyB = prepared (1, 44100, settings (typeB));
+    const auto reference = render (*onlyB, input, { 256 });
+    auto onlyA = prepared (1, 44100, settings (typeA));
+    const auto before = render (*onlyA, input, { 256 });
+
+    auto plugin = prepared (1, 44100, settings (typeA));
+    const int changeBlock = 52; // 0.3 s
+    const auto output = render (*plugin, input, { 256 }, [&] (int block)
+    {
+        if (block == changeBlock)
+            setValue (*plugin, "type", typeB);
+
+        // Give the loader's worker the time a real-time host's block period would.
+        if (block > changeBlock && block < changeBlock + 20)
+            juce::Thread::sleep (3);
+    });
+
+    const size_t change = static_cast<size_t> (changeBlock) * 256;
+    const double ownStep = std::max (largestStep (before[0], 4410, change), largestStep (reference[0], 4410, reference[0].size()));
+    EXPECT_LE (largestStep (output[0], change, change + 8820), ownStep) << "no click at the change";
+    EXPECT_LE (largestDifference (output, reference, 52920), 1e-5 * peak (reference)) << "the new response is heard";
+    EXPECT_GT (largestDifference (output, before, 52920), 0.01) << "and not the old one";
+}
+
+TEST_F (HostedStreamingTest, ReportedTailFollowsLengthAndType)
+{
+    auto tailFor = [&] (float length, float type)
+    {
+        auto plugin = prepared (2, 48000, { { "Length", length }, { "type", type } });
+        return plugin->getTailLengthSeconds();
+    };
+
+    // 70's Spring (type 1) is longer than 2 s; Mode 01 (type 17) is under 1 s.
+    const double short1 = tailFor ((0.25f - 0.01f) / 0.99f, 0.0f);
+    const double long1 = tailFor (1.0f, 0.0f);
+    EXPECT_NEAR (short1, 1.0, 0.05) << "length 0.25 keeps 1 s";
+    EXPECT_GT (long1, 2.0);
+    EXPECT_LT (long1, 4.1);
+    const double mode01 = tailFor (1.0f, 16.0f / 37.0f);
+    EXPECT_LT (mode01, 1.0);
+    EXPECT_NEAR (tailFor (0.5f, 16.0f / 37.0f), mode01, 1e-9) << "a response shorter than the length keeps its own";
+}
+
+TEST_F (HostedStreamingTest, AutomatedMixRampsInsteadOfStepping)
+{
+    // With the same input the dry and wet signals are the same in every run, so
+    // the mix in force at each sample can be read back from the output:
+    // m = (y - dry) / (wet - dry).
+    const auto input = noise (1, 8192, 5);
+    auto wetPlugin = prepared (1, 44100, { { "Mix", 1.0f } });
+    const auto wet = render (*wetPlugin, input, { 512 });
+
+    auto plugin = prepared (1, 44100, { { "Mix", 0.8f } });
+    const auto output = render (*plugin, input, { 512 }, [&] (int block)
+    {
+        if (block == 8)
+            setValue (*plugin, "Mix", 0.3f);
+    });
+
+    const double perSample = 0.5 / (0.015 * 44100); // the ramp's own change per sample
+    double previous = 0.8;
+    size_t previousIndex = 4095;
+    int settledAt = -1;
+
+    for (size_t i = 4096; i < 8192; ++i)
+    {
+        const double dry = input[0][i], w = wet[0][i];
+        if (std::abs (w - dry) < 0.05)
+            continue; // too close to read the mix from
+
+        const double m = (output[0][i] - dry) / (w - dry);
+        EXPECT_LE (previous - m, perSample * static_cast<double> (i - previousIndex) + 1e-4) << i;
+        EXPECT_GE (m, 0.3 - 1e-3) << i;
+        if (settledAt < 0 && m < 0.3 + 1e-4)
+            settledAt = static_cast<int> (i);
+        previous = m;
+        previousIndex = i;
+    }
+
+    EXPECT_GT (settledAt, 4096 + 600) << "ramped over about 15 ms, not stepped";
+    EXPECT_LT (settledAt, 4096 + 700);
+}
