@@ -101,10 +101,15 @@ void EmberHollowReverbAudioProcessor::collectStages() noexcept
     if (built == nullptr)
         return;
 
-    const auto& s = built->getSettings();
-    const bool fitsChain = s.setRate == chain.getSetRate() && s.maximumBlockSize == chain.getMaximumSetRateBlock();
+    // Only a stage for what the parameters say now is worth hearing: one built
+    // for settings that moved on meanwhile (a newer build follows), for a rate
+    // or block size from before the last prepareToPlay, or a copy of the
+    // running one, goes back unheard.
+    const auto wanted = currentStageSettings();
+    const auto* running = chain.getStage();
+    const bool useful = built->getSettings() == wanted && (running == nullptr || running->getSettings() != wanted);
 
-    if (! fitsChain || ! chain.install (built))
+    if (! useful || ! chain.install (built))
         retire (std::move (built));
 }
 
