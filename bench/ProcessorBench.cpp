@@ -1,26 +1,42 @@
-// Prints what the whole processor costs: percent of one core per channel of
-// real time with 256-sample blocks for each quality, and the time a reload of
-// the longest impulse response takes at 48 kHz (the work a change of "type",
-// "quality" or "length" puts on the audio thread). Times are the thread's CPU time.
+// Prints what the whole processor costs, stereo at 48 kHz with the longest
+// response ("Mode 03", 3.9 s) at full length, for each quality:
+//  - percent of one core per channel for steady 64/256/1024-sample blocks and
+//    a pattern of varying sizes, beside one zita-convolver engine on the same
+//    response (the quality's processing rate) in the same run;
+//  - the worst call and the 99.9th percentile, as a percentage of that call's
+//    own block period (thread CPU time: the work done in the call);
+//  - the cost on digital silence, the bytes an instance holds, and the time
+//    from a change of "type" to the new response sounding.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/ImpulsePreparation.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/ParameterAccess.h"
+#include "ZitaReference.h"
 
 namespace
 {
-// CPU time of the calling thread: what the work costs, without the time the
-// thread spent preempted on a busy machine.
-double threadSeconds()
+constexpr double rate = 48000.0;
+constexpr int longestType = 19; // "Mode 03", 187,844 samples at 48 kHz
+
+double clockSeconds (clockid_t clock)
 {
     timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime (clock, &now);
     return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
 }
+
+// The calling thread's CPU time: what a call costs, without preemption.
+double threadSeconds() { return clockSeconds (CLOCK_THREAD_CPUTIME_ID); }
+// All threads' CPU time: helper threads included.
+double processSeconds() { return clockSeconds (CLOCK_PROCESS_CPUTIME_ID); }
 
 using parameteraccess::setParameter;
 
@@ -32,82 +48,130 @@ double median (std::vector<double> values)
 
 struct Cost
 {
-    double percentPerChannel;
-    double worstCallPercent;
-    double typicalWorstPercent; // the 99.9th percentile of the calls
+    double percentPerChannel = 0;
+    double worstCallPercent = 0;
+    double percentile999 = 0;
 };
 
-Cost measureProcessing (int quality, double rate, int block, double seconds)
+// Times calls whose sizes cycle through `pattern`; `call (n)` processes n samples.
+template <typename Call>
+Cost timeCalls (const std::vector<int>& pattern, int channels, double seconds, Call&& call)
+{
+    const long total = static_cast<long> (seconds * rate);
+    std::vector<double> runs, loads;
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const double start = processSeconds();
+        size_t next = 0;
+
+        for (long done = 0; done < total;)
+        {
+            const int n = pattern[next++ % pattern.size()];
+            const double before = threadSeconds();
+            call (n);
+            loads.push_back ((threadSeconds() - before) / (n / rate));
+            done += n;
+        }
+
+        runs.push_back ((processSeconds() - start) / (static_cast<double> (total) / rate));
+    }
+
+    std::sort (loads.begin(), loads.end());
+    return { 100.0 * median (runs) / channels, 100.0 * loads.back(), 100.0 * loads[loads.size() * 999 / 1000] };
+}
+
+std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (int quality, int maximumBlock)
 {
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
-    processor->setPlayConfigDetails (2, 2, rate, block);
+    processor->setPlayConfigDetails (2, 2, rate, maximumBlock);
     setParameter (*processor, "quality", static_cast<float> (quality));
-    setParameter (*processor, "type", 7.0f);   // a long dub tank
-    setParameter (*processor, "length", 1.0f); // all of it
-    processor->prepareToPlay (rate, block);
+    setParameter (*processor, "type", static_cast<float> (longestType));
+    setParameter (*processor, "length", 1.0f);
+    setParameter (*processor, "mix", 0.5f);
+    processor->prepareToPlay (rate, maximumBlock);
+    return processor;
+}
 
-    juce::AudioBuffer<float> buffer (2, block);
+Cost measureProcessor (int quality, const std::vector<int>& pattern, bool silent)
+{
+    const int maximum = *std::max_element (pattern.begin(), pattern.end());
+    auto processor = makeProcessor (quality, maximum);
+    juce::AudioBuffer<float> buffer (2, maximum);
     juce::MidiBuffer midi;
     std::mt19937 random (3);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
-    // The first block loads the impulse response; time the steady state.
-    processor->processBlock (buffer, midi);
-
-    const int blocks = static_cast<int> (seconds * rate / block);
-    std::vector<double> runs, calls;
-
-    for (int run = 0; run < 5; ++run)
+    auto call = [&] (int n)
     {
-        double total = 0.0;
-
-        for (int b = 0; b < blocks; ++b)
-        {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+        if (silent)
+            block.clear();
+        else
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    buffer.setSample (c, i, noise (random));
+                for (int i = 0; i < n; ++i)
+                    block.setSample (c, i, noise (random));
+        processor->processBlock (block, midi);
+    };
 
-            const double start = threadSeconds();
-            processor->processBlock (buffer, midi);
-            const double elapsed = threadSeconds() - start;
-            total += elapsed;
-            calls.push_back (elapsed);
-        }
+    // Let the builds the settings asked for settle, and (for silence) the tail ring out.
+    for (int i = 0; i < static_cast<int> (5.0 * rate) / maximum; ++i)
+        call (maximum);
 
-        runs.push_back (total);
-    }
-
-    const double audioSeconds = blocks * block / rate;
-    std::sort (calls.begin(), calls.end());
-    const double period = block / rate;
-    return { 100.0 * median (runs) / (audioSeconds * 2.0), 100.0 * calls.back() / period, 100.0 * calls[calls.size() * 999 / 1000] / period };
+    return timeCalls (pattern, 2, silent ? 5.0 : 3.0, call);
 }
 
-struct ReloadTime
+Cost measureZita (int quality, int block)
+{
+    const auto prepared = prepareImpulse (48000, quality, longestType, 1.0f);
+    const int engineBlock = std::max (1, block / prepared.factor);
+    ZitaReference zita (prepared.samples, engineBlock);
+    std::vector<float> samples (static_cast<size_t> (engineBlock));
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    // Times are per host block: the engine at 1/f of the rate runs once per block.
+    return timeCalls ({ block }, 1, 3.0, [&] (int)
+    {
+        for (auto& v : samples)
+            v = noise (random);
+        zita.process (samples.data());
+    });
+}
+
+struct ChangeTime
 {
     double medianMs, worstMs;
 };
 
-ReloadTime measureReload (int quality, int block)
+// Wall time from a change of "type" to the block whose output carries the new
+// response, with the audio thread paced as a host's would be (64-sample blocks).
+ChangeTime measureTypeChange (int quality)
 {
-    auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
-    processor->setPlayConfigDetails (2, 2, 48000, block);
-    setParameter (*processor, "quality", static_cast<float> (quality));
-    setParameter (*processor, "type", 19.0f);  // the longest response at 48 kHz
-    setParameter (*processor, "length", 1.0f);
-    processor->prepareToPlay (48000, block);
-
+    constexpr int block = 64;
+    auto processor = makeProcessor (quality, block);
+    processor->setNonRealtime (false);
     juce::AudioBuffer<float> buffer (2, block);
-    buffer.clear();
     juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
-
     std::vector<double> times;
-    for (int run = 0; run < 15; ++run)
+    const auto period = std::chrono::microseconds (static_cast<int> (1.0e6 * block / rate));
+
+    for (int change = 0; change < 12; ++change)
     {
-        const double start = threadSeconds();
-        processor->reloadImpulseResponse (true);
-        times.push_back (1000.0 * (threadSeconds() - start));
+        const int type = change % 2 == 0 ? longestType - 1 : longestType;
+        const auto start = std::chrono::steady_clock::now();
+        setParameter (*processor, "type", static_cast<float> (type));
+        auto next = start;
+
+        while (processor->getEngineStatus().settings.type != type)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+
+        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
     }
 
     return { median (times), *std::max_element (times.begin(), times.end()) };
@@ -117,30 +181,45 @@ ReloadTime measureReload (int quality, int block)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI runtime;
-
-    std::printf ("EmberHollow processor, stereo, \"Dubb king 1\" at full length (3.9 s)\n\n");
-    std::printf ("%-22s %8s %8s %22s %18s %18s\n", "configuration", "rate", "block", "CPU % of a core/chan", "worst call % blk", "99.9% call % blk");
-
     const char* names[] = { "", "Low", "Mid", "High" };
-    for (double rate : { 44100.0, 96000.0 })
-    {
-        for (int quality : { 1, 2, 3 })
-        {
-            const auto cost = measureProcessing (quality, rate, 256, 10.0);
-            std::printf ("quality %-14s %8.0f %8d %22.2f %18.1f %18.1f\n", names[quality], rate, 256, cost.percentPerChannel, cost.worstCallPercent, cost.typicalWorstPercent);
-        }
-    }
+    const std::vector<std::pair<std::string, std::vector<int>>> patterns = {
+        { "64", { 64 } }, { "256", { 256 } }, { "1024", { 1024 } }, { "varying", { 64, 17, 256, 1, 100, 511, 1024 } },
+    };
 
-    std::printf ("\nReload of \"Mode 03\" (187,844 samples at 48 kHz), both channels, on the calling thread\n\n");
-    std::printf ("%-22s %8s %14s %14s %18s\n", "quality", "block", "median ms", "worst ms", "worst / block");
+    std::printf ("EmberHollow processor, stereo, 48 kHz, \"Mode 03\" at full length (3.9 s), white noise in\n");
+    std::printf ("CPU: %% of one core per channel (all threads); calls: thread CPU time as %% of the call's own block period\n\n");
+    std::printf ("%-8s %-9s %12s %14s %12s %14s\n", "quality", "blocks", "CPU %/chan", "worst call %", "99.9% call %", "zita CPU %");
 
     for (int quality : { 3, 2, 1 })
     {
-        for (int block : { 64, 256, 1024 })
+        for (const auto& [name, pattern] : patterns)
         {
-            const auto t = measureReload (quality, block);
-            std::printf ("%-22s %8d %14.2f %14.2f %17.1fx\n", names[quality], block, t.medianMs, t.worstMs, t.worstMs / (1000.0 * block / 48000.0));
+            const auto cost = measureProcessor (quality, pattern, false);
+            std::string zita = "-";
+            if (pattern.size() == 1)
+            {
+                char text[32];
+                std::snprintf (text, sizeof (text), "%.3f", measureZita (quality, pattern[0]).percentPerChannel);
+                zita = text;
+            }
+            std::printf ("%-8s %-9s %12.3f %14.1f %12.1f %14s\n", names[quality], name.c_str(), cost.percentPerChannel,
+                         cost.worstCallPercent, cost.percentile999, zita.c_str());
         }
+    }
+
+    std::printf ("\nOn digital silence (256-sample blocks, after the tail has rung out)\n");
+    for (int quality : { 3, 2, 1 })
+        std::printf ("%-8s %10.4f %% of a core per channel\n", names[quality], measureProcessor (quality, { 256 }, true).percentPerChannel);
+
+    std::printf ("\nBytes per instance (stereo, blocks of up to 1024)\n");
+    for (int quality : { 3, 2, 1 })
+        std::printf ("%-8s %10.1f MB\n", names[quality], makeProcessor (quality, 1024)->getEngineStatus().memoryBytes / 1.0e6);
+
+    std::printf ("\nA change of \"type\" to the new response sounding (64-sample blocks paced in real time, 12 changes)\n");
+    for (int quality : { 3, 2, 1 })
+    {
+        const auto t = measureTypeChange (quality);
+        std::printf ("%-8s median %6.1f ms, worst %6.1f ms\n", names[quality], t.medianMs, t.worstMs);
     }
 
     return 0;

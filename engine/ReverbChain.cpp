@@ -271,3 +271,20 @@ void ReverbChain::skipChunk (int numSamples) noexcept
         if (f.stage != nullptr)
             f.stage->skip (setRateCount);
 }
+
+std::size_t ReverbChain::getMemoryBytes() const noexcept
+{
+    std::size_t bytes = 0;
+
+    for (const auto& ch : channels)
+        bytes += (ch.hostRate.capacity() + ch.setRate.capacity() + ch.fadeScratch.capacity()) * sizeof (float);
+
+    if (current != nullptr)
+        bytes += current->getMemoryBytes();
+
+    for (const auto& f : fading)
+        if (f.stage != nullptr)
+            bytes += f.stage->getMemoryBytes();
+
+    return bytes;
+}

@@ -66,6 +66,9 @@ public:
     // is frozen where it is (the dry/wet mix is at dry).
     void skip (int numSamples) noexcept;
 
+    // Heap bytes of the chain's buffers and the stages it holds.
+    std::size_t getMemoryBytes() const noexcept;
+
     // Samples for which the whole path was skipped because input and state were silent.
     long long getSilentSamplesSkipped() const noexcept { return silentSamplesSkipped; }
 

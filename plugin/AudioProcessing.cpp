@@ -61,6 +61,7 @@ void EmberHollowReverbAudioProcessor::prepareChain (double sampleRate, int maxim
     // A build still running for the previous configuration is rejected when it
     // arrives (its rate or block no longer match); this one replaces it now.
     loader.discardBuilt();
+    waitingStage.reset();
     auto stage = std::make_unique<ConvolutionStage> (currentStageSettings());
     chain.install (stage);
 }
@@ -96,21 +97,28 @@ void EmberHollowReverbAudioProcessor::collectStages() noexcept
     while (auto finished = chain.takeFinishedStage())
         retire (std::move (finished));
 
-    auto built = loader.takeBuilt();
+    if (auto built = loader.takeBuilt())
+    {
+        retire (std::move (waitingStage));
+        waitingStage = std::move (built);
+    }
 
-    if (built == nullptr)
+    if (waitingStage == nullptr)
         return;
 
     // Only a stage for what the parameters say now is worth hearing: one built
     // for settings that moved on meanwhile (a newer build follows), for a rate
     // or block size from before the last prepareToPlay, or a copy of the
-    // running one, goes back unheard.
+    // running one, goes back unheard. A useful one waits while two earlier
+    // stages are still fading out.
     const auto wanted = currentStageSettings();
     const auto* running = chain.getStage();
-    const bool useful = built->getSettings() == wanted && (running == nullptr || running->getSettings() != wanted);
+    const bool useful = waitingStage->getSettings() == wanted && (running == nullptr || running->getSettings() != wanted);
 
-    if (! useful || ! chain.install (built))
-        retire (std::move (built));
+    if (! useful)
+        retire (std::move (waitingStage));
+    else
+        chain.install (waitingStage);
 }
 
 void EmberHollowReverbAudioProcessor::updateTone() noexcept

@@ -51,6 +51,8 @@ EmberHollowReverbAudioProcessor::EngineStatus EmberHollowReverbAudioProcessor::g
     status.silentSamplesSkipped = chain.getSilentSamplesSkipped();
     status.lowPassCutoffHz = lowPassCutoffHz.load();
     status.highPassCutoffHz = highPassCutoffHz.load();
+    status.memoryBytes = sizeof (*this) + chain.getMemoryBytes()
+                       + static_cast<std::size_t> (wetBuffer.getNumChannels() * wetBuffer.getNumSamples()) * sizeof (float);
 
     if (const auto* stage = chain.getStage())
     {

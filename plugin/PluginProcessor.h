@@ -78,6 +78,7 @@ public:
         int buildCount = 0;                       // stages the worker has built (prepareToPlay builds its own)
         long long silentSamplesSkipped = 0;       // host samples the chain skipped as silent
         int lowPassCutoffHz = 0, highPassCutoffHz = 0; // tone filters' cutoffs as the tone law set them
+        std::size_t memoryBytes = 0;              // the processor with every buffer and stage it holds
     };
     EngineStatus getEngineStatus() const;
 
@@ -126,6 +127,8 @@ private:
     std::atomic<int> lowPassCutoffHz { 21100 };
     std::atomic<int> highPassCutoffHz { 10 };
 
+    // A built stage the chain could not take yet (two fades still running).
+    std::unique_ptr<ConvolutionStage> waitingStage;
     // Stages on their way back to the loader, when its hand-back places are full.
     std::array<std::unique_ptr<ConvolutionStage>, 4> retiring;
 
