@@ -4,7 +4,13 @@
 
 namespace
 {
-constexpr float flushed (float v) noexcept { return (v + 1.0f) - 1.0f; }
+// States below -300 dBFS are stored as zero, so that a decaying cascade lands on
+// silence. Rounding them through (v + 1) - 1 instead quantises them to the
+// spacing of floats near 1.0, where the sections with poles near the unit
+// circle keep cycling at that level with no input at all.
+constexpr float settledLevel = 1.0e-15f;
+
+float flushed (float v) noexcept { return std::abs (v) < settledLevel ? 0.0f : v; }
 } // namespace
 
 void IirCascade::process (float* samples, int count) noexcept

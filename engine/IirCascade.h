@@ -8,8 +8,8 @@ struct IirCascade
 {
     static constexpr int maxSections = 10;
 
-    // (s1, s2) of each section; a stored state passes through (v + 1) - 1 so
-    // that values far below the signal settle on zero.
+    // (s1, s2) of each section; a stored state below -300 dBFS is stored as
+    // zero, so that a decaying cascade settles on exact silence.
     float state[maxSections][2] {};
     // b0, b1, b2, a0, a1, a2 per section, in section order.
     const float* coefficients = nullptr;

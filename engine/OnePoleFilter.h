@@ -1,13 +1,18 @@
 #pragma once
 
+#include <cmath>
+
 // A one-pole low-pass or high-pass, one sample at a time, in single precision:
 //   low-pass:  y = (x - y1) a + y1
 //   high-pass: y = ((x + y1) - x1) a
-// The stored output goes through (y + 1) - 1 so that a decaying state lands on
-// zero instead of lingering in denormal range; the sample returned is y itself.
+// A stored output below settledLevel is stored as zero, so that a decaying
+// state lands on zero instead of lingering in denormal range. (Rounding it
+// through (y + 1) - 1 instead would freeze a slowly decaying state: a 10 Hz
+// high-pass at 44.1 kHz then keeps up to 4e-5 of DC forever.)
 class OnePoleFilter
 {
 public:
+    static constexpr float settledLevel = 1.0e-15f; // -300 dBFS
     enum class Kind { lowPass, highPass };
 
     // The coefficient for a cutoff of `frequency` Hz at `rate` Hz:
@@ -23,7 +28,7 @@ public:
         const float y = kind == Kind::lowPass ? ((x - lastOutput) * coefficient) + lastOutput
                                               : ((x + lastOutput) - lastInput) * coefficient;
         lastInput = x;
-        lastOutput = (y + 1.0f) - 1.0f;
+        lastOutput = std::abs (y) < settledLevel ? 0.0f : y;
         return y;
     }
 

@@ -271,3 +271,66 @@ TEST (ChainRobustness, EmptyBlocksChangeNothing)
     EXPECT_EQ (rig.buildsSinceStart(), 0);
     EXPECT_GT (rms (rig.render (Channels (1, std::vector<float> (2048)))[0]), 1e-4) << "the tail goes on";
 }
+
+TEST (ChainSilence, LongSilenceIsSkippedAndTheReverbResumesUnchanged)
+{
+    // 0.2 s of sound, 2 s of digital silence (far past the 0.4 s response and
+    // the filters' ring-out), then sound again.
+    ReverbSettings s;
+    s.length = 0.1f;
+    s.block = 256;
+    const int sound = 8820, silence = 88200;
+    auto input = noiseInput (1, sound + silence + sound, 8);
+    std::fill (input[0].begin() + sound, input[0].begin() + sound + silence, 0.0f);
+
+    ReverbRig rig (s);
+    const auto output = rig.render (input, { 256, 100, 1, 511 })[0];
+    EXPECT_GT (rig.processor().getEngineStatus().silentSamplesSkipped, silence / 2);
+
+    for (int i = sound + 44100; i < sound + silence; ++i)
+        ASSERT_EQ (output[static_cast<size_t> (i)], 0.0f) << i;
+
+    // After the silence the reverb hears only the new sound: the same as a
+    // fresh plug-in given that sound alone.
+    const Channels second (1, std::vector<float> (input[0].begin() + sound + silence, input[0].end()));
+    const auto fresh = ReverbRig (s).render (second)[0];
+    double peak = 0.0, worst = 0.0;
+    for (size_t i = 0; i < fresh.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (static_cast<double> (fresh[i])));
+        worst = std::max (worst, std::abs (static_cast<double> (fresh[i]) - output[static_cast<size_t> (sound + silence) + i]));
+    }
+    EXPECT_LE (worst, 1e-6 * peak);
+}
+
+TEST (ChainTone, SwitchesAndRetuningDoNotClick)
+{
+    // A low sine through the wet path: any jump of the tone filters shows as a
+    // step larger than the sine's own from one sample to the next.
+    ReverbSettings s;
+    s.length = 0.05f;
+    s.quality = 3;
+    const auto input = sineInput (1, 44100, 44100, 150.0, 0.5f);
+
+    auto largestStep = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double step = 0.0;
+        for (size_t i = from + 1; i < to; ++i)
+            step = std::max (step, std::abs (static_cast<double> (x[i]) - x[i - 1]));
+        return step;
+    };
+
+    for (auto [from, to] : { std::pair { 0.5f, 0.1f }, { 0.5f, 0.95f }, { 0.1f, 0.95f }, { 0.3f, 0.0f } })
+    {
+        s.tone = from;
+        ReverbRig rig (s);
+        auto first = rig.render (Channels (1, std::vector<float> (input[0].begin(), input[0].begin() + 22050)));
+        rig.set ("tone", to);
+        const auto second = rig.render (Channels (1, std::vector<float> (input[0].begin() + 22050, input[0].end())));
+        first[0].insert (first[0].end(), second[0].begin(), second[0].end());
+        const auto& y = first[0];
+
+        const double own = std::max (largestStep (y, 17640, 22050), largestStep (y, 39690, 44100));
+        EXPECT_LE (largestStep (y, 22050, 22050 + 2205), 1.02 * own) << from << " -> " << to;
+    }
+}
