@@ -1,14 +1,20 @@
-// Puts the engine's PartitionedConvolver beside zita-convolver and JUCE's
+// Puts the engine's StreamingConvolver beside zita-convolver and JUCE's
 // dsp::Convolution: the same 4 s impulse response at 44.1 kHz, the same
-// white-noise input, host blocks of 64, 256, 512 and 1024 samples. Prints, per
-// engine and block size, the CPU load (median of repeated runs, percent of one
-// core per channel of real time), the worst single call (percent of the block
-// period) and the input-to-output delay measured with an impulse.
+// white-noise input, host blocks of 64, 256, 512 and 1024 samples and a cycling
+// pattern of call sizes. Prints, per engine and call pattern, the CPU load
+// (median of repeated runs, percent of one core per channel of real time), the
+// worst single call, the input-to-output delay and the error of the impulse
+// response measured with an impulse, and the engine's memory. A second part
+// times the transforms the engine could use (FFTW's and the project's own).
+//
+// Usage: emberhollow-bench-convolution [word...]  runs only the parts whose
+// title contains one of the words (e.g. "Streaming", "zita", "transforms").
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -20,7 +26,10 @@
 #include <juce_dsp/juce_dsp.h>
 #include <zita-convolver.h>
 
-#include "engine/PartitionedConvolver.h"
+#include "engine/AlignedFloats.h"
+#include "engine/Fft.h"
+#include "engine/RealFft.h"
+#include "engine/StreamingConvolver.h"
 
 namespace
 {
@@ -29,16 +38,17 @@ constexpr int impulseLength = 4 * sampleRate;
 constexpr int runs = 5;
 constexpr double secondsPerRun = 3.0;
 constexpr double warmUpSeconds = 0.5;
+constexpr int largestCall = 1024;
 
 // Exponentially decaying white noise (-60 dB at 4 s) after a direct-path spike
 // of 1.0, so an input impulse shows the delay as the first sample above 0.5.
-std::vector<float> makeImpulseResponse()
+std::vector<float> makeImpulseResponse (int length)
 {
     std::mt19937 random (1234u);
     std::normal_distribution<float> gaussian (0.0f, 0.1f);
-    std::vector<float> h (static_cast<size_t> (impulseLength));
-    for (int i = 0; i < impulseLength; ++i)
-        h[static_cast<size_t> (i)] = gaussian (random) * std::pow (10.0f, -3.0f * static_cast<float> (i) / static_cast<float> (impulseLength));
+    std::vector<float> h (static_cast<size_t> (length));
+    for (int i = 0; i < length; ++i)
+        h[static_cast<size_t> (i)] = gaussian (random) * std::pow (10.0f, -3.0f * static_cast<float> (i) / static_cast<float> (length));
     h[0] = 1.0f;
     return h;
 }
@@ -53,52 +63,78 @@ std::vector<float> makeWhiteNoise (size_t count)
     return x;
 }
 
-// One mono convolver processing blocks of a fixed size in place.
+double cpuSeconds (clockid_t clock)
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+// A sequence of call sizes, repeated.
+struct CallPattern
+{
+    std::string name;
+    std::vector<int> sizes;
+
+    bool isSteady() const { return sizes.size() == 1; }
+    double meanSize() const
+    {
+        double total = 0.0;
+        for (const int s : sizes)
+            total += s;
+        return total / static_cast<double> (sizes.size());
+    }
+};
+
+// One mono convolver processing calls in place. Engines that take only one
+// block size are made for steady patterns only.
 class Engine
 {
 public:
     virtual ~Engine() = default;
-    virtual void process (float* block) = 0;
+    virtual void process (float* block, int numSamples) = 0;
     virtual std::string details() const { return {}; }
+    virtual std::size_t bytes() const { return 0; }
 };
 
-class EmberHollowEngine : public Engine
+class StreamingEngine : public Engine
 {
 public:
-    EmberHollowEngine (const std::vector<float>& h, int blockSize)
-        : convolver (std::make_unique<PartitionedConvolver>()), b (blockSize)
+    StreamingEngine (const std::vector<float>& h, int maximumBlockSize)
     {
-        convolver->init (h.data(), static_cast<int> (h.size()), b, std::clamp (1024 / b, 1, 128));
+        convolver.prepare (h.data(), static_cast<int> (h.size()), maximumBlockSize);
     }
 
-    void process (float* block) override { convolver->process ({ block, b, sampleRate }); }
+    void process (float* block, int numSamples) override { convolver.process (block, block, numSamples); }
 
     std::string details() const override
     {
-        if (! convolver->isReady())
+        if (! convolver.isReady())
             return "NOT READY";
-        return "m=" + std::to_string (convolver->getBlocksPerFrame()) + " N=" + std::to_string (convolver->getFftSize())
-               + " K=" + std::to_string (convolver->getNumPartitions());
+        const auto& layout = convolver.getLayout();
+        std::string text = "head " + std::to_string (layout.headLength);
+        for (const auto& level : layout.levels)
+            text += " " + std::to_string (level.partitionSize) + "x" + std::to_string (level.count);
+        return text;
     }
 
+    std::size_t bytes() const override { return convolver.getMemoryBytes(); }
+
 private:
-    std::unique_ptr<PartitionedConvolver> convolver;
-    int b;
+    StreamingConvolver convolver;
 };
 
 class ZitaEngine : public Engine
 {
 public:
-    ZitaEngine (std::vector<float> h, int blockSize, bool uniform) : b (blockSize)
+    ZitaEngine (std::vector<float> h, int blockSize) : b (blockSize)
     {
         const auto minPart = static_cast<uint32_t> (std::max (b, static_cast<int> (Convproc::MINPART)));
-        const auto maxPart = uniform ? minPart : static_cast<uint32_t> (Convproc::MAXPART);
-        if (! uniform)
-            convproc.set_options (Convproc::OPT_VECTOR_MODE);
-        ok = convproc.configure (1, 1, static_cast<uint32_t> (h.size()), static_cast<uint32_t> (b), minPart, maxPart, 1.0f) == 0
+        convproc.set_options (Convproc::OPT_VECTOR_MODE);
+        ok = convproc.configure (1, 1, static_cast<uint32_t> (h.size()), static_cast<uint32_t> (b), minPart, Convproc::MAXPART, 1.0f) == 0
              && convproc.impdata_create (0, 0, 1, h.data(), 0, static_cast<int32_t> (h.size())) == 0
              && convproc.start_process (0, SCHED_OTHER) == 0;
-        description = "parts " + std::to_string (minPart) + (uniform ? "" : ".." + std::to_string (maxPart));
+        description = "parts " + std::to_string (minPart) + ".." + std::to_string (Convproc::MAXPART);
         // Let the helper threads reach their wait points: a cycle triggered
         // before that loses the levels' first contribution.
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
@@ -114,7 +150,7 @@ public:
 
     // Synchronous processing, as for offline rendering: the call waits for the
     // partition levels that its helper threads compute.
-    void process (float* block) override
+    void process (float* block, int) override
     {
         std::copy (block, block + b, convproc.inpdata (0));
         convproc.process (true);
@@ -133,58 +169,51 @@ private:
 class JuceEngine : public Engine
 {
 public:
-    JuceEngine (const std::vector<float>& h, int blockSize, int headSize)
+    JuceEngine (const std::vector<float>& h, int maximumBlockSize, int headSize)
         : convolution (headSize > 0 ? juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { headSize })
-                                    : juce::dsp::Convolution (juce::dsp::Convolution::Latency { 0 })),
-          b (blockSize)
+                                    : juce::dsp::Convolution (juce::dsp::Convolution::Latency { 0 }))
     {
         juce::AudioBuffer<float> buffer (1, static_cast<int> (h.size()));
         buffer.copyFrom (0, 0, h.data(), static_cast<int> (h.size()));
         // Loaded before prepare(), which makes it active from the first call.
         convolution.loadImpulseResponse (std::move (buffer), sampleRate, juce::dsp::Convolution::Stereo::no,
                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-        convolution.prepare ({ static_cast<double> (sampleRate), static_cast<juce::uint32> (b), 1 });
+        convolution.prepare ({ static_cast<double> (sampleRate), static_cast<juce::uint32> (maximumBlockSize), 1 });
         description = headSize > 0 ? "head " + std::to_string (headSize) : "latency 0";
+        length = h.size();
     }
 
-    void process (float* block) override
+    void process (float* block, int numSamples) override
     {
         float* channels[] = { block };
-        juce::dsp::AudioBlock<float> audio (channels, 1, static_cast<size_t> (b));
+        juce::dsp::AudioBlock<float> audio (channels, 1, static_cast<size_t> (numSamples));
         convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
     }
 
     std::string details() const override
     {
-        return description + (convolution.getCurrentIRSize() == impulseLength ? "" : " IR NOT LOADED");
+        return description + (static_cast<size_t> (convolution.getCurrentIRSize()) == length ? "" : " IR NOT LOADED");
     }
 
 private:
     juce::dsp::Convolution convolution;
-    int b;
     std::string description;
+    size_t length = 0;
 };
 
 struct Kind
 {
     const char* name;
-    std::unique_ptr<Engine> (*make) (const std::vector<float>&, int);
+    bool anyCallSize;
+    std::unique_ptr<Engine> (*make) (const std::vector<float>&, int maximumBlockSize);
 };
 
 const Kind kinds[] = {
-    { "EmberHollow PartitionedConvolver", [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<EmberHollowEngine> (h, b); } },
-    { "zita-convolver non-uniform, vector", [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<ZitaEngine> (h, b, false); } },
-    { "zita-convolver uniform", [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<ZitaEngine> (h, b, true); } },
-    { "juce::dsp::Convolution uniform", [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<JuceEngine> (h, b, 0); } },
-    { "juce::dsp::Convolution non-uniform", [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<JuceEngine> (h, b, 256); } },
+    { "EmberHollow StreamingConvolver", true, [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<StreamingEngine> (h, b); } },
+    { "zita-convolver non-uniform, vector", false, [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<ZitaEngine> (h, b); } },
+    { "juce::dsp::Convolution uniform", true, [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<JuceEngine> (h, b, 0); } },
+    { "juce::dsp::Convolution non-uniform", true, [] (const std::vector<float>& h, int b) -> std::unique_ptr<Engine> { return std::make_unique<JuceEngine> (h, b, 256); } },
 };
-
-double cpuSeconds (clockid_t clock)
-{
-    timespec t {};
-    clock_gettime (clock, &t);
-    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
-}
 
 struct Delay
 {
@@ -195,20 +224,21 @@ struct Delay
 // Feeds a unit impulse; the delay is the first output sample above 0.5 (the
 // response's spike of 1.0), and the rest of the response is compared with the
 // impulse response itself.
-Delay measureDelay (Engine& engine, int b, const std::vector<float>& h)
+Delay measureDelay (Engine& engine, const CallPattern& pattern, const std::vector<float>& h)
 {
     constexpr int checked = 8192;
-    const int blocks = (4096 + checked) / b + 2;
+    const size_t total = 4096 + checked + 2 * largestCall;
     std::vector<float> output;
-    std::vector<float> block (static_cast<size_t> (b));
+    std::vector<float> block (largestCall);
 
-    for (int i = 0; i < blocks; ++i)
+    for (size_t call = 0; output.size() < total; ++call)
     {
+        const int n = pattern.sizes[call % pattern.sizes.size()];
         std::fill (block.begin(), block.end(), 0.0f);
-        if (i == 0)
+        if (call == 0 && n > 0)
             block[0] = 1.0f;
-        engine.process (block.data());
-        output.insert (output.end(), block.begin(), block.end());
+        engine.process (block.data(), n);
+        output.insert (output.end(), block.begin(), block.begin() + n);
     }
 
     Delay delay;
@@ -230,84 +260,220 @@ Delay measureDelay (Engine& engine, int b, const std::vector<float>& h)
 
 struct Load
 {
-    double cpuPercent = 0.0;      // median over the runs
-    double worstCallCpu = 0.0;    // CPU time of the calling thread, percent of the block period
-    double worstCallWall = 0.0;   // wall clock, percent of the block period
+    double cpuPercent = 0.0;         // median over the runs
+    double worstCallCpu = 0.0;       // CPU time of the calling thread, percent of the period
+    double worstCallWall = 0.0;      // wall clock, percent of the period
+    double worstCallMicroseconds = 0.0;  // CPU time of the calling thread
 };
 
-Load measureLoad (Engine& engine, int b, const std::vector<float>& noise)
+// Worst calls count against the period of the pattern's mean call (the block
+// period for steady blocks).
+Load measureLoad (Engine& engine, const CallPattern& pattern, const std::vector<float>& noise)
 {
-    const auto blocksPerRun = static_cast<size_t> (secondsPerRun * sampleRate / b);
-    const auto warmUpBlocks = static_cast<size_t> (warmUpSeconds * sampleRate / b);
-    const size_t noiseBlocks = noise.size() / static_cast<size_t> (b);
-    std::vector<float> block (static_cast<size_t> (b));
-    size_t next = 0;
+    const double meanCall = pattern.meanSize();
+    const auto callsPerRun = static_cast<size_t> (secondsPerRun * sampleRate / meanCall);
+    const auto warmUpCalls = static_cast<size_t> (warmUpSeconds * sampleRate / meanCall);
+    std::vector<float> block (largestCall);
+    size_t call = 0, source = 0;
     double worstCallCpu = 0.0, worstCallWall = 0.0;
     std::vector<double> cpuPercents;
 
-    const auto runBlocks = [&] (size_t count, bool timed) {
+    const auto runCalls = [&] (size_t count, bool timed) {
+        size_t samples = 0;
         for (size_t i = 0; i < count; ++i)
         {
-            const float* source = noise.data() + (next++ % noiseBlocks) * static_cast<size_t> (b);
-            std::copy (source, source + b, block.begin());
+            const auto n = static_cast<size_t> (pattern.sizes[call++ % pattern.sizes.size()]);
+            if (source + n > noise.size())
+                source = 0;
+            std::copy (noise.begin() + static_cast<long> (source), noise.begin() + static_cast<long> (source + n), block.begin());
+            source += n;
+            samples += n;
             const double cpuStart = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
             const auto start = std::chrono::steady_clock::now();
-            engine.process (block.data());
+            engine.process (block.data(), static_cast<int> (n));
             if (timed)
             {
                 worstCallWall = std::max (worstCallWall, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
                 worstCallCpu = std::max (worstCallCpu, cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuStart);
             }
         }
+        return samples;
     };
 
-    runBlocks (warmUpBlocks, false);
+    runCalls (warmUpCalls, false);
     for (int r = 0; r < runs; ++r)
     {
         const double cpuStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
-        runBlocks (blocksPerRun, true);
-        const double audioSeconds = static_cast<double> (blocksPerRun * static_cast<size_t> (b)) / sampleRate;
+        const size_t samples = runCalls (callsPerRun, true);
+        const double audioSeconds = static_cast<double> (samples) / sampleRate;
         cpuPercents.push_back (100.0 * (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpuStart) / audioSeconds);
     }
 
     std::sort (cpuPercents.begin(), cpuPercents.end());
-    const double period = static_cast<double> (b) / sampleRate;
-    return { cpuPercents[cpuPercents.size() / 2], 100.0 * worstCallCpu / period, 100.0 * worstCallWall / period };
+    const double period = meanCall / sampleRate;
+    return { cpuPercents[cpuPercents.size() / 2], 100.0 * worstCallCpu / period, 100.0 * worstCallWall / period, 1e6 * worstCallCpu };
 }
-} // namespace
 
-int main()
+bool selected (const std::string& title, const std::vector<std::string>& words)
 {
-    const auto h = makeImpulseResponse();
+    if (words.empty())
+        return true;
+    for (const auto& word : words)
+        if (title.find (word) != std::string::npos)
+            return true;
+    return false;
+}
+
+void compareEngines (const std::vector<std::string>& words)
+{
+    const auto h = makeImpulseResponse (impulseLength);
     const auto noise = makeWhiteNoise (static_cast<size_t> (10 * sampleRate));
-    const int blockSizes[] = { 64, 256, 512, 1024 };
+    const CallPattern patterns[] = {
+        { "64", { 64 } },
+        { "256", { 256 } },
+        { "512", { 512 } },
+        { "1024", { 1024 } },
+        { "cycling", { 64, 17, 256, 1, 100, 511, 1024 } },
+    };
 
     std::printf ("Convolution of a %.1f s impulse response (%d samples, decaying white noise) at %d Hz, mono, white-noise input.\n",
                  static_cast<double> (impulseLength) / sampleRate, impulseLength, sampleRate);
-    std::printf ("cpu %%: process CPU time (all threads) over audio time, median of %d runs of %.0f s.\n"
-                 "worst call: the longest single call as %% of the block period, in CPU time of the calling thread\n"
-                 "(work done in the call, helper threads not counted) and in wall-clock time (includes waiting\n"
-                 "for helper threads and preemption by other processes).\n"
+    std::printf ("calls: steady blocks, or cycling through sizes 64, 17, 256, 1, 100, 511, 1024 (mean 281.9).\n"
+                 "cpu %%: process CPU time (all threads) over audio time, median of %d runs of %.0f s.\n"
+                 "worst call: the longest single call as %% of the period of the mean call, in CPU time of the\n"
+                 "calling thread (work done in the call, helper threads not counted; also in microseconds) and in\n"
+                 "wall-clock time (includes waiting for helper threads and preemption by other processes).\n"
                  "delay: first output sample of an input impulse; ir error: largest deviation of that response\n"
-                 "from the impulse response over 8192 samples.\n",
+                 "from the impulse response over 8192 samples. bytes: heap memory of one channel.\n",
                  runs, secondsPerRun);
 
     for (const auto& kind : kinds)
     {
+        if (! selected (kind.name, words))
+            continue;
         std::printf ("\n%s\n", kind.name);
-        std::printf ("  %6s  %-20s %7s %16s %17s %7s %9s\n", "block", "setup", "cpu %", "worst call cpu %", "worst call wall %", "delay", "ir error");
+        std::printf ("  %7s  %-44s %6s %9s %8s %9s %5s %8s %9s\n", "calls", "setup", "cpu %", "worst cpu", "worst us", "worst wall", "delay", "ir error",
+                     "bytes");
 
-        for (const int b : blockSizes)
+        for (const auto& pattern : patterns)
         {
-            const auto forDelay = kind.make (h, b);
-            const auto delay = measureDelay (*forDelay, b, h);
-            const auto forLoad = kind.make (h, b);
-            const auto load = measureLoad (*forLoad, b, noise);
+            if (! pattern.isSteady() && ! kind.anyCallSize)
+            {
+                std::printf ("  %7s  (takes only its configured block size)\n", pattern.name.c_str());
+                continue;
+            }
+            const int maximumBlockSize = pattern.isSteady() ? pattern.sizes[0] : largestCall;
+            const auto forDelay = kind.make (h, maximumBlockSize);
+            const auto delay = measureDelay (*forDelay, pattern, h);
+            const auto forLoad = kind.make (h, maximumBlockSize);
+            const auto load = measureLoad (*forLoad, pattern, noise);
 
-            std::printf ("  %6d  %-20s %7.2f %16.1f %17.1f %7d %9.1e\n", b, forLoad->details().c_str(), load.cpuPercent,
-                         load.worstCallCpu, load.worstCallWall, delay.samples, delay.impulseError);
+            std::printf ("  %7s  %-44s %6.2f %9.1f %8.0f %10.1f %5d %8.1e %9zu\n", pattern.name.c_str(), forLoad->details().c_str(), load.cpuPercent,
+                         load.worstCallCpu, load.worstCallMicroseconds, load.worstCallWall, delay.samples, delay.impulseError, forLoad->bytes());
             std::fflush (stdout);
         }
     }
+
+    if (selected ("EmberHollow StreamingConvolver memory", words))
+    {
+        const auto at48k = makeImpulseResponse (4 * 48000);
+        StreamingConvolver left, right;
+        left.prepare (at48k.data(), static_cast<int> (at48k.size()), 1024);
+        right.prepareSharing (left, 1024);
+        const auto start = std::chrono::steady_clock::now();
+        StreamingConvolver timed;
+        timed.prepare (at48k.data(), static_cast<int> (at48k.size()), 1024);
+        const double prepareMs = 1e3 * std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        std::printf ("\nStreamingConvolver, 4 s response at 48 kHz (192000 taps): %zu bytes per channel (%zu of them the response's\n"
+                     "spectra); a second channel sharing them adds %zu bytes. prepare() takes %.1f ms.\n",
+                     left.getMemoryBytes(), left.getResponseBytes(), right.getMemoryBytes() - right.getResponseBytes(), prepareMs);
+    }
+}
+
+// Nanoseconds per call of `work`, the median of several timed batches.
+template <typename Work>
+double nanosecondsPerCall (Work&& work)
+{
+    constexpr int batches = 7;
+    std::vector<double> results;
+    int calls = 1;
+    for (double elapsed = 0.0; elapsed < 0.01; calls *= 2)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < calls; ++i)
+            work();
+        elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+    for (int b = 0; b < batches; ++b)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < calls; ++i)
+            work();
+        results.push_back (1e9 * std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / calls);
+    }
+    std::sort (results.begin(), results.end());
+    return results[batches / 2];
+}
+
+// The costs the partition layout is chosen from: a forward plus an inverse
+// real transform of 2P points, and the multiply-accumulate of one spectrum of
+// P + 1 bins, per partition size P; beside them the project's own complex FFT
+// of P points (the core of a 2P-point real transform, before its final pass).
+void compareTransforms()
+{
+    std::printf ("\nTransforms (ns per call, median of 7 batches)\n");
+    std::printf ("  %6s %12s %14s %14s\n", "P", "FFTW 2P r2c+c2r", "own FFT P cplx", "MAC P+1 bins");
+    std::vector<int> indexTable (2 + 65536, 0);
+    std::vector<float> twiddleTable (65536, 0.0f);
+    fftMakeTables (32768, indexTable.data(), twiddleTable.data());
+
+    for (int p = 32; p <= 32768; p *= 2)
+    {
+        RealFft fft (2 * p);
+        const int stride = ConvolutionResponse::spectrumStride (p);
+        AlignedFloats time, spectrum, sum, partition, complexData, scratch;
+        scratch.allocate (static_cast<size_t> (fft.getScratchSize()));
+        time.allocate (static_cast<size_t> (2 * p));
+        spectrum.allocate (2 * static_cast<size_t> (stride));
+        sum.allocate (2 * static_cast<size_t> (stride));
+        partition.allocate (2 * static_cast<size_t> (stride));
+        complexData.allocate (static_cast<size_t> (2 * p));
+        const auto input = makeWhiteNoise (static_cast<size_t> (2 * p));
+        std::copy (input.begin(), input.end(), time.data());
+        std::copy (input.begin(), input.end(), complexData.data());
+        std::copy (input.begin(), input.begin() + stride, partition.data());
+
+        const double fftw = nanosecondsPerCall ([&] {
+            fft.forward (time.data(), spectrum.data(), spectrum.data() + stride, scratch.data());
+            fft.inverse (spectrum.data(), spectrum.data() + stride, time.data(), scratch.data());
+            for (int i = 0; i < 2 * p; ++i)
+                time.data()[i] *= 0.5f / static_cast<float> (p);
+        });
+        const double own = nanosecondsPerCall ([&] { fftForward (2 * p, complexData.data(), indexTable.data(), twiddleTable.data()); });
+        const double mac = nanosecondsPerCall ([&] {
+            float* __restrict sr = sum.data();
+            float* __restrict si = sum.data() + stride;
+            const float* __restrict xr = spectrum.data();
+            const float* __restrict xi = spectrum.data() + stride;
+            const float* __restrict hr = partition.data();
+            const float* __restrict hi = partition.data() + stride;
+            for (int i = 0; i < stride; ++i)
+            {
+                sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
+                si[i] += xr[i] * hi[i] + xi[i] * hr[i];
+            }
+        });
+        std::printf ("  %6d %12.0f %14.0f %14.0f\n", p, fftw, own, mac);
+        std::fflush (stdout);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const std::vector<std::string> words (argv + 1, argv + argc);
+    compareEngines (words);
+    if (selected ("transforms", words))
+        compareTransforms();
     return 0;
 }

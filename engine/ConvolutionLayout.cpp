@@ -1,15 +1,108 @@
 #include "engine/ConvolutionLayout.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
 int divideRoundingUp (int numerator, int denominator) { return (numerator + denominator - 1) / denominator; }
 } // namespace
 
-ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength)
+namespace
 {
-    return build (impulseLength, 64, { 64, 128, 256, 512, 1024, 2048, 4096, 8192 });
+// Measured costs on an x86-64 server core (emberhollow-bench-convolution
+// transforms, FFTW 3.3.10, AVX2 kernels), in nanoseconds.
+// A forward plus an inverse real transform of 2P points, by log2 P from 5 (32).
+constexpr double transformPairCost[] = { 342, 455, 572, 1159, 2526, 5334, 10999, 25184, 49240, 131985 };
+constexpr int smallestSize = 32;
+constexpr int largestSize = 16384;
+constexpr double costPerBin = 0.4;          // multiply-accumulate of one bin of one partition
+constexpr double costPerTap = 0.07;         // one tap of the direct head, per sample
+constexpr double costPerLevelSample = 1.0;  // a level's copies and output per sample
+
+int log2Of (int powerOfTwo)
+{
+    int bits = 0;
+    while ((1 << bits) < powerOfTwo)
+        ++bits;
+    return bits;
+}
+
+double transformPair (int partitionSize)
+{
+    return transformPairCost[log2Of (partitionSize) - log2Of (smallestSize)];
+}
+
+// Nanoseconds per sample a layout costs, by the figures above, for calls of
+// callSize samples.
+double costPerSample (const ConvolutionLayout& layout, int callSize)
+{
+    double cost = costPerTap * layout.headLength;
+    for (const auto& level : layout.levels)
+    {
+        const int size = level.partitionSize;
+        const double p = size;
+        cost += costPerBin * level.count * (p + 1.0) / p + costPerLevelSample;
+        if (level.offset > 0)
+        {
+            cost += transformPair (size) / p;
+        }
+        else
+        {
+            // Computed where each call ends and where each block ends.
+            const double computesPerCall = callSize / size + (callSize % size != 0 ? 1 : 0);
+            cost += computesPerCall * (transformPair (size) + costPerBin * (p + 1.0)) / callSize;
+        }
+    }
+    return cost;
+}
+
+// Every chain of sizes from `sizes` (its last entry) on, each 2 to 16 times
+// the one before, up to largestSize: the cheapest layout among them.
+void searchSizes (int impulseLength, int headSize, int callSize, std::vector<int>& sizes, ConvolutionLayout& best, double& bestCost)
+{
+    const auto layout = ConvolutionLayout::build (impulseLength, headSize, sizes);
+    const double cost = costPerSample (layout, callSize);
+    if (cost < bestCost)
+    {
+        best = layout;
+        bestCost = cost;
+    }
+    if (layout.levels.size() < sizes.size())
+        return;  // the response ended before the last size: longer chains change nothing
+    for (int factor = 2; factor <= 16 && sizes.back() * factor <= largestSize; factor *= 2)
+    {
+        sizes.push_back (sizes.back() * factor);
+        searchSizes (impulseLength, headSize, callSize, sizes, best, bestCost);
+        sizes.pop_back();
+    }
+}
+} // namespace
+
+ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength, int callSize)
+{
+    if (impulseLength <= smallestSize)
+        return build (impulseLength, smallestSize, {});
+
+    // Two kinds of layout compete. With a direct head as long as the first
+    // partition, that level works in the call where its block ends and the
+    // cost does not depend on the calls. Without a head, the first level is
+    // computed at the end of every call, which is cheapest when calls are
+    // about as long as its partitions. Every later level starts at twice its
+    // size or more and spreads its work over its block period.
+    ConvolutionLayout best;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (int first = smallestSize; first <= largestSize; first *= 2)
+    {
+        for (const int head : { first, 0 })
+        {
+            if (head > 256)
+                continue;
+            std::vector<int> sizes { first };
+            searchSizes (impulseLength, head, std::max (1, callSize), sizes, best, bestCost);
+        }
+    }
+    return best;
 }
 
 ConvolutionLayout ConvolutionLayout::build (int length, int headSize, const std::vector<int>& partitionSizes)

@@ -11,8 +11,9 @@
 // blocks of P samples; the block that ends at time T contributes to the
 // output from time T - P + offset on. Levels therefore start at offset >= P
 // (the work is done in the call where the block ends) and, when they start at
-// offset >= 2P, have the slack min(offset - P, P) samples to spread their work
-// over the calls that follow.
+// offset > P, have the slack min(offset - P, P) samples to spread their work
+// over the calls that follow. The one exception is a first level at offset 0
+// (no head), which is computed at the end of every call (ImmediateLevel).
 struct PartitionLevelShape
 {
     int partitionSize = 0;
@@ -23,12 +24,14 @@ struct PartitionLevelShape
 class ConvolutionLayout
 {
 public:
-    // The layout this engine uses for a response of impulseLength >= 0 taps.
-    static ConvolutionLayout forResponse (int impulseLength);
+    // The cheapest layout, by costs measured on this kind of machine, for a
+    // response of impulseLength >= 0 taps convolved in calls of about callSize
+    // samples (any call size works with any layout; only the cost differs).
+    static ConvolutionLayout forResponse (int impulseLength, int callSize);
 
     // A head of up to headSize taps, then one level per entry of partitionSizes
-    // (increasing powers of two, the first at most headSize) for as long as the
-    // response lasts. Each level but the last holds just enough partitions for
+    // (increasing powers of two, the first at most headSize, or any when
+    // headSize is 0) for as long as the response lasts. Each level but the last holds just enough partitions for
     // the next one to start at twice its partition size; the last takes the
     // rest of the response.
     static ConvolutionLayout build (int impulseLength, int headSize, const std::vector<int>& partitionSizes);

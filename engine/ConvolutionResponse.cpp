@@ -23,8 +23,9 @@ void ConvolutionResponse::transformLevel (const float* impulse, size_t level)
     auto& spectra = partitionSpectra.back();
     spectra.allocate (2 * stride * static_cast<size_t> (shape.count));
 
-    AlignedFloats padded;
+    AlignedFloats padded, scratch;
     padded.allocate (static_cast<size_t> (2 * p));
+    scratch.allocate (static_cast<size_t> (ffts.back()->getScratchSize()));
     const float scale = 1.0f / static_cast<float> (2 * p);
 
     for (int k = 0; k < shape.count; ++k)
@@ -38,7 +39,7 @@ void ConvolutionResponse::transformLevel (const float* impulse, size_t level)
             padded.data()[i] = impulse[first + i] * scale;
 
         float* real = spectra.data() + 2 * stride * static_cast<size_t> (k);
-        ffts.back()->forward (padded.data(), real, real + stride);
+        ffts.back()->forward (padded.data(), real, real + stride, scratch.data());
     }
 }
 

@@ -3,33 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/VectorKernels.h"
+
 namespace
 {
-// Complex multiply of split spectra, written out so the compiler emits packed
-// multiplies over the bins (restrict: the arrays never overlap).
-void multiplySpectra (float* __restrict sumReal, float* __restrict sumImag, const float* __restrict xReal, const float* __restrict xImag,
-                      const float* __restrict hReal, const float* __restrict hImag, int bins) noexcept
-{
-    for (int i = 0; i < bins; ++i)
-    {
-        sumReal[i] = xReal[i] * hReal[i] - xImag[i] * hImag[i];
-        sumImag[i] = xReal[i] * hImag[i] + xImag[i] * hReal[i];
-    }
-}
-
-void multiplyAddSpectra (float* __restrict sumReal, float* __restrict sumImag, const float* __restrict xReal, const float* __restrict xImag,
-                         const float* __restrict hReal, const float* __restrict hImag, int bins) noexcept
-{
-    for (int i = 0; i < bins; ++i)
-    {
-        sumReal[i] += xReal[i] * hReal[i] - xImag[i] * hImag[i];
-        sumImag[i] += xReal[i] * hImag[i] + xImag[i] * hReal[i];
-    }
-}
-
 // Bins one stage multiplies at most: about the cost of one of the larger
 // transforms, so that no stage stands out.
 constexpr int binsPerStage = 32768;
+
+// Bins of the sum the multiply-accumulate works on at once (4 KB).
+constexpr int binsPerBlock = 512;
 
 int64_t nextPowerOfTwo (int64_t value)
 {
@@ -60,6 +43,7 @@ void PartitionLevel::prepare (const ConvolutionResponse& response, size_t levelI
     inputSpectra.allocate (2 * static_cast<size_t> (stride) * static_cast<size_t> (count));
     sum.allocate (2 * static_cast<size_t> (stride));
     timeOutput.allocate (2 * p);
+    fftScratch.allocate (static_cast<size_t> (fft->getScratchSize()));
     const int64_t ringSize = nextPowerOfTwo (offset + partitionSize);
     outputRing.allocate (static_cast<size_t> (ringSize));
     ringMask = ringSize - 1;
@@ -101,7 +85,7 @@ void PartitionLevel::runStage (int stage) noexcept
     if (stage == 0)
     {
         float* real = inputSpectra.data() + 2 * static_cast<size_t> (stride) * static_cast<size_t> (newestSlot);
-        fft->forward (frame.data(), real, real + stride);
+        fft->forward (frame.data(), real, real + stride, fftScratch.data());
     }
     else if (stage == numStages - 1)
     {
@@ -117,25 +101,33 @@ void PartitionLevel::accumulateGroup (int group) noexcept
 {
     const int first = group * partitionsPerGroup;
     const int end = std::min (count, first + partitionsPerGroup);
-    float* sumReal = sum.data();
-    float* sumImag = sum.data() + stride;
+    const auto spectrumFloats = 2 * static_cast<size_t> (stride);
 
-    for (int k = first; k < end; ++k)
+    // A block of bins at a time, all partitions of the group over it: the
+    // block of the sum stays in the first-level cache while the spectra stream
+    // past once.
+    for (int bin = 0; bin < stride; bin += binsPerBlock)
     {
-        // Partition k meets the input block k blocks older than the newest.
-        const int slot = newestSlot - k < 0 ? newestSlot - k + count : newestSlot - k;
-        const float* x = inputSpectra.data() + 2 * static_cast<size_t> (stride) * static_cast<size_t> (slot);
-        const float* h = partitionSpectra + 2 * static_cast<size_t> (stride) * static_cast<size_t> (k);
-        if (k == 0)
-            multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
-        else
-            multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
+        const int bins = std::min (binsPerBlock, stride - bin);
+        float* sumReal = sum.data() + bin;
+        float* sumImag = sum.data() + stride + bin;
+        for (int k = first; k < end; ++k)
+        {
+            // Partition k meets the input block k blocks older than the newest.
+            const int slot = newestSlot - k < 0 ? newestSlot - k + count : newestSlot - k;
+            const float* x = inputSpectra.data() + spectrumFloats * static_cast<size_t> (slot) + bin;
+            const float* h = partitionSpectra + spectrumFloats * static_cast<size_t> (k) + bin;
+            if (k == 0)
+                multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
+            else
+                multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
+        }
     }
 }
 
 void PartitionLevel::writeOutput() noexcept
 {
-    fft->inverse (sum.data(), sum.data() + stride, timeOutput.data());
+    fft->inverse (sum.data(), sum.data() + stride, timeOutput.data(), fftScratch.data());
 
     // Overlap-save: the second half of the frame's circular convolution is the
     // linear one, output for times [blockEnd - P + offset, blockEnd + offset).
@@ -154,9 +146,7 @@ void PartitionLevel::addOutput (float* output, int64_t start, int numSamples) co
     {
         const auto index = static_cast<int> (start & ringMask);
         const int run = std::min (numSamples, ringSize - index);
-        const float* source = outputRing.data() + index;
-        for (int i = 0; i < run; ++i)
-            output[i] += source[i];
+        addSamples (outputRing.data() + index, output, run);
         output += run;
         start += run;
         numSamples -= run;
@@ -173,5 +163,5 @@ int64_t PartitionLevel::getMemorySpan() const noexcept
 
 std::size_t PartitionLevel::getMemoryBytes() const noexcept
 {
-    return frame.bytes() + inputSpectra.bytes() + sum.bytes() + timeOutput.bytes() + outputRing.bytes();
+    return frame.bytes() + inputSpectra.bytes() + sum.bytes() + timeOutput.bytes() + fftScratch.bytes() + outputRing.bytes();
 }

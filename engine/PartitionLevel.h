@@ -63,6 +63,7 @@ private:
     AlignedFloats inputSpectra;   // delay line: `count` spectra, newest at newestSlot
     AlignedFloats sum;            // accumulated spectrum (real half, imaginary half)
     AlignedFloats timeOutput;     // 2P samples of the inverse transform
+    AlignedFloats fftScratch;
     AlignedFloats outputRing;     // output by time, modulo its power-of-two size
     int64_t ringMask = 0;
 

@@ -3,6 +3,9 @@
 // Real-input transform of one power-of-two size on FFTW (single precision),
 // with the spectrum in split form: N/2 + 1 real parts and N/2 + 1 imaginary
 // parts in two arrays, the layout the multiply-accumulate loops vectorise best.
+// FFTW computes interleaved spectra markedly faster than split ones, so the
+// transforms go through an interleaved scratch array the caller provides
+// (one per thread: the plans are shared, the scratch is not).
 //
 // Neither direction scales: inverse (forward (x)) = N x.
 //
@@ -22,12 +25,14 @@ public:
 
     int getSize() const noexcept { return size; }
 
-    // input: size samples, left intact. real, imag: size / 2 + 1 values each.
-    void forward (const float* input, float* real, float* imag) const noexcept;
+    // Floats the scratch array of forward() and inverse() holds.
+    int getScratchSize() const noexcept { return size + 2; }
 
-    // real, imag: size / 2 + 1 values each, overwritten (used as scratch).
-    // output: size samples.
-    void inverse (float* real, float* imag, float* output) const noexcept;
+    // input: size samples, left intact. real, imag: size / 2 + 1 values each.
+    void forward (const float* input, float* real, float* imag, float* scratch) const noexcept;
+
+    // real, imag: size / 2 + 1 values each, left intact. output: size samples.
+    void inverse (const float* real, const float* imag, float* output, float* scratch) const noexcept;
 
 private:
     int size;

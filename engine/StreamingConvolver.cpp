@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "engine/VectorKernels.h"
+
 namespace
 {
 const ConvolutionLayout emptyLayout {};
@@ -12,13 +14,24 @@ const ConvolutionLayout emptyLayout {};
 
 bool StreamingConvolver::prepare (const float* impulse, int impulseLength, int maximumBlockSize)
 {
+    if (impulseLength < 0 || impulseLength > maximumImpulseLength)
+    {
+        release();
+        return false;
+    }
+    return prepare (impulse, ConvolutionLayout::forResponse (impulseLength, maximumBlockSize), maximumBlockSize);
+}
+
+bool StreamingConvolver::prepare (const float* impulse, const ConvolutionLayout& layout, int maximumBlockSize)
+{
     release();
+    const int impulseLength = layout.impulseLength;
     if (impulseLength < 0 || impulseLength > maximumImpulseLength || maximumBlockSize < 1 || (impulse == nullptr && impulseLength > 0))
         return false;
 
     try
     {
-        return start (std::make_shared<const ConvolutionResponse> (impulse, ConvolutionLayout::forResponse (impulseLength)));
+        return start (std::make_shared<const ConvolutionResponse> (impulse, layout));
     }
     catch (const std::bad_alloc&)
     {
@@ -53,20 +66,28 @@ bool StreamingConvolver::start (std::shared_ptr<const ConvolutionResponse> respo
     response = std::move (responseToUse);
     const auto& layout = response->getLayout();
 
-    levels.resize (layout.levels.size());
+    hasImmediateLevel = ! layout.levels.empty() && layout.levels.front().offset == 0;
     silenceSpan = layout.headLength;
+    if (hasImmediateLevel)
+    {
+        immediateLevel.prepare (*response, 0);
+        silenceSpan = std::max (silenceSpan, immediateLevel.getMemorySpan());
+    }
+    const size_t firstPartitionLevel = hasImmediateLevel ? 1 : 0;
+    levels.resize (layout.levels.size() - firstPartitionLevel);
     for (size_t i = 0; i < levels.size(); ++i)
     {
-        levels[i].prepare (*response, i);
+        levels[i].prepare (*response, i + firstPartitionLevel);
         silenceSpan = std::max (silenceSpan, levels[i].getMemorySpan());
     }
     smallestPartition = layout.smallestPartition();
+    pieceSize = std::max (1024, smallestPartition);
 
     // The history holds what the head and the largest level's frames look back
     // on, plus room for at least a piece, so it moves back rarely.
     historyKept = std::max (layout.headLength, 2 * layout.largestPartition());
     history.allocate (static_cast<size_t> (historyKept + std::max (historyKept, pieceSize)));
-    pieceOutput.allocate (pieceSize);
+    pieceOutput.allocate (static_cast<size_t> (pieceSize));
 
     ready = true;
     reset();
@@ -76,6 +97,8 @@ bool StreamingConvolver::start (std::shared_ptr<const ConvolutionResponse> respo
 void StreamingConvolver::release() noexcept
 {
     ready = false;
+    hasImmediateLevel = false;
+    immediateLevel = ImmediateLevel();
     levels.clear();
     levels.shrink_to_fit();
     response.reset();
@@ -90,6 +113,8 @@ void StreamingConvolver::reset() noexcept
 {
     if (! ready)
         return;
+    if (hasImmediateLevel)
+        immediateLevel.reset();
     for (auto& level : levels)
         level.reset();
     history.clear();
@@ -170,39 +195,35 @@ const float* StreamingConvolver::historyAt (int64_t time) const noexcept
 
 void StreamingConvolver::convolveHead (int numSamples) noexcept
 {
-    // Tap by tap over the piece: the inner loop runs along the samples, which
-    // the compiler vectorises, and each output sums its taps in the same order
-    // whatever the piece.
-    float* __restrict y = pieceOutput.data();
-    std::fill (y, y + numSamples, 0.0f);
-    const float* taps = response->getHeadTaps();
-    const float* x = historyAt (position);
-    const int headLength = response->getLayout().headLength;
-    for (int k = 0; k < headLength; ++k)
-    {
-        const float tap = taps[k];
-        const float* __restrict delayed = x - k;
-        for (int i = 0; i < numSamples; ++i)
-            y[i] += tap * delayed[i];
-    }
+    convolveDirect (response->getHeadTaps(), response->getLayout().headLength, historyAt (position), pieceOutput.data(), numSamples);
 }
 
 void StreamingConvolver::advanceLevels (int numSamples) noexcept
 {
-    if (levels.empty())
+    if (smallestPartition == 0)
         return;
 
     // Segments end where the smallest level's blocks end (every level's block
-    // size is a multiple of it): each level's output for a segment is complete
-    // before the segment, and blocks that end at its end are taken right there.
+    // size is a multiple of it), so blocks are taken right where they end.
+    // Before a segment's output is read, each level runs the stages due by the
+    // segment's end (a block's output is due when its last stage is).
     const int64_t end = position + numSamples;
     for (int64_t time = position; time < end;)
     {
         const int64_t segmentEnd = std::min (end, (time / smallestPartition + 1) * smallestPartition);
         const auto segmentLength = static_cast<int> (segmentEnd - time);
         float* y = pieceOutput.data() + (time - position);
-        for (const auto& level : levels)
+        if (hasImmediateLevel)
+        {
+            const int64_t blockStart = time / smallestPartition * smallestPartition;
+            immediateLevel.process (historyAt (blockStart - smallestPartition), static_cast<int> (time - blockStart),
+                                    static_cast<int> (segmentEnd - blockStart), y);
+        }
+        for (auto& level : levels)
+        {
+            level.runDueStages (segmentEnd);
             level.addOutput (y, time, segmentLength);
+        }
 
         time = segmentEnd;
         for (auto& level : levels)
@@ -218,6 +239,8 @@ void StreamingConvolver::advanceLevels (int numSamples) noexcept
 std::size_t StreamingConvolver::getMemoryBytes() const noexcept
 {
     std::size_t bytes = history.bytes() + pieceOutput.bytes() + levels.capacity() * sizeof (PartitionLevel) + getResponseBytes();
+    if (hasImmediateLevel)
+        bytes += immediateLevel.getMemoryBytes();
     for (const auto& level : levels)
         bytes += level.getMemoryBytes();
     return bytes;

@@ -7,6 +7,7 @@
 
 #include "engine/AlignedFloats.h"
 #include "engine/ConvolutionResponse.h"
+#include "engine/ImmediateLevel.h"
 #include "engine/PartitionLevel.h"
 
 // Zero-delay convolution of one channel with a fixed response, for calls of
@@ -44,6 +45,10 @@ public:
     // maximumBlockSize is the longest call expected; calls of any size work
     // whatever it is, and memory does not depend on it.
     bool prepare (const float* impulse, int impulseLength, int maximumBlockSize);
+
+    // The same with a layout of the caller's choice (layout.impulseLength
+    // taps; see ConvolutionLayout::build), for comparing layouts.
+    bool prepare (const float* impulse, const ConvolutionLayout& layout, int maximumBlockSize);
 
     // Prepares with the response `other` was prepared with, sharing its
     // partition spectra and transform plans (one copy for two channels of a
@@ -88,13 +93,13 @@ private:
     const float* historyAt (int64_t time) const noexcept;
     void noteInput (const float* input, int numSamples) noexcept;
 
-    // Samples a piece holds at most: longer calls are cut into pieces.
-    static constexpr int pieceSize = 1024;
-
     bool ready = false;
     std::shared_ptr<const ConvolutionResponse> response;
+    bool hasImmediateLevel = false;  // the first level starts at tap 0 (no direct head)
+    ImmediateLevel immediateLevel;
     std::vector<PartitionLevel> levels;
     int smallestPartition = 0;
+    int pieceSize = 0;               // samples a piece holds at most: longer calls are cut
 
     AlignedFloats history;      // input by time: history[i] is time historyStart + i
     int64_t historyStart = 0;

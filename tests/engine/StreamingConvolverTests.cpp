@@ -151,19 +151,21 @@ TEST (StreamingConvolver, MatchesDirectConvolution)
     {
         int length;
         std::vector<int> calls;
+        int maximumBlockSize;
         int burst;
         Placement placement;
         const char* why;
     };
     const Case cases[] = {
-        { 3000, { 1 }, 2000, Placement::separate, "one-sample calls" },
-        { 20000, randomSizes (97, 1024, 5u), 30000, Placement::separate, "random sizes from 0 to the maximum" },
-        { 5000, { 0, 64, 0, 0, 33 }, 6000, Placement::inPlace, "empty calls between others, in place" },
-        { 40, { 64, 17 }, 500, Placement::inPlace, "response shorter than the first partition" },
-        { 1, { 7, 64 }, 300, Placement::separate, "single tap" },
-        { 0, { 64 }, 300, Placement::separate, "empty response: silence" },
-        { 70000, { 4096, 3 }, 20000, Placement::separate, "calls longer than the maximum block" },
-        { 192000, cyclingSizes, 3000, Placement::inPlace, "4 s at 48 kHz" },
+        { 3000, { 1 }, 1, 2000, Placement::separate, "one-sample calls" },
+        { 3000, { 1, 2, 1, 60 }, 64, 2000, Placement::separate, "calls far shorter than the maximum" },
+        { 20000, randomSizes (97, 1024, 5u), 1024, 30000, Placement::separate, "random sizes from 0 to the maximum" },
+        { 5000, { 0, 64, 0, 0, 33 }, 64, 6000, Placement::inPlace, "empty calls between others, in place" },
+        { 40, { 64, 17 }, 64, 500, Placement::inPlace, "response shorter than the first partition" },
+        { 1, { 7, 64 }, 64, 300, Placement::separate, "single tap" },
+        { 0, { 64 }, 64, 300, Placement::separate, "empty response: silence" },
+        { 70000, { 4096, 3 }, 1024, 20000, Placement::separate, "calls longer than the maximum" },
+        { 192000, cyclingSizes, 1024, 3000, Placement::inPlace, "4 s at 48 kHz" },
     };
 
     for (const auto& c : cases)
@@ -173,13 +175,45 @@ TEST (StreamingConvolver, MatchesDirectConvolution)
         const auto input = burstThenSilence (c.burst, c.burst + c.length + 1000, 5u);
 
         StreamingConvolver convolver;
-        ASSERT_TRUE (convolver.prepare (h.data(), c.length, 1024));
+        ASSERT_TRUE (convolver.prepare (h.data(), c.length, c.maximumBlockSize));
         EXPECT_EQ (convolver.getImpulseLength(), c.length);
 
         const auto output = run (convolver, input, c.calls, c.placement);
-        const auto reference = directConvolution (input, h);
-        EXPECT_EQ (output[0], static_cast<float> (reference[0])) << "the first sample already carries the response's first tap";
-        EXPECT_LT (relativeError (output, reference), 1e-6);
+        EXPECT_LT (relativeError (output, directConvolution (input, h)), 1e-6);
+    }
+}
+
+// Layouts other than the one chosen for the response: levels whose work has no
+// slack, part of a block period or a whole one, steps of 2 to 16 between
+// partition sizes, a head longer than the first partition, a first level
+// computed in every call whose partitions are longer or shorter than the calls.
+TEST (StreamingConvolver, AnyValidLayoutMatchesDirectConvolution)
+{
+    struct Case
+    {
+        int head;
+        std::vector<int> sizes;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 16, { 16, 32, 64, 128, 256 }, "doubling sizes, first level without slack" },
+        { 48, { 32, 64, 1024 }, "first level with half a block period of slack" },
+        { 64, { 32, 512 }, "first level with a whole block period of slack" },
+        { 8, { 8, 128, 2048 }, "steps of 16" },
+        { 0, { 64, 512 }, "no head, partitions shorter than most calls" },
+        { 0, { 2048, 4096 }, "no head, partitions longer than every call" },
+    };
+    const int length = 9000;
+    const auto h = decayingImpulse (length, 37u);
+    const auto input = burstThenSilence (4000, 4000 + length + 500, 38u);
+    const auto reference = directConvolution (input, h);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        StreamingConvolver convolver;
+        ASSERT_TRUE (convolver.prepare (h.data(), ConvolutionLayout::build (length, c.head, c.sizes), 512));
+        EXPECT_LT (relativeError (run (convolver, input, cyclingSizes), reference), 1e-6);
     }
 }
 

@@ -1,0 +1,94 @@
+#include "engine/ImmediateLevel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/VectorKernels.h"
+
+void ImmediateLevel::prepare (const ConvolutionResponse& response, size_t levelIndex)
+{
+    const auto& shape = response.getLayout().levels[levelIndex];
+    fft = &response.getFft (levelIndex);
+    partitionSpectra = response.getPartitionSpectra (levelIndex);
+    partitionSize = shape.partitionSize;
+    count = shape.count;
+    stride = ConvolutionResponse::spectrumStride (partitionSize);
+
+    const auto q = static_cast<size_t> (partitionSize);
+    const auto spectrumFloats = 2 * static_cast<size_t> (stride);
+    frameCopy.allocate (2 * q);
+    inputSpectra.allocate (spectrumFloats * static_cast<size_t> (count));
+    olderSum.allocate (spectrumFloats);
+    blockSpectrum.allocate (spectrumFloats);
+    product.allocate (spectrumFloats);
+    timeOutput.allocate (2 * q);
+    fftScratch.allocate (static_cast<size_t> (fft->getScratchSize()));
+    reset();
+}
+
+void ImmediateLevel::reset() noexcept
+{
+    inputSpectra.clear();
+    olderSum.clear();
+    newestSlot = 0;
+}
+
+void ImmediateLevel::process (const float* frame, int from, int filled, float* output) noexcept
+{
+    const auto q = static_cast<size_t> (partitionSize);
+    const auto arrived = q + static_cast<size_t> (filled);
+    std::memcpy (frameCopy.data(), frame, sizeof (float) * arrived);
+    std::memset (frameCopy.data() + arrived, 0, sizeof (float) * (2 * q - arrived));
+
+    const bool complete = filled == partitionSize;
+    // A complete block's spectrum goes into the delay line (in the slot of the
+    // oldest, which no partition needs any more); a partial one is transient.
+    const int slot = newestSlot + 1 == count ? 0 : newestSlot + 1;
+    float* x = complete ? inputSpectra.data() + 2 * static_cast<size_t> (stride) * static_cast<size_t> (slot) : blockSpectrum.data();
+    fft->forward (frameCopy.data(), x, x + stride, fftScratch.data());
+
+    float* productReal = product.data();
+    float* productImag = product.data() + stride;
+    multiplySpectraPlus (productReal, productImag, x, x + stride, partitionSpectra, partitionSpectra + stride, olderSum.data(),
+                         olderSum.data() + stride, stride);
+    fft->inverse (productReal, productImag, timeOutput.data(), fftScratch.data());
+
+    // Overlap-save: the second half holds the block's output.
+    addSamples (timeOutput.data() + q + from, output, filled - from);
+
+    if (complete)
+    {
+        newestSlot = slot;
+        sumOlderBlocks();
+    }
+}
+
+void ImmediateLevel::sumOlderBlocks() noexcept
+{
+    // For the block to come, partition k meets the block k - 1 blocks older
+    // than the newest.
+    const auto spectrumFloats = 2 * static_cast<size_t> (stride);
+    float* sumReal = olderSum.data();
+    float* sumImag = olderSum.data() + stride;
+    for (int k = 1; k < count; ++k)
+    {
+        const int age = k - 1;
+        const int blockSlot = newestSlot - age < 0 ? newestSlot - age + count : newestSlot - age;
+        const float* x = inputSpectra.data() + spectrumFloats * static_cast<size_t> (blockSlot);
+        const float* h = partitionSpectra + spectrumFloats * static_cast<size_t> (k);
+        if (k == 1)
+            multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
+        else
+            multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
+    }
+}
+
+int64_t ImmediateLevel::getMemorySpan() const noexcept
+{
+    return static_cast<int64_t> (count + 2) * partitionSize;
+}
+
+std::size_t ImmediateLevel::getMemoryBytes() const noexcept
+{
+    return frameCopy.bytes() + inputSpectra.bytes() + olderSum.bytes() + blockSpectrum.bytes() + product.bytes() + timeOutput.bytes() + fftScratch.bytes();
+}
