@@ -1,9 +1,11 @@
 // The audio thread processes while another thread changes parameters,
 // restores saved states or opens and closes the editor, as hosts do. Run under
-// ThreadSanitizer this shows that a reload never overlaps the block chain and
-// nothing else races.
+// ThreadSanitizer this shows that the hand-off of stages built on the loader's
+// worker to the audio thread, and everything else the threads share, is free
+// of races.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,44 +33,121 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> preparedProcessor (double rate,
 }
 
 // A stress loop runs for its time and until the threads have done enough
-// alongside each other (sanitizers slow the reloads down a lot), within 60 s.
+// alongside each other (sanitizers slow the builds down a lot), within 60 s.
 bool keepGoing (std::chrono::steady_clock::time_point start, int seconds, bool doneEnough)
 {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     return elapsed < std::chrono::seconds (60) && (elapsed < std::chrono::seconds (seconds) || ! doneEnough);
 }
 
-// Processes noise blocks until told to stop, noting any non-finite output;
-// `beforeBlock` runs first in each round (automation on the audio thread).
-template <typename BeforeBlock>
-std::thread audioThread (juce::AudioProcessor& processor, int block, std::atomic<bool>& running, std::atomic<bool>& finite,
-                         std::atomic<long>& blocks, BeforeBlock beforeBlock)
+// What the audio thread did, for the other threads to watch.
+struct AudioRun
 {
-    return std::thread ([&processor, block, &running, &finite, &blocks, beforeBlock]() mutable
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::atomic<long> blocks { 0 };
+    std::atomic<int> installs { 0 }; // blocks that started with a stage of new settings
+};
+
+// Processes blocks of noise until told to stop, taking the block sizes in turn
+// and noting any non-finite output and every new stage; `beforeBlock` runs
+// first in each round (automation on the audio thread). The engine status is
+// read on the audio thread itself, between its blocks.
+template <typename BeforeBlock>
+std::thread audioThread (EmberHollowReverbAudioProcessor& processor, std::vector<int> sizes, AudioRun& run, BeforeBlock beforeBlock)
+{
+    return std::thread ([&processor, sizes, &run, beforeBlock]() mutable
     {
-        juce::AudioBuffer<float> buffer (2, block);
+        juce::AudioBuffer<float> storage (2, *std::max_element (sizes.begin(), sizes.end()));
         juce::MidiBuffer midi;
         std::mt19937 random (1);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        auto installed = processor.getEngineStatus().settings;
 
-        while (running.load())
+        for (size_t round = 0; run.running.load(); ++round)
         {
-            beforeBlock (blocks.load());
+            beforeBlock (run.blocks.load());
 
+            const int n = sizes[round % sizes.size()];
+            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, n);
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
+                for (int i = 0; i < n; ++i)
                     buffer.setSample (c, i, noise (random));
 
             processor.processBlock (buffer, midi);
 
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
+                for (int i = 0; i < n; ++i)
                     if (! std::isfinite (buffer.getSample (c, i)))
-                        finite = false;
+                        run.finite = false;
 
-            ++blocks;
+            if (const auto now = processor.getEngineStatus().settings; now != installed)
+            {
+                installed = now;
+                ++run.installs;
+            }
+
+            ++run.blocks;
         }
     });
+}
+
+// Once the audio thread has stopped: renders offline from here on, so every
+// block waits for the build a change asked for, and runs `count` blocks.
+void renderOffline (juce::AudioProcessor& processor, int block, int count)
+{
+    processor.setNonRealtime (true);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < count; ++i)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+
+// Sets the settings the tests check at the end. "type" moves last and to a
+// value it did not have, so the last build asked for reads all of them.
+void setFinalSettings (juce::AudioProcessor& processor)
+{
+    setParameter (processor, "type", 11.0f);
+    setParameter (processor, "quality", 3.0f);
+    setParameter (processor, "length", 0.3f);
+    setParameter (processor, "tone", 0.2f);
+    setParameter (processor, "mix", 0.0f);
+    setParameter (processor, "type", 12.0f);
+}
+
+// The chain runs a stage of the final settings and the tone law's cutoff for them.
+void expectFinalSettingsInstalled (EmberHollowReverbAudioProcessor& processor)
+{
+    const auto status = processor.getEngineStatus();
+    EXPECT_TRUE (status.installed);
+    EXPECT_TRUE (status.settings == processor.currentStageSettings());
+    EXPECT_EQ (status.settings.type, 12);
+    EXPECT_EQ (status.settings.quality, 3);
+    EXPECT_FLOAT_EQ (status.settings.length, 0.3f);
+    EXPECT_EQ (status.lowPassCutoffHz, toneSettingFor (0.2f).cutoffHz);
+    EXPECT_GT (status.impulseLength, 0);
+}
+
+// At mix 0 a block comes out as it went in.
+void expectDryAtMixZero (juce::AudioProcessor& processor, int block)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int i = 0; i < block; ++i)
+    {
+        buffer.setSample (0, i, i % 2 == 0 ? 0.25f : 0.0f);
+        buffer.setSample (1, i, i % 3 == 0 ? -0.5f : 0.125f);
+    }
+    const juce::AudioBuffer<float> input (buffer);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << c << " " << i;
 }
 } // namespace
 
@@ -89,19 +168,16 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
         processor->getStateInformation (state);
     }
 
-    std::atomic<bool> running { true };
-    std::atomic<long> blocks { 0 };
-    std::atomic<bool> finite { true };
-    auto audio = audioThread (*processor, block, running, finite, blocks, [] (long) {});
+    AudioRun run;
+    auto audio = audioThread (*processor, { block }, run, [] (long) {});
 
     // Any of the five parameters, or a whole saved state, in random order, for
-    // three seconds and until 100 blocks and 20 reloads have run alongside.
-    // (Lengths up to half keep the reloads quicker.)
+    // three seconds and until 100 blocks and 20 new stages have run alongside.
+    // (Lengths up to half keep the builds quicker.)
     const auto start = std::chrono::steady_clock::now();
-    const int reloadsBefore = processor->getReloadCount();
     int changes = 0;
 
-    while (keepGoing (start, 3, blocks.load() >= 100 && processor->getReloadCount() - reloadsBefore >= 20))
+    while (keepGoing (start, 3, run.blocks.load() >= 100 && run.installs.load() >= 20))
     {
         ++changes;
         const auto what = random() % 6;
@@ -119,60 +195,86 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
         std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
 
-    // The last values take effect: the next block rebuilds from them.
-    setParameter (*processor, "type", 12.0f);
-    setParameter (*processor, "quality", 3.0f);
-    setParameter (*processor, "length", 0.3f);
-    setParameter (*processor, "tone", 0.2f);
-    setParameter (*processor, "mix", 0.0f);
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    running = false;
+    run.running = false;
     audio.join();
 
-    // Mix 0: the block comes out as it went in.
-    juce::AudioBuffer<float> buffer (2, block);
-    for (int i = 0; i < block; ++i)
-        buffer.setSample (i % 2, i, 0.25f);
-    const juce::AudioBuffer<float> input (buffer);
-    juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
-
-    EXPECT_TRUE (finite.load());
-    EXPECT_GE (blocks.load(), 100);
-    EXPECT_GE (processor->getReloadCount() - reloadsBefore, 20);
+    EXPECT_TRUE (run.finite.load());
+    EXPECT_GE (run.blocks.load(), 100);
+    EXPECT_GE (run.installs.load(), 20);
+    EXPECT_GE (processor->getEngineStatus().buildCount, run.installs.load());
     EXPECT_GT (changes, 100);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < block; ++i)
-            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << c << " " << i;
 
-    OnePoleFilter expectedLowPass;
-    expectedLowPass.init (true, 48000, toneSettingFor (0.2f).cutoffHz);
-    EXPECT_EQ (processor->toneLowPassLeft.getCoefficient(), expectedLowPass.getCoefficient());
-    EXPECT_EQ (processor->toneLowPassRight.getCoefficient(), expectedLowPass.getCoefficient());
+    // The last values take effect: 100 ms of blocks end any fade, and the next
+    // block after the changes has a stage built from them.
+    renderOffline (*processor, block, 20);
+    setFinalSettings (*processor);
+    renderOffline (*processor, block, 20);
+    expectFinalSettingsInstalled (*processor);
+    expectDryAtMixZero (*processor, block);
+}
 
-    EXPECT_EQ (processor->lastType, 12);
-    EXPECT_EQ (processor->lastQuality, 3);
-    EXPECT_EQ (processor->engineQuality, 3);
-    EXPECT_TRUE (processor->convolverLeft.isReady());
-    EXPECT_TRUE (processor->convolverRight.isReady());
-    const int kept = 4 * (static_cast<int> ((processor->lengthParameter->get() * 4.0f) * 48000.0f) / 4);
-    EXPECT_EQ (processor->convolverLeft.getImpulseLength(), kept);
+TEST (Concurrency, BurstsOfTypeQualityAndLengthAutomationWhileBlockSizesVary)
+{
+    // A control thread sweeps "type" through every response in a burst, now and
+    // then with "quality" and "length", while the audio thread processes blocks
+    // whose size changes every call (longer than prepared ones too). The worker
+    // builds one stage at a time from the settings as they are when it starts,
+    // so a burst costs a build or two, not one per change; the audio thread
+    // installs what arrives at the start of its blocks.
+    juce::ScopedJuceInitialiser_GUI runtime;
+    auto processor = preparedProcessor (44100, 512);
+
+    AudioRun run;
+    auto audio = audioThread (*processor, { 512, 1, 100, 2000, 17, 256, 0, 511 }, run, [] (long) {});
+
+    const auto start = std::chrono::steady_clock::now();
+    std::mt19937 random (4);
+    int changes = 0;
+
+    for (int burst = 0; keepGoing (start, 2, run.blocks.load() >= 200 && run.installs.load() >= 20); ++burst)
+    {
+        for (int type = 1; type <= EmberHollowReverbAudioProcessor::numTypes; ++type, ++changes)
+            setParameter (*processor, "type", static_cast<float> (burst % 2 == 0 ? type : 39 - type));
+
+        if (burst % 3 == 0)
+        {
+            setParameter (*processor, "quality", static_cast<float> (1 + random() % 3));
+            setParameter (*processor, "length", 0.05f + 0.4f * static_cast<float> (random() % 100) / 100.0f);
+            changes += 2;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    run.running = false;
+    audio.join();
+    const int builds = processor->getEngineStatus().buildCount;
+
+    EXPECT_TRUE (run.finite.load());
+    EXPECT_GE (run.installs.load(), 20);
+    EXPECT_GE (builds, run.installs.load());
+    EXPECT_LT (builds, changes / 4) << changes << " changes";
+
+    renderOffline (*processor, 512, 10);
+    setFinalSettings (*processor);
+    renderOffline (*processor, 512, 10);
+    expectFinalSettingsInstalled (*processor);
+    expectDryAtMixZero (*processor, 512);
 }
 
 TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
 {
     // The host's audio thread processes and automates "type" and "quality"
-    // (each change asks the open editor for a new layout) while the message
-    // thread opens an editor, runs its timer ticks and closes it again.
+    // (each change asks the open editor for a new layout and the worker for a
+    // stage) while the message thread opens an editor, runs its timer ticks
+    // and closes it again.
     juce::ScopedJuceInitialiser_GUI runtime;
     constexpr int block = 128;
     auto processor = preparedProcessor (44100, block);
 
-    std::atomic<bool> running { true };
-    std::atomic<long> blocks { 0 };
-    std::atomic<bool> finite { true };
+    AudioRun run;
     std::mt19937 automationRandom (3);
-    auto audio = audioThread (*processor, block, running, finite, blocks, [&processor, automationRandom] (long count) mutable
+    auto audio = audioThread (*processor, { block }, run, [&processor, automationRandom] (long count) mutable
     {
         if (count % 4 == 0)
             setParameter (*processor, count % 8 == 0 ? "type" : "quality", static_cast<float> (1 + automationRandom() % 3));
@@ -181,7 +283,7 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
     const auto start = std::chrono::steady_clock::now();
     int opened = 0;
 
-    while (keepGoing (start, 2, blocks.load() >= 100 && opened >= 5))
+    while (keepGoing (start, 2, run.blocks.load() >= 100 && opened >= 5))
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
@@ -199,11 +301,12 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
         editor.reset();
     }
 
-    running = false;
+    run.running = false;
     audio.join();
 
-    EXPECT_TRUE (finite.load());
+    EXPECT_TRUE (run.finite.load());
     EXPECT_GE (opened, 5);
-    EXPECT_GE (blocks.load(), 100);
+    EXPECT_GE (run.blocks.load(), 100);
     EXPECT_GT (processor->getLayoutRequestCount(), 10);
+    EXPECT_GT (processor->getEngineStatus().buildCount, 0);
 }

@@ -2,6 +2,8 @@
 
 #include "plugin/ToneLaw.h"
 
+#include <thread>
+
 class ReactionTest : public ProcessorTest
 {
 protected:
@@ -143,12 +145,10 @@ TEST_F (ReactionTest, BlockSizeChangesNeverRebuildButChannelChangesDo)
         EXPECT_EQ (buildsAfterNextBlock (n, 1), 0) << n;
 }
 
-// Disabled: a stage that arrives while two older ones are still fading out
-// (changes closer together than the fade), or while mix 0 holds the fades
-// still, is thrown away instead of waiting, and the reverb keeps an out-of-date
-// response until the next change.
-TEST_F (ReactionTest, DISABLED_ARunOfChangesEndsWithTheLatestSettingsInstalled)
+TEST_F (ReactionTest, ARunOfChangesEndsWithTheLatestSettingsInstalled)
 {
+    // Changes closer together than the fade find two stages still fading; at
+    // mix 0 the wet path stands still, fades included, until the mix returns.
     struct Case
     {
         const char* what;
@@ -171,13 +171,35 @@ TEST_F (ReactionTest, DISABLED_ARunOfChangesEndsWithTheLatestSettingsInstalled)
             processSilence (c.block);
         }
 
-        // A second of blocks, long enough for any fade to end.
+        // A second of blocks with the wet path running, long enough for any fade to end.
+        set ("mix", 1.0f);
         for (int i = 0; i < 44100 / c.block; ++i)
             processSilence (c.block);
 
         EXPECT_EQ (status().settings.type, type);
         EXPECT_EQ (status().settings, processor->currentStageSettings());
     }
+}
+
+// Disabled while it fails: the audio thread throws away a built stage whose
+// settings differ from the parameters, expecting a newer build to follow, but
+// a move of "length" within its dead band asks for none, so the type change is
+// never heard (nor is any build while "length" is automated slowly).
+TEST_F (ReactionTest, DISABLED_ABuildIsHeardWhenLengthMovesWithinItsDeadBandMeanwhile)
+{
+    // The worker builds "type" 4 from length 0.5; before the audio thread takes
+    // the stage, "length" moves by less than its dead band, which asks for no
+    // build of its own.
+    const int builds = status().buildCount;
+    set ("type", 4.0f);
+    while (status().buildCount == builds)
+        std::this_thread::yield();
+    set ("length", 0.53f);
+
+    for (int i = 0; i < 10; ++i)
+        processSilence (512);
+
+    EXPECT_EQ (status().settings.type, 4);
 }
 
 TEST (ReactionBeforePrepare, FirstToneChangeAlwaysAppliesTheLawAndNothingIsInstalled)
