@@ -9,6 +9,7 @@ APT_PACKAGES=(
     juce-modules-source
     libgtest-dev
     xvfb x11-apps xdotool
+    lilv-utils
     libfftw3-dev libzita-convolver-dev
     clang libclang-rt-14-dev
 )

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds EmberHollow, installs it where VST3 hosts look, and shows what a host sees.
+# Builds EmberHollow, installs it where VST3 and LV2 hosts look, and shows what a host sees.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -11,8 +11,16 @@ mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/EmberHollow1.vst3"
 cp -r "$(bundle_path)" "$HOME/.vst3/"
 
-echo "== what a host sees"
+echo "== installing the plug-in into ~/.lv2"
+mkdir -p "$HOME/.lv2"
+rm -rf "$HOME/.lv2/EmberHollow1.lv2"
+cp -r "$BUILD_DIR/EmberHollow_artefacts/Release/LV2/EmberHollow1.lv2" "$HOME/.lv2/"
+
+echo "== what a VST3 host sees"
 "$BUILD_DIR/tools/emberhollow-inspect" "$HOME/.vst3/EmberHollow1.vst3"
+
+echo "== what an LV2 host sees (the start of lv2info's report)"
+LV2_PATH="$HOME/.lv2" lv2info https://quillmoor.example/plugins/emberhollow | sed -n '1,16p'
 
 echo "== rendering a dry phrase through the reverb"
 DEMO_DIR="$ROOT/out/demo"

@@ -1,0 +1,266 @@
+#include "Lv2Loader.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+// Settings away from every default, as a host stores them: normalised, by the
+// parameter's host-visible name. The same as the render tool's options below.
+const std::pair<const char*, float> settings[] = {
+    { "Length", (0.3f - 0.01f) / 0.99f }, { "Mix", 0.4f }, { "tone", 0.3f }, { "Quality", 1.0f }, { "type", 20.0f / 37.0f },
+};
+const juce::StringArray renderToolSettings { "--length", "0.3", "--mix", "0.4", "--tone", "0.3", "--quality", "high", "--type", "21" };
+
+juce::String runTool (const juce::StringArray& command, int& exitCode)
+{
+    juce::ChildProcess process;
+    if (! process.start (command))
+    {
+        exitCode = -1;
+        return "cannot start " + command[0];
+    }
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    exitCode = (int) process.getExitCode();
+    return output;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+bool applySettings (juce::AudioPluginInstance& plugin)
+{
+    for (const auto& [name, value] : settings)
+    {
+        auto* parameter = parameterNamed (plugin, name);
+        if (parameter == nullptr)
+            return false;
+        parameter->setValueNotifyingHost (value);
+    }
+    return true;
+}
+
+// A click, then a short burst of noise, different on each channel.
+juce::AudioBuffer<float> testSignal()
+{
+    juce::AudioBuffer<float> signal (2, (int) (0.4 * rate));
+    signal.clear();
+    juce::Random random (14);
+    for (int c = 0; c < 2; ++c)
+    {
+        signal.setSample (c, 100 + 37 * c, 0.8f);
+        for (int i = 4800; i < 7200; ++i)
+            signal.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+    }
+    return signal;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& signal)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) signal.getNumChannels(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> signal ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&signal, 0, signal.getNumSamples(), 0, true, true);
+    return signal;
+}
+
+// As a host renders offline: equal blocks, the last padded with silence.
+// LV2 hands parameter changes to the plug-in with the next block it runs, and
+// the plug-in glides to some of them; a host that set them before starting
+// has run the plug-in on silence meanwhile, which leaves its reverb empty.
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int totalSamples)
+{
+    plugin.setNonRealtime (true);
+    plugin.setRateAndBufferSizeDetails (rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> output (2, totalSamples), block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int settle = 0; settle < (int) (0.1 * rate) / blockSize; ++settle)
+    {
+        block.clear();
+        plugin.processBlock (block, midi);
+    }
+    for (int start = 0; start < totalSamples; start += blockSize)
+    {
+        block.clear();
+        const int fromInput = juce::jlimit (0, blockSize, input.getNumSamples() - start);
+        for (int c = 0; c < 2 && fromInput > 0; ++c)
+            block.copyFrom (c, 0, input, c, start, fromInput);
+        plugin.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, juce::jmin (blockSize, totalSamples - start));
+    }
+    plugin.releaseResources();
+    return output;
+}
+
+double energy (const juce::AudioBuffer<float>& signal, int from)
+{
+    double sum = 0.0;
+    for (int c = 0; c < signal.getNumChannels(); ++c)
+        for (int i = from; i < signal.getNumSamples(); ++i)
+            sum += (double) signal.getSample (c, i) * signal.getSample (c, i);
+    return sum;
+}
+
+class Lv2Test : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { lv2host::useBuiltBundlesOnly(); }
+
+    static std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto plugin = lv2host::load (rate, blockSize, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+
+    juce::TemporaryFile scratch { ".wav" };
+    juce::File folder { scratch.getFile().getSiblingFile ("emberhollow-lv2-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())) };
+
+    void SetUp() override { folder.createDirectory(); }
+    void TearDown() override { folder.deleteRecursively(); }
+};
+} // namespace
+
+TEST_F (Lv2Test, Lv2infoListsThePluginWithItsPortsAndParameters)
+{
+    int exitCode = 0;
+    const auto info = runTool ({ "lv2info", EMBERHOLLOW_LV2_URI }, exitCode);
+    ASSERT_EQ (exitCode, 0) << info;
+
+    EXPECT_TRUE (info.contains ("Name:              EmberHollow")) << info;
+    EXPECT_TRUE (info.contains ("Author:            Quillmoor")) << info;
+    for (const char* port : { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2" })
+        EXPECT_TRUE (info.contains (juce::String ("Symbol:      ") + port)) << port;
+    EXPECT_TRUE (info.contains ("Default")) << "the program's name as a preset";
+
+    // The parameters are the plug-in's patch properties, written out by -p.
+    const auto description = folder.getChildFile ("description.ttl");
+    runTool ({ "lv2info", "-p", description.getFullPathName(), EMBERHOLLOW_LV2_URI }, exitCode);
+    ASSERT_EQ (exitCode, 0);
+    const auto turtle = description.loadFileAsString();
+    for (const char* id : { "length", "mix", "tone", "quality", "type" })
+        EXPECT_TRUE (turtle.contains (juce::String ("<" EMBERHOLLOW_LV2_URI ":") + id + ">")) << id;
+    EXPECT_TRUE (turtle.contains ("patch#writable"));
+}
+
+TEST_F (Lv2Test, HostSeesTheParametersWithTheirStepsAndTexts)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto* name : { "Length", "Mix", "tone" })
+    {
+        auto* parameter = parameterNamed (*plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        EXPECT_FALSE (parameter->isDiscrete()) << name;
+    }
+
+    const struct
+    {
+        const char* name;
+        int steps;
+        int step;
+        const char* text;
+    } cases[] = { { "Quality", 3, 2, "3" }, { "type", 38, 0, "70's Spring" }, { "type", 38, 20, "Mode 05 long" } };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = parameterNamed (*plugin, c.name);
+        ASSERT_NE (parameter, nullptr) << c.name;
+        EXPECT_EQ (parameter->getNumSteps(), c.steps) << c.name;
+        EXPECT_EQ (parameter->getText ((float) c.step / (float) (c.steps - 1), 100), juce::String (c.text)) << c.name;
+    }
+}
+
+// The LV2 build is the same processor: a file rendered through it with the same
+// settings matches the render tool's VST3 render.
+TEST_F (Lv2Test, RendersTheSameAsTheVst3)
+{
+    const auto input = folder.getChildFile ("input.wav");
+    const auto vst3Output = folder.getChildFile ("vst3.wav");
+    const auto signal = testSignal();
+    writeWav (input, signal);
+
+    auto command = juce::StringArray { EMBERHOLLOW_RENDER_TOOL, "--plugin", EMBERHOLLOW_VST3_BUNDLE, "--bits", "32", "--tail", "1" };
+    command.addArray (renderToolSettings);
+    command.addArray ({ input.getFullPathName(), vst3Output.getFullPathName() });
+    int exitCode = 0;
+    const auto log = runTool (command, exitCode);
+    ASSERT_EQ (exitCode, 0) << log;
+    const auto reference = readWav (vst3Output);
+    ASSERT_EQ (reference.getNumChannels(), 2) << log;
+    ASSERT_GT (reference.getNumSamples(), signal.getNumSamples());
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (applySettings (*plugin));
+    const auto output = render (*plugin, signal, reference.getNumSamples());
+    double peak = 0.0, worst = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, (double) std::abs (reference.getSample (c, i)));
+            worst = std::max (worst, (double) std::abs (output.getSample (c, i) - reference.getSample (c, i)));
+        }
+
+    // The reference is a reverb, not the dry signal: the tail after the input holds energy.
+    ASSERT_GT (energy (reference, signal.getNumSamples()), 1.0e-3);
+    EXPECT_LE (worst, 1.0e-4 * peak) << "largest difference " << worst << " at a peak of " << peak;
+}
+
+TEST_F (Lv2Test, StateRoundTripsIntoASecondInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (applySettings (*first));
+    // LV2 parameters reach the plug-in with the next processed block.
+    render (*first, {}, blockSize);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    for (const auto& [name, value] : settings)
+        ASSERT_GT (std::abs (parameterNamed (*second, name)->getValue() - value), 1.0e-3f) << name << " starts elsewhere";
+
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    // The plug-in reports its restored values back with the next block.
+    render (*second, {}, blockSize);
+    for (const auto& [name, value] : settings)
+        EXPECT_NEAR (parameterNamed (*second, name)->getValue(), value, 1.0e-5f) << name;
+
+    // And the restored plug-in saves the same state again.
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again.toString(), state.toString());
+}
