@@ -1,6 +1,6 @@
 // The built module driven as hosts drive it: every block size at every rate,
-// steady blocks that must not restart the reverb, a burst of non-finite input,
-// and instances and play cycles coming and going.
+// blocks that must not restart the reverb, steady or changing in size, a burst
+// of non-finite input, and instances and play cycles coming and going.
 #include "BlockSweep.h"
 #include "HostedFixture.h"
 
@@ -116,13 +116,13 @@ TEST_F (HostedSweepTest, EveryBlockSizeAtEveryRateLayoutAndQualityStaysFinite)
     RecordProperty ("blocks", static_cast<int> (blocks));
 }
 
-TEST_F (HostedSweepTest, SteadyBlocksOfAnySizeKeepTheTailRinging)
+TEST_F (HostedSweepTest, BlocksOfAnySizeKeepTheTailRinging)
 {
-    // A reload restarts the engines with empty accumulators, so the response to
-    // an impulse would stop dead. The module does not show its reload count;
-    // its tail does: a dense response of 4 s, decaying by about 20 dB a
-    // second, still rings after one to three seconds of steady blocks. One
-    // size change in the middle silences it, which shows the witness works.
+    // A reload starts the engines with empty accumulators, so the response to
+    // an impulse would stop. The module does not show its builds; its tail
+    // does: a dense response of 4 s, decaying by about 20 dB a second, still
+    // rings after one to three seconds of steady blocks, and goes on unchanged
+    // through a change of block size.
     const int sizes[] = { 64, 441, 4096, 20000, 65536 };
 
     for (int r = 0; r < supportedRates; ++r)
@@ -161,14 +161,29 @@ TEST_F (HostedSweepTest, SteadyBlocksOfAnySizeKeepTheTailRinging)
 
         if (r == 0)
         {
-            ASSERT_TRUE (sweep::prepare (*plugin, 2, rate));
+            // A size change in the middle leaves the tail as it was: the second
+            // half equals that of a steady run, within 1e-6 of the run's peak.
             Channels impulse (2, std::vector<float> (44100));
             impulse[0][0] = impulse[1][0] = 1.0f;
             const Channels first { { impulse[0].begin(), impulse[0].begin() + 22050 }, { impulse[1].begin(), impulse[1].begin() + 22050 } };
             const Channels second { { impulse[0].begin() + 22050, impulse[0].end() }, { impulse[1].begin() + 22050, impulse[1].end() } };
+
+            ASSERT_TRUE (sweep::prepare (*plugin, 2, rate));
+            const auto steady = render (*plugin, impulse, 441);
+            ASSERT_TRUE (sweep::prepare (*plugin, 2, rate));
             render (*plugin, first, 441);
             const auto after = render (*plugin, second, 490);
-            EXPECT_LT (rms (after[0], 11025, 22050), 1e-8) << "a new block size restarts the tail";
+
+            for (size_t c = 0; c < 2; ++c)
+            {
+                float peak = 0.0f, difference = 0.0f;
+                for (float x : steady[c])
+                    peak = std::max (peak, std::abs (x));
+                for (size_t i = 0; i < 22050; ++i)
+                    difference = std::max (difference, std::abs (after[c][i] - steady[c][22050 + i]));
+                EXPECT_GT (rms (after[c], 11025, 22050), 1e-6) << "a new block size restarts the tail";
+                EXPECT_LE (difference, 1e-6f * peak) << "channel " << c;
+            }
         }
     }
 }
