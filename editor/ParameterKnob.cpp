@@ -8,6 +8,7 @@ void ParameterKnob::startedDragging()
         return;
 
     call (onEditStarted);
+    call (onReadoutShownChanged);
 }
 
 void ParameterKnob::stoppedDragging()
@@ -16,6 +17,28 @@ void ParameterKnob::stoppedDragging()
         return;
 
     call (onEditEnded);
+    call (onReadoutShownChanged);
+}
+
+void ParameterKnob::mouseEnter (const juce::MouseEvent& event)
+{
+    juce::Slider::mouseEnter (event);
+    setHovered (true);
+}
+
+void ParameterKnob::mouseExit (const juce::MouseEvent& event)
+{
+    juce::Slider::mouseExit (event);
+    setHovered (false);
+}
+
+void ParameterKnob::setHovered (bool isOver)
+{
+    if (hovered == isOver)
+        return;
+
+    hovered = isOver;
+    call (onReadoutShownChanged);
 }
 
 void ParameterKnob::call (const std::function<void()>& callback)

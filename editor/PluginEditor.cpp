@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/KnobReadout.h"
 #include "plugin/PluginProcessor.h"
 
 #include "EditorBinaryData.h"
@@ -50,11 +51,31 @@ const Caption knobCaptions[] = {
     { "50%", { 360, 199, 100, 20 }, juce::Justification::centredTop },
 };
 
-const Caption knobTitles[] = {
-    { "Length", { 260, 305, 100, 20 }, juce::Justification::centredTop },
-    { "Mix", { 360, 305, 100, 20 }, juce::Justification::centredTop },
-    { "Tone", { 310, 195, 100, 20 }, juce::Justification::centredTop },
+// Each knob's title; while the knob is hovered or dragged its value readout
+// takes the title's place.
+struct KnobTitle
+{
+    const char* parameterId;
+    Caption caption;
 };
+
+const KnobTitle knobTitles[] = {
+    { "length", { "Length", { 260, 305, 100, 20 }, juce::Justification::centredTop } },
+    { "mix", { "Mix", { 360, 305, 100, 20 }, juce::Justification::centredTop } },
+    { "tone", { "Tone", { 310, 195, 100, 20 }, juce::Justification::centredTop } },
+};
+
+const Caption* titleCaptionOf (const juce::String& parameterId)
+{
+    for (const auto& title : knobTitles)
+        if (parameterId == title.parameterId)
+            return &title.caption;
+    return nullptr;
+}
+
+// The whole "Visit <domain>" in the link's 140 units, less the button's margins:
+// the hyperlink's own 14-unit font cut it off.
+juce::Font websiteLinkFont() { return { 12.5f, juce::Font::underlined }; }
 
 void drawCaption (juce::Graphics& g, const Caption& caption)
 {
@@ -118,6 +139,7 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
         }
     }
 
+    websiteLink.setFont (websiteLinkFont(), false, juce::Justification::topRight);
     contentArea.addAndMakeVisible (donationLink);
     setResizable (true, true);
     setSize (canvasWidth, canvasHeight);
@@ -146,6 +168,7 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (juce::AudioParameterFloat& 
     slider->setDoubleClickReturnValue (true, parameter.convertFrom0to1 (static_cast<juce::AudioProcessorParameter&> (parameter).getDefaultValue()));
     slider->onEditStarted = [&parameter] { parameter.beginChangeGesture(); };
     slider->onEditEnded = [&parameter] { parameter.endChangeGesture(); };
+    slider->onReadoutShownChanged = [this, slider] { repaintTitleOf (*slider); };
     if (parameter.paramID.contains ("mix"))
         slider->setSkewFactor (0.6, false);
     slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -279,10 +302,18 @@ void EmberHollowReverbAudioProcessorEditor::showParameterValues()
     {
         auto* control = parameterControls.getUnchecked (i);
 
-        if (auto* slider = dynamic_cast<juce::Slider*> (control))
+        if (auto* knob = dynamic_cast<ParameterKnob*> (control))
         {
-            if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]))
-                slider->setValue (parameter->get(), juce::dontSendNotification);
+            auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]);
+            if (parameter == nullptr)
+                continue;
+
+            const auto moved = knob->getValue() != (double) parameter->get();
+            knob->setValue (parameter->get(), juce::dontSendNotification);
+
+            // Automation moving a hovered knob moves its readout too.
+            if (moved && knob->showsReadout())
+                repaintTitleOf (*knob);
         }
         else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
         {
@@ -335,6 +366,31 @@ void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* sl
     *parameter = knobValue;
     if (! inEdit)
         parameter->endChangeGesture();
+
+    if (knob != nullptr && knob->showsReadout())
+        repaintTitleOf (*knob);
+}
+
+void EmberHollowReverbAudioProcessorEditor::repaintTitleOf (const ParameterKnob& knob)
+{
+    if (const auto* title = titleCaptionOf (knob.getName()))
+        repaint (title->box.toFloat().transformedBy (placeCanvas (getWidth(), getHeight()).transform()).getSmallestIntegerContainer().expanded (1));
+}
+
+void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
+{
+    for (const auto& title : knobTitles)
+    {
+        juce::String readout;
+
+        for (auto* knob : sliders)
+            if (knob->getName() == title.parameterId && knob->showsReadout())
+                if (auto* parameter = parameterOf (*knob))
+                    readout = knobReadoutText (title.parameterId, parameter->get());
+
+        const auto& caption = title.caption;
+        g.drawFittedText (readout.isNotEmpty() ? readout : juce::String (caption.text), caption.box, caption.justification, 1, 0.0f);
+    }
 }
 
 void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
@@ -367,6 +423,5 @@ void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
         drawCaption (g, caption);
 
     g.setFont (juce::Font (16.0f, juce::Font::bold));
-    for (const auto& caption : knobTitles)
-        drawCaption (g, caption);
+    drawKnobTitles (g);
 }

@@ -41,6 +41,9 @@ public:
 private:
     void addKnob (juce::AudioParameterFloat& parameter);
     juce::AudioParameterFloat* parameterOf (juce::Slider& knob) const;
+    // The knob's title below it, which turns into the value readout.
+    void repaintTitleOf (const ParameterKnob& knob);
+    void drawKnobTitles (juce::Graphics& g);
     juce::ComboBox& addComboBox (juce::AudioParameterInt& parameter);
     void fillTypeMenu (juce::ComboBox& box);
     void addComboBoxToCanvas (juce::ComboBox& box, juce::AudioParameterInt& parameter);

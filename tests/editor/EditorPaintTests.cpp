@@ -252,3 +252,83 @@ TEST_F (EditorFixture, KnobDrawingIgnoresTheSlidersRotaryAngles)
     EXPECT_EQ (differing, 0);
     EXPECT_TRUE (stripeAngle (after, tone.getLocalBounds(), { 50.0f, 50.0f }).has_value());
 }
+
+namespace
+{
+juce::MouseEvent pointerAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, position, now, 1, false };
+}
+
+// Pixels of an area that differ between two pictures.
+int countDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += near (a.getPixelAt (x, y), b.getPixelAt (x, y), 8) ? 0 : 1;
+    return count;
+}
+} // namespace
+
+// A hovered or dragged knob shows its value where its title is; the rest of
+// the face stays as it was, and the title comes back when the pointer leaves.
+TEST_F (EditorFixture, HoveredOrDraggedKnobShowsItsValueInPlaceOfItsTitle)
+{
+    *processor->lengthParameter = 0.6f;
+    *processor->mixParameter = 0.35f;
+    *processor->toneParameter = 0.3f;
+    editor->timerCallback();
+    const auto plain = render (*editor, 500, 430);
+
+    const juce::Rectangle<int> lengthTitle (260, 305, 100, 20);
+
+    auto& length = control<juce::Slider> ("length");
+    length.mouseEnter (pointerAt (length, { 50.0f, 50.0f }));
+    const auto hovered = snapshot (*editor, 500, 430, "editor-readout-length-hovered.png");
+
+    EXPECT_GT (countDiffering (plain, hovered, lengthTitle), 20) << "the title turns into \"2.4 s\"";
+    EXPECT_EQ (countDiffering (plain, hovered, { 0, 0, 500, 430 }), countDiffering (plain, hovered, lengthTitle))
+        << "nothing but the title changes";
+
+    length.mouseExit (pointerAt (length, { 150.0f, 50.0f }));
+    EXPECT_EQ (countDiffering (plain, render (*editor, 500, 430), { 0, 0, 500, 430 }), 0);
+
+    // Dragging shows the readout too, at every scale: here the mix knob at 1.5.
+    auto& mix = control<juce::Slider> ("mix");
+    const auto plainLarge = render (*editor, 750, 645);
+    mix.mouseDown (pointerAt (mix, { 50.0f, 50.0f }, juce::ModifierKeys::leftButtonModifier));
+    const auto dragged = snapshot (*editor, 750, 645, "editor-readout-mix-dragged-750x645.png");
+    mix.mouseUp (pointerAt (mix, { 50.0f, 50.0f }));
+
+    const auto mixTitleLarge = juce::Rectangle<int> (540, 457, 150, 30);
+    EXPECT_GT (countDiffering (plainLarge, dragged, mixTitleLarge), 20) << "the title turns into \"35 %\"";
+    EXPECT_EQ (countDiffering (plainLarge, dragged, { 0, 0, 750, 645 }), countDiffering (plainLarge, dragged, mixTitleLarge));
+    EXPECT_EQ (countDiffering (plainLarge, render (*editor, 750, 645), { 0, 0, 750, 645 }), 0);
+}
+
+// The web-site link's text fits its box: the hyperlink button's own 14-unit
+// font cut "Visit quillmoor.example" to "Visit quillmoor.exam...". The link
+// lives on the scaled canvas, so what fits at one scale fits at all; the
+// snapshots show it small and large.
+TEST_F (EditorFixture, WebsiteLinkShowsTheWholeAddress)
+{
+    for (const auto& size : { juce::Point<int> (300, 258), juce::Point<int> (500, 430), juce::Point<int> (1000, 860) })
+        snapshot (*editor, size.x, size.y, "editor-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+
+    juce::HyperlinkButton* website = nullptr;
+    for (auto* child : editor->getChildren())
+        for (auto* grandChild : child->getChildren())
+            if (auto* link = dynamic_cast<juce::HyperlinkButton*> (grandChild); link != nullptr && link->getButtonText().startsWith ("Visit"))
+                website = link;
+    ASSERT_NE (website, nullptr);
+    EXPECT_EQ (website->getButtonText(), "Visit quillmoor.example");
+
+    // The width the button asks for to show its whole text, margins included.
+    const auto box = website->getBounds();
+    website->changeWidthToFitText();
+    EXPECT_LE (website->getWidth(), box.getWidth());
+    website->setBounds (box);
+}

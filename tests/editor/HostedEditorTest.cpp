@@ -213,7 +213,7 @@ private:
                                                + "\", expected one gesture around the value changes (\"bve\")");
         check (length->getValue() > lengthBefore, "the drag up did not raise the length");
 
-        // What the screen shows after the drag, beside the other snapshots.
+        // The pointer rests on the knob: its readout shows in place of the title.
         ScreenCapture screen;
         juce::String error;
         if (screen.grab (error))
