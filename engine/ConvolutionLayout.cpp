@@ -19,6 +19,8 @@ constexpr int largestSize = 16384;
 constexpr double costPerBin = 0.4;          // multiply-accumulate of one bin of one partition
 constexpr double costPerTap = 0.07;         // one tap of the direct head, per sample
 constexpr double costPerLevelSample = 1.0;  // a level's copies and output per sample
+constexpr int largestHead = 256;
+constexpr int largestPlannedCall = 1024;
 
 int log2Of (int powerOfTwo)
 {
@@ -90,16 +92,21 @@ ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength, int callSiz
     // computed at the end of every call, which is cheapest when calls are
     // about as long as its partitions. Every later level starts at twice its
     // size or more and spreads its work over its block period.
+    //
+    // Hosts often announce a far larger maximum block than they use: the
+    // layout assumes calls of at most largestPlannedCall samples, so that
+    // calls much shorter than announced still cost little more.
+    const int plannedCall = std::clamp (callSize, 1, largestPlannedCall);
     ConvolutionLayout best;
     double bestCost = std::numeric_limits<double>::infinity();
     for (int first = smallestSize; first <= largestSize; first *= 2)
     {
         for (const int head : { first, 0 })
         {
-            if (head > 256)
+            if (head > largestHead || (head == 0 && first > 2 * plannedCall))
                 continue;
             std::vector<int> sizes { first };
-            searchSizes (impulseLength, head, std::max (1, callSize), sizes, best, bestCost);
+            searchSizes (impulseLength, head, plannedCall, sizes, best, bestCost);
         }
     }
     return best;

@@ -1,16 +1,10 @@
 #include "engine/VectorKernels.h"
 
-// Sanitizer builds keep the plain version only: the loader runs the clones'
-// resolver before the sanitizer's runtime is ready.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define EMBERHOLLOW_PLAIN_KERNELS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define EMBERHOLLOW_PLAIN_KERNELS 1
-#endif
-#endif
-
-#if defined(__x86_64__) && ! defined(EMBERHOLLOW_PLAIN_KERNELS)
+// Clones with GCC on x86-64 only: clang 14 leaves the cloned functions
+// without a symbol other files can call, and in GCC's sanitizer builds the
+// loader runs the clones' resolver before the sanitizer's runtime is ready
+// (the program crashes before main).
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 #define EMBERHOLLOW_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define EMBERHOLLOW_VECTOR_CLONES
