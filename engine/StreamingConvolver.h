@@ -12,13 +12,16 @@
 
 // Zero-delay convolution of one channel with a fixed response, for calls of
 // any size: output sample n = sum_k h[k] x[n - k], starting in the same call as
-// the input, whatever the sequence of call sizes (the output does not depend
-// on how the stream is cut into calls).
+// the input. Any sequence of call sizes gives the same output to within float
+// rounding (about 1e-7 of the peak).
 //
-// The first taps are convolved directly, sample by sample; the rest by levels
-// of partitions that grow along the response (ConvolutionLayout), each with
-// one forward and one inverse real transform per block of its size and its
-// work spread over the calls of its block period (PartitionLevel).
+// The response is cut by a ConvolutionLayout chosen for the expected call
+// size. Its start is either convolved directly, sample by sample, followed by
+// a level of partitions computed where each of its blocks ends, or (for calls
+// of tens of samples and more) by one level computed at the end of every call
+// (ImmediateLevel). The rest goes to levels of larger partitions, each with one
+// forward and one inverse real transform per block of its size and its work
+// spread over the calls of its block period (PartitionLevel).
 //
 // Threads: prepare() and prepareSharing() allocate and plan transforms under a
 // process-wide lock; call them while no other thread uses this object. reset(),
@@ -42,8 +45,10 @@ public:
     // with a length above 0, a length below 0 or above maximumImpulseLength,
     // maximumBlockSize < 1; or when memory runs out. Length 0 is valid: the
     // engine is ready and outputs silence.
-    // maximumBlockSize is the longest call expected; calls of any size work
-    // whatever it is, and memory does not depend on it.
+    // maximumBlockSize: the call size to plan for (calls are expected to be
+    // about this long, up to 1024 samples). Calls of any size work whatever it
+    // is; calls much shorter than it cost more per sample. Memory depends on it
+    // only through the layout chosen.
     bool prepare (const float* impulse, int impulseLength, int maximumBlockSize);
 
     // The same with a layout of the caller's choice (layout.impulseLength
@@ -51,9 +56,10 @@ public:
     bool prepare (const float* impulse, const ConvolutionLayout& layout, int maximumBlockSize);
 
     // Prepares with the response `other` was prepared with, sharing its
-    // partition spectra and transform plans (one copy for two channels of a
-    // stereo pair). `other` must be ready; otherwise this one is left not
-    // ready. `other` may be re-prepared or destroyed afterwards.
+    // partition spectra, transform plans and layout (one copy for two channels
+    // of a stereo pair). `other` must be ready and maximumBlockSize >= 1;
+    // otherwise this one is left not ready. `other` may be re-prepared or
+    // destroyed afterwards.
     bool prepareSharing (const StreamingConvolver& other, int maximumBlockSize);
 
     // Clears the streaming state (input history, pending output): the tail
@@ -61,7 +67,8 @@ public:
     void reset() noexcept;
 
     // Any numSamples >= 0; input may equal output (in place), otherwise the
-    // two must not overlap. Not ready: writes zeros.
+    // two must not overlap. Not ready: writes zeros. Silent (see isSilent) with
+    // an input of zeros: writes zeros and does nothing else.
     void process (const float* input, float* output, int numSamples) noexcept;
 
     bool isReady() const noexcept { return ready; }
