@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -92,6 +93,16 @@ std::thread audioThread (EmberHollowReverbAudioProcessor& processor, std::vector
     });
 }
 
+// Waits until the audio thread starts a block with a new stage (at most 1 s:
+// a burst may have ended on the settings already running).
+void waitForInstall (const AudioRun& run)
+{
+    const int before = run.installs.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+    while (run.installs.load() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
 // Once the audio thread has stopped: renders offline from here on, so every
 // block waits for the build a change asked for, and runs `count` blocks.
 void renderOffline (juce::AudioProcessor& processor, int block, int count)
@@ -171,33 +182,42 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     AudioRun run;
     auto audio = audioThread (*processor, { block }, run, [] (long) {});
 
-    // Any of the five parameters, or a whole saved state, in random order, for
-    // three seconds and until 100 blocks and 20 new stages have run alongside.
-    // (Lengths up to half keep the builds quicker.)
+    // Any of the five parameters, or a whole saved state, in random order and
+    // in bursts, for three seconds and until 100 blocks and 20 new stages have
+    // run alongside. (Lengths up to half keep the builds quicker.)
     const auto start = std::chrono::steady_clock::now();
     int changes = 0;
 
-    while (keepGoing (start, 3, run.blocks.load() >= 100 && run.installs.load() >= 20))
+    for (int burst = 0; keepGoing (start, 3, run.blocks.load() >= 100 && run.installs.load() >= 20); ++burst)
     {
-        ++changes;
-        const auto what = random() % 6;
-        if (what < 5)
+        for (int i = 0; i < 25; ++i, ++changes)
         {
-            const float value = unit (random);
-            processor->getParameters()[static_cast<int> (what)]->setValueNotifyingHost (what == 0 ? 0.5f * value : value);
-        }
-        else
-        {
-            const auto& state = savedStates[random() % savedStates.size()];
-            processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            const auto what = random() % 6;
+            if (what < 5)
+            {
+                const float value = unit (random);
+                processor->getParameters()[static_cast<int> (what)]->setValueNotifyingHost (what == 0 ? 0.5f * value : value);
+            }
+            else
+            {
+                const auto& state = savedStates[random() % savedStates.size()];
+                processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            }
+
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
 
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
+        // A pause after each burst lets a stage of its last settings arrive.
+        setParameter (*processor, "type", static_cast<float> (1 + burst % EmberHollowReverbAudioProcessor::numTypes));
+        ++changes;
+        waitForInstall (run);
     }
 
     run.running = false;
     audio.join();
 
+    std::cout << changes << " changes, " << run.blocks.load() << " blocks, " << run.installs.load() << " new stages, "
+              << processor->getEngineStatus().buildCount << " builds\n";
     EXPECT_TRUE (run.finite.load());
     EXPECT_GE (run.blocks.load(), 100);
     EXPECT_GE (run.installs.load(), 20);
@@ -243,12 +263,13 @@ TEST (Concurrency, BurstsOfTypeQualityAndLengthAutomationWhileBlockSizesVary)
             changes += 2;
         }
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        waitForInstall (run);
     }
 
     run.running = false;
     audio.join();
     const int builds = processor->getEngineStatus().buildCount;
+    std::cout << changes << " changes, " << run.blocks.load() << " blocks, " << run.installs.load() << " new stages, " << builds << " builds\n";
 
     EXPECT_TRUE (run.finite.load());
     EXPECT_GE (run.installs.load(), 20);
