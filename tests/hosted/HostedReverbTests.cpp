@@ -117,7 +117,7 @@ TEST_F (HostedReverbTest, ImpulseRingsOutWithTheChosenResponse)
             onset = i;
     }
 
-    EXPECT_EQ (early, 0.0);
+    EXPECT_LT (early, 1e-12) << "nothing before the onset but float rounding";
     EXPECT_NEAR (energy, 1.0, 0.05);
     EXPECT_GT (onset, 441);
     EXPECT_LT (onset, 1536) << "no frame delay before the onset";

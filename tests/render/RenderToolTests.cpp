@@ -288,7 +288,7 @@ TEST_F (RenderToolTest, ImpulseComesOutAsThePluginGivesItInProcess)
             double early = 0.0, energy = 0.0;
             for (int i = 0; i < rendered.getNumSamples(); ++i)
                 (i < 441 ? early : energy) += std::pow (rendered.getSample (0, i), 2.0f);
-            EXPECT_EQ (early, 0.0);
+            EXPECT_LT (early, 1e-12) << "nothing before the onset but float rounding";
             EXPECT_NEAR (energy, 1.0, 0.05);
         }
 
