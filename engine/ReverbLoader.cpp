@@ -63,6 +63,19 @@ void ReverbLoader::freeRetired() noexcept
         delete slot.exchange (nullptr);
 }
 
+std::unique_ptr<ConvolutionStage> ReverbLoader::build (const ConvolutionStage::Settings& settings) noexcept
+{
+    // Out of memory: the reverb keeps what it has rather than take the host down.
+    try
+    {
+        return std::make_unique<ConvolutionStage> (settings);
+    }
+    catch (const std::exception&)
+    {
+        return nullptr;
+    }
+}
+
 void ReverbLoader::run()
 {
     while (! quit.load())
@@ -74,11 +87,14 @@ void ReverbLoader::run()
         while (! quit.load() && isBehind())
         {
             const unsigned generation = requested.load();
-            auto stage = std::make_unique<ConvolutionStage> (source());
+            auto stage = build (source());
             ++buildCount;
 
             // A stage nobody took in the meantime is out of date: replace it.
-            delete ready.exchange (stage.release());
+            if (stage != nullptr)
+                delete ready.exchange (stage.release());
+
+            freeRetired();
 
             {
                 std::lock_guard<std::mutex> lock (builtMutex);

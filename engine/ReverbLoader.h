@@ -46,10 +46,13 @@ public:
     void waitUntilBuilt();
 
     // Drops a built stage nobody has taken (after the settings it was built for
-    // went out of date), and counts the request as served.
+    // went out of date).
     void discardBuilt() noexcept;
 
     int getBuildCount() const noexcept { return buildCount.load(); }
+
+    // A stage for these settings, or null when memory ran out. Any thread.
+    static std::unique_ptr<ConvolutionStage> build (const ConvolutionStage::Settings& settings) noexcept;
 
 private:
     void run();

@@ -62,7 +62,7 @@ void EmberHollowReverbAudioProcessor::prepareChain (double sampleRate, int maxim
     // arrives (its rate or block no longer match); this one replaces it now.
     loader.discardBuilt();
     waitingStage.reset();
-    auto stage = std::make_unique<ConvolutionStage> (currentStageSettings());
+    auto stage = ReverbLoader::build (currentStageSettings());
     chain.install (stage);
 }
 
