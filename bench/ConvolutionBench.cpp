@@ -416,13 +416,13 @@ double nanosecondsPerCall (Work&& work)
 }
 
 // The costs the partition layout is chosen from: a forward plus an inverse
-// real transform of 2P points, and the multiply-accumulate of one spectrum of
+// real transform of 2P points (RealFft), and the multiply-accumulate of one spectrum of
 // P + 1 bins, per partition size P; beside them the project's own complex FFT
 // of P points (the core of a 2P-point real transform, before its final pass).
 void compareTransforms()
 {
     std::printf ("\nTransforms (ns per call, median of 7 batches)\n");
-    std::printf ("  %6s %12s %14s %14s\n", "P", "FFTW 2P r2c+c2r", "own FFT P cplx", "MAC P+1 bins");
+    std::printf ("  %6s %15s %14s %14s\n", "P", "RealFft 2P pair", "own FFT P cplx", "MAC P+1 bins");
     std::vector<int> indexTable (2 + 65536, 0);
     std::vector<float> twiddleTable (65536, 0.0f);
     fftMakeTables (32768, indexTable.data(), twiddleTable.data());
@@ -431,8 +431,9 @@ void compareTransforms()
     {
         RealFft fft (2 * p);
         const int stride = ConvolutionResponse::spectrumStride (p);
-        AlignedFloats time, spectrum, sum, partition, complexData, scratch;
+        AlignedFloats time, output, spectrum, sum, partition, complexData, scratch;
         scratch.allocate (static_cast<size_t> (fft.getScratchSize()));
+        output.allocate (static_cast<size_t> (2 * p));
         time.allocate (static_cast<size_t> (2 * p));
         spectrum.allocate (2 * static_cast<size_t> (stride));
         sum.allocate (2 * static_cast<size_t> (stride));
@@ -445,9 +446,7 @@ void compareTransforms()
 
         const double fftw = nanosecondsPerCall ([&] {
             fft.forward (time.data(), spectrum.data(), spectrum.data() + stride, scratch.data());
-            fft.inverse (spectrum.data(), spectrum.data() + stride, time.data(), scratch.data());
-            for (int i = 0; i < 2 * p; ++i)
-                time.data()[i] *= 0.5f / static_cast<float> (p);
+            fft.inverse (spectrum.data(), spectrum.data() + stride, output.data(), scratch.data());
         });
         const double own = nanosecondsPerCall ([&] { fftForward (2 * p, complexData.data(), indexTable.data(), twiddleTable.data()); });
         const double mac = nanosecondsPerCall ([&] {
@@ -463,7 +462,7 @@ void compareTransforms()
                 si[i] += xr[i] * hi[i] + xi[i] * hr[i];
             }
         });
-        std::printf ("  %6d %12.0f %14.0f %14.0f\n", p, fftw, own, mac);
+        std::printf ("  %6d %15.0f %14.0f %14.0f\n", p, fftw, own, mac);
         std::fflush (stdout);
     }
 }

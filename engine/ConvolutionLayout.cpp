@@ -11,9 +11,10 @@ int divideRoundingUp (int numerator, int denominator) { return (numerator + deno
 namespace
 {
 // Measured costs on an x86-64 server core (emberhollow-bench-convolution
-// transforms, FFTW 3.3.10, AVX2 kernels), in nanoseconds.
-// A forward plus an inverse real transform of 2P points, by log2 P from 5 (32).
-constexpr double transformPairCost[] = { 342, 455, 572, 1159, 2526, 5334, 10999, 25184, 49240, 131985 };
+// transforms: the fastest of three runs; FFTW 3.3.10, AVX2 kernels), in
+// nanoseconds. A forward plus an inverse RealFft of 2P points, by log2 P from
+// 5 (P = 32).
+constexpr double transformPairCost[] = { 211, 199, 378, 760, 1626, 3422, 7040, 19255, 56599, 148073 };
 constexpr int smallestSize = 32;
 constexpr int largestSize = 16384;
 constexpr double costPerBin = 0.4;          // multiply-accumulate of one bin of one partition

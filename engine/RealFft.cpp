@@ -2,10 +2,11 @@
 
 #include <fftw3.h>
 
+#include <cmath>
 #include <mutex>
 #include <new>
 
-#include "engine/AlignedFloats.h"
+#include "engine/VectorKernels.h"
 
 namespace
 {
@@ -18,31 +19,24 @@ std::mutex& plannerLock()
 }
 
 fftwf_plan asPlan (void* plan) noexcept { return static_cast<fftwf_plan> (plan); }
-
-void deinterleave (const float* __restrict complexValues, float* __restrict real, float* __restrict imag, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        real[i] = complexValues[2 * i];
-        imag[i] = complexValues[2 * i + 1];
-    }
-}
-
-void interleave (const float* __restrict real, const float* __restrict imag, float* __restrict complexValues, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        complexValues[2 * i] = real[i];
-        complexValues[2 * i + 1] = imag[i];
-    }
-}
 } // namespace
 
 RealFft::RealFft (int sizeToUse) : size (sizeToUse)
 {
+    const int half = size / 2;
+    cosines.allocate (static_cast<std::size_t> (half));
+    sines.allocate (static_cast<std::size_t> (half));
+    for (int k = 0; k < half; ++k)
+    {
+        const double angle = 2.0 * 3.14159265358979323846 * k / size;
+        cosines.data()[k] = static_cast<float> (std::cos (angle));
+        sines.data()[k] = static_cast<float> (std::sin (angle));
+    }
+
     AlignedFloats time, spectrum;
     time.allocate (static_cast<std::size_t> (size));
     spectrum.allocate (static_cast<std::size_t> (getScratchSize()));
+    auto* complexTime = reinterpret_cast<fftwf_complex*> (time.data());
     auto* complexSpectrum = reinterpret_cast<fftwf_complex*> (spectrum.data());
 
     // FFTW_ESTIMATE: planning takes microseconds, where FFTW_MEASURE would
@@ -50,8 +44,8 @@ RealFft::RealFft (int sizeToUse) : size (sizeToUse)
     const unsigned flags = FFTW_ESTIMATE;
 
     const std::lock_guard<std::mutex> guard (plannerLock());
-    forwardPlan = fftwf_plan_dft_r2c_1d (size, time.data(), complexSpectrum, flags);
-    inversePlan = fftwf_plan_dft_c2r_1d (size, complexSpectrum, time.data(), flags | FFTW_DESTROY_INPUT);
+    forwardPlan = fftwf_plan_dft_1d (half, complexTime, complexSpectrum, FFTW_FORWARD, flags);
+    inversePlan = fftwf_plan_dft_1d (half, complexSpectrum, complexTime, FFTW_BACKWARD, flags | FFTW_DESTROY_INPUT);
     if (forwardPlan == nullptr || inversePlan == nullptr)
     {
         if (forwardPlan != nullptr)
@@ -71,13 +65,14 @@ RealFft::~RealFft()
 
 void RealFft::forward (const float* input, float* real, float* imag, float* scratch) const noexcept
 {
-    // FFTW's out-of-place real-to-complex transforms leave their input intact.
-    fftwf_execute_dft_r2c (asPlan (forwardPlan), const_cast<float*> (input), reinterpret_cast<fftwf_complex*> (scratch));
-    deinterleave (scratch, real, imag, size / 2 + 1);
+    // Out-of-place complex transforms leave their input intact.
+    fftwf_execute_dft (asPlan (forwardPlan), reinterpret_cast<fftwf_complex*> (const_cast<float*> (input)),
+                       reinterpret_cast<fftwf_complex*> (scratch));
+    separateHalfSpectra (scratch, cosines.data(), sines.data(), real, imag, size / 2);
 }
 
 void RealFft::inverse (const float* real, const float* imag, float* output, float* scratch) const noexcept
 {
-    interleave (real, imag, scratch, size / 2 + 1);
-    fftwf_execute_dft_c2r (asPlan (inversePlan), reinterpret_cast<fftwf_complex*> (scratch), output);
+    joinHalfSpectra (real, imag, cosines.data(), sines.data(), scratch, size / 2);
+    fftwf_execute_dft (asPlan (inversePlan), reinterpret_cast<fftwf_complex*> (scratch), reinterpret_cast<fftwf_complex*> (output));
 }

@@ -25,5 +25,13 @@ void multiplySpectraPlus (float* productReal, float* productImag, const float* x
 // Each output sums its taps in order k = 0, 1, ...
 void convolveDirect (const float* taps, int numTaps, const float* input, float* output, int numSamples) noexcept;
 
+// From the transform Z of M complex points z[m] = x[2m] + i x[2m + 1] to the
+// transform X of the 2M real points x, bins 0..M, split into real and
+// imaginary parts (RealFft). cosines, sines: cos and sin (pi k / M), k < M.
+void separateHalfSpectra (const float* z, const float* cosines, const float* sines, float* real, float* imag, int m) noexcept;
+
+// The way back, times two: from X (bins 0..M, split) to 2 Z, interleaved.
+void joinHalfSpectra (const float* real, const float* imag, const float* cosines, const float* sines, float* z, int m) noexcept;
+
 // output[i] += input[i].
 void addSamples (const float* input, float* output, int numSamples) noexcept;
