@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/ImpulseDecimator.h"
 

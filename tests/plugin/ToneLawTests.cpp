@@ -1,7 +1,6 @@
-#include "ProcessorFixture.h"
+#include <gtest/gtest.h>
 
 #include "engine/OnePoleFilter.h"
-#include "engine/RateFactors.h"
 #include "plugin/ToneLaw.h"
 
 namespace
@@ -58,13 +57,4 @@ TEST (ToneLaw, DeadZoneAndItsEdges)
     EXPECT_EQ (toneSettingFor (0.45f).filter, F::lowPass);
     EXPECT_EQ (toneSettingFor (0.55f).filter, F::highPass);
     EXPECT_EQ (toneSettingFor (0.55f).cutoffHz, 10);
-}
-
-TEST (ToneLaw, SetRateFollowsTheHostRate)
-{
-    const std::pair<double, int> cases[] = { { 44100.0, 44100 }, { 48000.0, 48000 }, { 88200.0, 44100 }, { 96000.0, 48000 },
-                                             { 176400.0, 44100 }, { 192000.0, 48000 }, { 32000.0, 44100 }, { 0.0, 44100 } };
-
-    for (auto& [host, set] : cases)
-        EXPECT_EQ (impulseSetRateFor (host), set) << host;
 }
