@@ -3,14 +3,17 @@
 #include <cmath>
 #include <complex>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "engine/RateConverter.h"
+#include "tests/support/TestSignals.h"
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using testsignals::noise;
+using testsignals::pi;
+using testsignals::rms;
+using testsignals::sine;
 
 using Direction = RateConverter::Direction;
 
@@ -77,24 +80,6 @@ std::vector<float> convert (RateConverter& converter, std::vector<float> input, 
     return convert (converter, std::move (input), std::vector<int> { callSize });
 }
 
-std::vector<float> sine (int count, double cyclesPerSample, double amplitude)
-{
-    std::vector<float> x (static_cast<size_t> (count));
-    for (int i = 0; i < count; ++i)
-        x[static_cast<size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * pi * cyclesPerSample * i));
-    return x;
-}
-
-std::vector<float> noise (int count, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    std::vector<float> x (static_cast<size_t> (count));
-    for (auto& v : x)
-        v = uniform (random);
-    return x;
-}
-
 // Amplitude of the component at `cyclesPerSample` over samples [start, start + count).
 double amplitudeAt (const std::vector<float>& y, int start, int count, double cyclesPerSample)
 {
@@ -102,14 +87,6 @@ double amplitudeAt (const std::vector<float>& y, int start, int count, double cy
     for (int t = 0; t < count; ++t)
         sum += static_cast<double> (y[static_cast<size_t> (start + t)]) * std::polar (1.0, -2.0 * pi * cyclesPerSample * t);
     return 2.0 * std::abs (sum) / count;
-}
-
-double rms (const std::vector<float>& y, int start, int count)
-{
-    double sum = 0.0;
-    for (int t = 0; t < count; ++t)
-        sum += static_cast<double> (y[static_cast<size_t> (start + t)]) * y[static_cast<size_t> (start + t)];
-    return std::sqrt (sum / count);
 }
 
 // Response of holding every sample D times, at f cycles per output sample.
@@ -172,7 +149,7 @@ TEST (RateConverter, PassbandAndStopbandMeasuredWithSines)
             {
                 auto converter = makeConverter (c.setting);
                 const auto y = convert (*converter, sine (settle + window, f, amplitude), 1000);
-                const double gain = rms (y, settle / d, window / d) / (amplitude / std::sqrt (2.0));
+                const double gain = rms (y, static_cast<size_t> (settle / d), static_cast<size_t> (settle / d + window / d)) / (amplitude / std::sqrt (2.0));
 
                 if (f == c.pass)
                     EXPECT_NEAR (decibels (gain), 0.0, 0.1) << describe (c.setting) << " at " << f;

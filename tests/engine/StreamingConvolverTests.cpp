@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "engine/StreamingConvolver.h"
+#include "tests/support/TestSignals.h"
 
 namespace
 {
-std::vector<float> noise (int count, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    std::vector<float> x (static_cast<size_t> (count));
-    for (auto& v : x)
-        v = uniform (random);
-    return x;
-}
+using testsignals::noise;
 
 // Decaying noise (to about -40 dB at its end) that starts at 1.0.
 std::vector<float> decayingImpulse (int length, unsigned seed)

@@ -1,34 +1,27 @@
 #include "SignalAnalysis.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+
+#include "tests/support/FftwReference.h"
+#include "tests/support/TestSignals.h"
 
 namespace analysis
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
-void transform (Spectrum& data, bool inverse)
-{
-    auto* buffer = reinterpret_cast<fftw_complex*> (data.data());
-    fftw_plan plan = fftw_plan_dft_1d ((int) data.size(), buffer, buffer, inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
-    fftw_execute (plan);
-    fftw_destroy_plan (plan);
-    if (inverse)
-        for (auto& v : data)
-            v /= (double) data.size();
-}
+using fftwreference::Direction;
+using fftwreference::powerOfTwoAtLeast;
+using fftwreference::transform;
+using testsignals::pi;
 
 // Applies a real, zero-phase frequency weight; with `analytic` the negative
 // frequencies are dropped and the result's magnitude is the envelope.
 template <typename Weight>
 Signal filtered (const Signal& signal, double rate, Weight weight, bool analytic)
 {
-    const size_t size = paddedSize (signal.size() * 2);
+    const size_t size = powerOfTwoAtLeast (signal.size() * 2);
     auto data = spectrumOf (signal, size);
     for (size_t k = 0; k < size; ++k)
     {
@@ -36,7 +29,7 @@ Signal filtered (const Signal& signal, double rate, Weight weight, bool analytic
         const double frequency = (double) (negative ? size - k : k) * rate / (double) size;
         data[k] *= (analytic ? (negative ? 0.0 : 2.0) : 1.0) * weight (frequency);
     }
-    transform (data, true);
+    transform (data, Direction::inverse);
     Signal result (signal.size());
     for (size_t i = 0; i < result.size(); ++i)
         result[i] = analytic ? std::abs (data[i]) : data[i].real();
@@ -62,20 +55,12 @@ Signal toSignal (const float* samples, int length)
     return Signal (samples, samples + length);
 }
 
-size_t paddedSize (size_t length)
-{
-    size_t size = 1;
-    while (size < length)
-        size *= 2;
-    return size;
-}
-
 Spectrum spectrumOf (const Signal& signal, size_t size)
 {
     Spectrum data (size);
     for (size_t i = 0; i < std::min (size, signal.size()); ++i)
         data[i] = signal[i];
-    transform (data, false);
+    transform (data, Direction::forward);
     return data;
 }
 
@@ -150,10 +135,10 @@ EchoPeriod echoPeriod (const Signal& signal, double rate, double minLag, double 
     for (auto& v : flat)
         v -= mean;
 
-    auto data = spectrumOf (flat, paddedSize (flat.size() * 2));
+    auto data = spectrumOf (flat, powerOfTwoAtLeast (flat.size() * 2));
     for (auto& v : data)
         v = std::norm (v);
-    transform (data, true);
+    transform (data, Direction::inverse);
 
     EchoPeriod result;
     for (auto lag = (size_t) (minLag * rate); lag <= (size_t) (maxLag * rate) && lag < flat.size(); ++lag)
@@ -272,7 +257,7 @@ double decayTime (const Signal& signal, double rate, double centre, double end)
 
 double bandEnergyFraction (const Signal& signal, double rate, double low, double high)
 {
-    const size_t size = paddedSize (signal.size());
+    const size_t size = powerOfTwoAtLeast (signal.size());
     const auto data = spectrumOf (signal, size);
     double inside = 0.0, total = 0.0;
     for (size_t k = 0; k <= size / 2; ++k)
@@ -288,7 +273,7 @@ double spectralCentroid (const Signal& signal, double rate, double from, double 
 {
     const size_t start = sampleAt (from, rate, signal), end = sampleAt (to, rate, signal);
     const Signal part (signal.begin() + (long) start, signal.begin() + (long) end);
-    const size_t size = paddedSize (part.size());
+    const size_t size = powerOfTwoAtLeast (part.size());
     const auto data = spectrumOf (part, size);
     double weighted = 0.0, total = 0.0;
     for (size_t k = 0; k <= size / 2; ++k)
@@ -304,12 +289,12 @@ double peakCrossCorrelation (const Signal& a, const Signal& b, double rate, doub
 {
     const Signal x (a.begin(), a.begin() + (long) sampleAt (span, rate, a));
     const Signal y (b.begin(), b.begin() + (long) sampleAt (span, rate, b));
-    const size_t size = paddedSize (x.size() + y.size());
+    const size_t size = powerOfTwoAtLeast (x.size() + y.size());
     auto product = spectrumOf (x, size);
     const auto other = spectrumOf (y, size);
     for (size_t k = 0; k < size; ++k)
         product[k] *= std::conj (other[k]);
-    transform (product, true);
+    transform (product, Direction::inverse);
     double peak = 0.0;
     for (const auto& v : product)
         peak = std::max (peak, std::abs (v.real()));

@@ -15,7 +15,6 @@ Signal toSignal (const float* samples, int length);
 
 // Spectrum of the signal zero-padded to `size` points (a power of two).
 Spectrum spectrumOf (const Signal& signal, size_t size);
-size_t paddedSize (size_t length);
 
 // Magnitude of the analytic signal of a band: Gaussian band weight centred on
 // `centre` with the given -3 dB width, zero phase.

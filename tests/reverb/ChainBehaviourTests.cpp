@@ -1,19 +1,14 @@
 #include "ReverbRig.h"
 #include "SpectralTools.h"
+#include "tests/support/TestSignals.h"
 
 #include <cmath>
 #include <complex>
 
 namespace
 {
-double rms (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
-{
-    to = std::min (to, x.size());
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += static_cast<double> (x[i]) * x[i];
-    return to > from ? std::sqrt (sum / static_cast<double> (to - from)) : 0.0;
-}
+using testsignals::pi;
+using testsignals::rms;
 
 bool allFinite (const std::vector<float>& x)
 {
@@ -51,9 +46,9 @@ TEST (ChainTone, LowAndHighPassFollowTheirCutoffs)
     // The one-pole filters as designed, evaluated at frequency fr.
     auto designed = [] (bool lowPass, double cutoff, double fr, double rate)
     {
-        const double w = cutoff * 2.0 * M_PI / rate;
+        const double w = cutoff * 2.0 * pi / rate;
         const double a = lowPass ? w / (w + 1.0) : 1.0 / (w + 1.0);
-        const std::complex<double> z = std::polar (1.0, -2.0 * M_PI * fr / rate);
+        const std::complex<double> z = std::polar (1.0, -2.0 * pi * fr / rate);
         const auto h = lowPass ? a / (1.0 - (1.0 - a) * z) : a * (1.0 - z) / (1.0 - a * z);
         return std::abs (h);
     };

@@ -1,9 +1,7 @@
 #include "ReverbRig.h"
 
 #include "tests/support/ParameterAccess.h"
-
-#include <cmath>
-#include <random>
+#include "tests/support/TestSignals.h"
 
 ReverbRig::ReverbRig (const ReverbSettings& s) : settings (s)
 {
@@ -69,20 +67,10 @@ Channels impulseInput (int channels, int length, float amplitude)
 
 Channels noiseInput (int channels, int length, unsigned seed)
 {
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    Channels input (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
-    for (auto& c : input)
-        for (auto& x : c)
-            x = uniform (random);
-    return input;
+    return testsignals::noiseChannels (channels, length, seed, 0.5f);
 }
 
 Channels sineInput (int channels, int length, double rate, double frequency, float amplitude)
 {
-    Channels input (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
-    for (auto& c : input)
-        for (size_t i = 0; i < c.size(); ++i)
-            c[i] = amplitude * static_cast<float> (std::sin (2.0 * 3.14159265358979323846 * frequency * static_cast<double> (i) / rate));
-    return input;
+    return Channels (static_cast<size_t> (channels), testsignals::sine (length, frequency / rate, amplitude));
 }

@@ -1,44 +1,19 @@
 #include "SpectralTools.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
+
+#include "tests/support/FftwReference.h"
+#include "tests/support/TestSignals.h"
 
 namespace spectral
 {
 namespace
 {
-size_t fftSizeFor (size_t length)
-{
-    size_t n = 1;
-    while (n < length)
-        n *= 2;
-    return n;
-}
-
-std::vector<std::complex<double>> forward (const Signal& signal, size_t size)
-{
-    std::vector<double> in (size, 0.0);
-    std::copy (signal.begin(), signal.begin() + static_cast<long> (std::min (size, signal.size())), in.begin());
-    std::vector<std::complex<double>> out (size / 2 + 1);
-    auto plan = fftw_plan_dft_r2c_1d (static_cast<int> (size), in.data(), reinterpret_cast<fftw_complex*> (out.data()), FFTW_ESTIMATE);
-    fftw_execute (plan);
-    fftw_destroy_plan (plan);
-    return out;
-}
-
-Signal backward (std::vector<std::complex<double>> spectrum, size_t size)
-{
-    Signal out (size);
-    auto plan = fftw_plan_dft_c2r_1d (static_cast<int> (size), reinterpret_cast<fftw_complex*> (spectrum.data()), out.data(), FFTW_ESTIMATE);
-    fftw_execute (plan);
-    fftw_destroy_plan (plan);
-    for (auto& x : out)
-        x /= static_cast<double> (size);
-    return out;
-}
+using fftwreference::powerOfTwoAtLeast;
+using fftwreference::realSignal;
+using fftwreference::realSpectrum;
 } // namespace
 
 Signal toSignal (const std::vector<float>& samples)
@@ -48,8 +23,8 @@ Signal toSignal (const std::vector<float>& samples)
 
 Signal bandLimited (const Signal& signal, double rate, double low, double high)
 {
-    const size_t size = fftSizeFor (signal.size() * 2);
-    auto spectrum = forward (signal, size);
+    const size_t size = powerOfTwoAtLeast (signal.size() * 2);
+    auto spectrum = realSpectrum (signal, size);
 
     for (size_t k = 0; k < spectrum.size(); ++k)
     {
@@ -58,7 +33,7 @@ Signal bandLimited (const Signal& signal, double rate, double low, double high)
             spectrum[k] = 0.0;
     }
 
-    auto out = backward (spectrum, size);
+    auto out = realSignal (spectrum, size);
     out.resize (signal.size());
     return out;
 }
@@ -78,14 +53,14 @@ double bandEnergy (const Signal& signal, double rate, double low, double high)
 
 Alignment bestAlignment (const Signal& a, const Signal& b, int maxLag)
 {
-    const size_t size = fftSizeFor (std::max (a.size(), b.size()) + static_cast<size_t> (maxLag) + 1);
-    auto fa = forward (a, size);
-    auto fb = forward (b, size);
+    const size_t size = powerOfTwoAtLeast (std::max (a.size(), b.size()) + static_cast<size_t> (maxLag) + 1);
+    auto fa = realSpectrum (a, size);
+    auto fb = realSpectrum (b, size);
 
     for (size_t k = 0; k < fa.size(); ++k)
         fb[k] *= std::conj (fa[k]);
 
-    const auto correlation = backward (fb, size);
+    const auto correlation = realSignal (fb, size);
     Alignment best;
     double bestValue = -1.0e300;
 
@@ -108,7 +83,7 @@ double sineAmplitude (const Signal& signal, double rate, double frequency, size_
 {
     double c = 0.0, s = 0.0;
     size_t count = 0;
-    const double w = 2.0 * 3.14159265358979323846 * frequency / rate;
+    const double w = 2.0 * testsignals::pi * frequency / rate;
 
     for (size_t i = from; i < signal.size(); ++i, ++count)
     {
