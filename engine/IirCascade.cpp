@@ -10,6 +10,10 @@ namespace
 // circle keep cycling at that level with no input at all.
 constexpr float settledLevel = 1.0e-15f;
 
+// A section's output below -200 dBFS counts as exact silence: far below
+// anything audible, and a decaying cascade then reaches zero sooner.
+constexpr double silentOutputLevel = 1e-10;
+
 float flushed (float v) noexcept { return std::abs (v) < settledLevel ? 0.0f : v; }
 } // namespace
 
@@ -32,7 +36,7 @@ void IirCascade::processSection (float* samples, int count, int section) noexcep
     {
         const float x = samples[i];
         float y = b0 * x + s1;
-        if (std::fabs (static_cast<double> (y)) < 1e-10)
+        if (std::fabs (static_cast<double> (y)) < silentOutputLevel)
             y = 0.0f;
         const float nextS1 = (b1 * x + s2) - a1 * y;
         const float nextS2 = b2 * x - a2 * y;

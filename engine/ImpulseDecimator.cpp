@@ -35,21 +35,23 @@ double sincAt (int numerator, int denominator)
     return std::sin (pi * x) / (pi * x);
 }
 
+// The Kaiser window's beta: about 54 dB of stop-band attenuation by Kaiser's design formula.
+constexpr double kaiserBeta = 5.0;
+
 template <int D>
 struct KaiserSincTaps
 {
-    static constexpr int order = 20 * D;
+    static constexpr int order = ImpulseDecimator::tapsPerFactor * D;
     std::array<float, order + 1> h {};
 
     KaiserSincTaps()
     {
-        const double beta = 5.0;
-        const double norm = besselI0 (beta);
+        const double norm = besselI0 (kaiserBeta);
 
         for (int n = 0; n <= order; ++n)
         {
             const double t = static_cast<double> (2 * n - order) / static_cast<double> (order);
-            const double window = besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - t * t))) / norm;
+            const double window = besselI0 (kaiserBeta * std::sqrt (std::max (0.0, 1.0 - t * t))) / norm;
             h[static_cast<size_t> (n)] = static_cast<float> (sincAt (n - order / 2, D) * window);
         }
     }
@@ -67,16 +69,14 @@ const float* ImpulseDecimator::decimatorTaps4() noexcept { return tapsForFour.h.
 
 int ImpulseDecimator::tapsFor (int decimationFactor) noexcept
 {
-    return decimationFactor == 3 || decimationFactor == 4 ? 20 * decimationFactor : 40;
+    return decimationFactor == 3 || decimationFactor == 4 ? tapsPerFactor * decimationFactor : tapsPerFactor * 2;
 }
 
 void ImpulseDecimator::init (int decimationFactor) noexcept
 {
     factor = decimationFactor;
     numTaps = tapsFor (decimationFactor);
-    coefficients = numTaps == 60 ? decimatorTaps3() : numTaps == 80 ? decimatorTaps4() : decimatorTaps2();
-
-    std::fill (history, history + maxTaps, 0.0f);
+    coefficients = numTaps == tapsFor (3) ? decimatorTaps3() : numTaps == tapsFor (4) ? decimatorTaps4() : decimatorTaps2();
 }
 
 void ImpulseDecimator::process (const float* input, float* output, int inputLength) noexcept
@@ -88,14 +88,11 @@ void ImpulseDecimator::process (const float* input, float* output, int inputLeng
     for (int m = 0; static_cast<long long> (m) * step < inputLength; ++m)
     {
         const int centre = m * step;
+        const int lastTap = std::min (numTaps, centre); // the input is silent before its start
         float sum = 0.0f;
 
-        for (int k = 0; k <= numTaps; ++k)
-        {
-            const int j = centre - k;
-            const float x = j >= 0 ? input[j] : history[numTaps + j];
-            sum += h[k] * x;
-        }
+        for (int k = 0; k <= lastTap; ++k)
+            sum += h[k] * input[centre - k];
 
         output[m] = sum;
     }

@@ -9,7 +9,9 @@
 class ImpulseDecimator
 {
 public:
-    static constexpr int maxTaps = 80;
+    // N per unit of D: a transition band as narrow, relative to the new
+    // Nyquist frequency, at every factor.
+    static constexpr int tapsPerFactor = 20;
 
     // Factor 3 uses 60 taps, factor 4 uses 80, any other factor 40 (the D = 2 filter).
     void init (int decimationFactor) noexcept;
@@ -18,7 +20,7 @@ public:
     static int tapsFor (int decimationFactor) noexcept;
 
     // Writes ceil(inputLength / D) samples: output[m] = sum_k h[k] x[m D - k],
-    // with the history standing in for x before the first input sample.
+    // with silence before the first input sample.
     void process (const float* input, float* output, int inputLength) noexcept;
 
     int getNumTaps() const noexcept { return numTaps; }
@@ -32,6 +34,5 @@ public:
 private:
     int numTaps = 40;
     int factor = 2;
-    float history[maxTaps] {};
     const float* coefficients = nullptr;
 };
