@@ -27,9 +27,11 @@ CanvasPlacement placeCanvas (int width, int height)
              (h - (float) (int) (s * (float) EmberHollowReverbAudioProcessorEditor::canvasHeight)) * 0.5f };
 }
 
-juce::Image loadBackground()
+juce::Image backgroundScaledToCanvas()
 {
-    return juce::ImageCache::getFromMemory (EditorBinaryData::background_png, EditorBinaryData::background_pngSize);
+    return juce::ImageCache::getFromMemory (EditorBinaryData::background_png, EditorBinaryData::background_pngSize)
+        .rescaled (EmberHollowReverbAudioProcessorEditor::canvasWidth, EmberHollowReverbAudioProcessorEditor::canvasHeight,
+                   juce::Graphics::highResamplingQuality);
 }
 
 struct Caption
@@ -111,7 +113,7 @@ void configureLink (juce::HyperlinkButton& link, juce::Rectangle<int> bounds, co
 EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       processor (owner),
-      backgroundImage (loadBackground())
+      canvasPicture (backgroundScaledToCanvas())
 {
     for (auto* parameter : processor.getParameters())
     {
@@ -246,13 +248,7 @@ void EmberHollowReverbAudioProcessorEditor::timerCallback()
     // The processor's requests (type or quality changed, state restored) may come
     // from the audio thread; they are collected here, on the message thread.
     if (processor.takeEditorLayoutRequest())
-        layoutPending = true;
-
-    if (layoutPending.load())
-    {
         resized();
-        layoutPending = false;
-    }
 
     if (comboSelectionPending)
     {
@@ -396,9 +392,6 @@ void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
 void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.addTransform (placeCanvas (getWidth(), getHeight()).transform());
-
-    const auto picture = loadBackground();
-    const auto canvasPicture = picture.rescaled (canvasWidth, canvasHeight, juce::Graphics::highResamplingQuality);
 
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 

@@ -3,8 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include <atomic>
-
 #include "editor/ForcePopupsInParentWindow.h"
 #include "editor/ParameterKnob.h"
 #include "editor/RetroLookAndFeel.h"
@@ -62,18 +60,14 @@ private:
     ForcePopupsInParentWindow popupLookAndFeel;
     juce::Array<juce::Component*> parameterControls;
 
-public:
-    // Set by the processor (from any thread) after "type" or "quality" changed
-    // or a state was restored; the next tick lays the window out again.
-    std::atomic<bool> layoutPending { false };
-
-private:
     bool comboSelectionPending = false;
     juce::Colour textColour { 0xffe4d6d6 };
     int lastQualityId = -1;
     int lastTypeId = -1;
     EmberHollowReverbAudioProcessor& processor;
-    juce::Image backgroundImage;
+    // The background picture, decoded and scaled to the canvas once: the canvas
+    // has one size whatever the window's, so paint() only draws it.
+    const juce::Image canvasPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmberHollowReverbAudioProcessorEditor)
 };

@@ -93,6 +93,9 @@ juce::Rectangle<float> capArea (int x, int y, int w, int h, float proportion)
              (1.0f - proportion) * (float) w, (1.0f - proportion) * (float) h };
 }
 
+// The knob's angles are worked out in single precision, as drawn.
+constexpr float pi = juce::MathConstants<float>::pi;
+
 juce::Path fittedCap (const juce::Rectangle<float>& area)
 {
     const auto disc = retroshapes::discOutline();

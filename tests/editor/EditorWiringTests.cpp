@@ -173,17 +173,10 @@ TEST_F (EditorFixture, ProcessorLayoutRequestIsServedByTheNextTick)
     processor->typeParameter->setValueNotifyingHost (processor->typeParameter->convertTo0to1 (5.0f));
 
     editor->timerCallback();
-    EXPECT_FALSE (editor->layoutPending.load());
     EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (310, 95, 100, 100));
 
     // Served once: the next tick has nothing to lay out.
     tone.setBounds (0, 0, 10, 10);
     editor->timerCallback();
     EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (0, 0, 10, 10));
-
-    // The flag set directly works the same way.
-    editor->layoutPending = true;
-    editor->timerCallback();
-    EXPECT_FALSE (editor->layoutPending.load());
-    EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (310, 95, 100, 100));
 }
