@@ -3,17 +3,14 @@
 #include <cmath>
 #include <complex>
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/AlignedFloats.h"
 #include "engine/RealFft.h"
+#include "tests/support/TestSignals.h"
 
-namespace
-{
-constexpr double pi = 3.14159265358979323846;
-} // namespace
+using testsignals::pi;
 
 // The spectrum against a direct DFT in double precision, and the way back, for
 // sizes from the smallest (where the half-spectra have no pairs to combine) to
@@ -32,10 +29,8 @@ TEST (RealFft, MatchesDirectTransformBothWays)
         output.allocate (static_cast<size_t> (n));
         scratch.allocate (static_cast<size_t> (fft.getScratchSize()));
 
-        std::mt19937 random (static_cast<unsigned> (n));
-        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-        for (int i = 0; i < n; ++i)
-            input.data()[i] = uniform (random);
+        const auto noise = testsignals::noise (n, static_cast<unsigned> (n));
+        std::copy (noise.begin(), noise.end(), input.data());
 
         fft.forward (input.data(), real.data(), imag.data(), scratch.data());
 
