@@ -5,7 +5,7 @@
 // (median of repeated runs, percent of one core per channel of real time), the
 // worst single call, the input-to-output delay and the error of the impulse
 // response measured with an impulse, and the engine's memory. A second part
-// times the transforms the engine could use (FFTW's and the project's own).
+// times the costs the engine's layout is chosen from.
 //
 // Usage: emberhollow-bench-convolution [word...]  runs only the parts whose
 // title contains one of the words (e.g. "Streaming", "zita", "transforms").
@@ -27,9 +27,9 @@
 #include <zita-convolver.h>
 
 #include "engine/AlignedFloats.h"
-#include "engine/Fft.h"
 #include "engine/RealFft.h"
 #include "engine/StreamingConvolver.h"
+#include "engine/VectorKernels.h"
 
 namespace
 {
@@ -314,6 +314,8 @@ Load measureLoad (Engine& engine, const CallPattern& pattern, const std::vector<
     return { cpuPercents[cpuPercents.size() / 2], 100.0 * worstCallCpu / period, 100.0 * worstCallWall / period, 1e6 * worstCallCpu };
 }
 
+const char* const memoryTitle = "EmberHollow StreamingConvolver memory";
+
 bool selected (const std::string& title, const std::vector<std::string>& words)
 {
     if (words.empty())
@@ -326,6 +328,10 @@ bool selected (const std::string& title, const std::vector<std::string>& words)
 
 void compareEngines (const std::vector<std::string>& words)
 {
+    const bool anyEngine = std::any_of (std::begin (kinds), std::end (kinds), [&] (const Kind& kind) { return selected (kind.name, words); });
+    if (! anyEngine && ! selected (memoryTitle, words))
+        return;
+
     const auto h = makeImpulseResponse (impulseLength);
     const auto noise = makeWhiteNoise (static_cast<size_t> (10 * sampleRate));
     const CallPattern patterns[] = {
@@ -374,7 +380,7 @@ void compareEngines (const std::vector<std::string>& words)
         }
     }
 
-    if (selected ("EmberHollow StreamingConvolver memory", words))
+    if (selected (memoryTitle, words))
     {
         const auto at48k = makeImpulseResponse (4 * 48000);
         StreamingConvolver left, right;
@@ -416,53 +422,37 @@ double nanosecondsPerCall (Work&& work)
 }
 
 // The costs the partition layout is chosen from: a forward plus an inverse
-// real transform of 2P points (RealFft), and the multiply-accumulate of one spectrum of
-// P + 1 bins, per partition size P; beside them the project's own complex FFT
-// of P points (the core of a 2P-point real transform, before its final pass).
+// real transform of 2P points (RealFft), and the multiply-accumulate of one
+// spectrum of P + 1 bins, per partition size P.
 void compareTransforms()
 {
     std::printf ("\nTransforms (ns per call, median of 7 batches)\n");
-    std::printf ("  %6s %15s %14s %14s\n", "P", "RealFft 2P pair", "own FFT P cplx", "MAC P+1 bins");
-    std::vector<int> indexTable (2 + 65536, 0);
-    std::vector<float> twiddleTable (65536, 0.0f);
-    fftMakeTables (32768, indexTable.data(), twiddleTable.data());
+    std::printf ("  %6s %15s %14s\n", "P", "RealFft 2P pair", "MAC P+1 bins");
 
     for (int p = 32; p <= 32768; p *= 2)
     {
         RealFft fft (2 * p);
         const int stride = ConvolutionResponse::spectrumStride (p);
-        AlignedFloats time, output, spectrum, sum, partition, complexData, scratch;
+        AlignedFloats time, output, spectrum, sum, partition, scratch;
         scratch.allocate (static_cast<size_t> (fft.getScratchSize()));
         output.allocate (static_cast<size_t> (2 * p));
         time.allocate (static_cast<size_t> (2 * p));
         spectrum.allocate (2 * static_cast<size_t> (stride));
         sum.allocate (2 * static_cast<size_t> (stride));
         partition.allocate (2 * static_cast<size_t> (stride));
-        complexData.allocate (static_cast<size_t> (2 * p));
         const auto input = makeWhiteNoise (static_cast<size_t> (2 * p));
         std::copy (input.begin(), input.end(), time.data());
-        std::copy (input.begin(), input.end(), complexData.data());
         std::copy (input.begin(), input.begin() + stride, partition.data());
 
-        const double fftw = nanosecondsPerCall ([&] {
+        const double transformPair = nanosecondsPerCall ([&] {
             fft.forward (time.data(), spectrum.data(), spectrum.data() + stride, scratch.data());
             fft.inverse (spectrum.data(), spectrum.data() + stride, output.data(), scratch.data());
         });
-        const double own = nanosecondsPerCall ([&] { fftForward (2 * p, complexData.data(), indexTable.data(), twiddleTable.data()); });
         const double mac = nanosecondsPerCall ([&] {
-            float* __restrict sr = sum.data();
-            float* __restrict si = sum.data() + stride;
-            const float* __restrict xr = spectrum.data();
-            const float* __restrict xi = spectrum.data() + stride;
-            const float* __restrict hr = partition.data();
-            const float* __restrict hi = partition.data() + stride;
-            for (int i = 0; i < stride; ++i)
-            {
-                sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
-                si[i] += xr[i] * hi[i] + xi[i] * hr[i];
-            }
+            multiplyAddSpectra (sum.data(), sum.data() + stride, spectrum.data(), spectrum.data() + stride, partition.data(),
+                                partition.data() + stride, stride);
         });
-        std::printf ("  %6d %15.0f %14.0f %14.0f\n", p, fftw, own, mac);
+        std::printf ("  %6d %15.0f %14.0f\n", p, transformPair, mac);
         std::fflush (stdout);
     }
 }
