@@ -1,16 +1,16 @@
 #include "HostedFixture.h"
+#include "tests/support/TestSignals.h"
 
 #include <cmath>
 
 namespace
 {
-juce::AudioBuffer<float> noiseBuffer (int channels, int samples, int seed)
+juce::AudioBuffer<float> noiseBuffer (int channels, int samples, unsigned seed)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
-    juce::Random random (seed);
+    const auto noise = testsignals::noiseChannels (channels, samples, seed, 0.5f);
     for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+        buffer.copyFrom (c, 0, noise[static_cast<size_t> (c)].data(), samples);
     return buffer;
 }
 

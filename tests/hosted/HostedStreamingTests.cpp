@@ -1,4 +1,5 @@
 #include "HostedFixture.h"
+#include "tests/support/TestSignals.h"
 
 #include <cmath>
 
@@ -8,14 +9,9 @@ namespace
 {
 using Signal = std::vector<std::vector<float>>;
 
-Signal noise (int channels, int samples, int seed)
+Signal noise (int channels, int samples, unsigned seed)
 {
-    juce::Random random (seed);
-    Signal x (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (samples)));
-    for (auto& c : x)
-        for (auto& v : c)
-            v = random.nextFloat() - 0.5f;
-    return x;
+    return testsignals::noiseChannels (channels, samples, seed, 0.5f);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // of non-finite input, and instances and play cycles coming and going.
 #include "BlockSweep.h"
 #include "HostedFixture.h"
+#include "tests/support/TestSignals.h"
 
 #include <cmath>
 #include <iostream>
@@ -39,22 +40,11 @@ Channels render (juce::AudioProcessor& plugin, const Channels& input, int block)
     return output;
 }
 
-double rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += static_cast<double> (x[i]) * x[i];
-    return to > from ? std::sqrt (sum / static_cast<double> (to - from)) : 0.0;
-}
+using testsignals::rms;
 
 Channels noise (int channels, int length, int seed)
 {
-    juce::Random random (seed);
-    Channels x (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length)));
-    for (auto& channel : x)
-        for (auto& sample : channel)
-            sample = 0.5f * (random.nextFloat() - 0.5f);
-    return x;
+    return testsignals::noiseChannels (channels, length, static_cast<unsigned> (seed), 0.25f);
 }
 
 void setType (juce::AudioProcessor& plugin, int type)
