@@ -155,10 +155,11 @@ void PartitionLevel::addOutput (float* output, int64_t start, int numSamples) co
 
 int64_t PartitionLevel::getMemorySpan() const noexcept
 {
-    // An input stays in the frames for two blocks, in the delay line for
-    // `count` more, and its output waits up to `offset` in the ring; a full
-    // ring turn then overwrites whatever the ring held.
-    return static_cast<int64_t> (offset) + static_cast<int64_t> (count + 3) * partitionSize + ringMask + 1;
+    // An input stays in the frames of two blocks and in the delay line for
+    // `count` blocks more, the last of which is due `offset` after its start
+    // and may wait up to P for its stages. (Ring values older than that are
+    // always overwritten before they are read.)
+    return static_cast<int64_t> (offset) + static_cast<int64_t> (count + 3) * partitionSize;
 }
 
 std::size_t PartitionLevel::getMemoryBytes() const noexcept
