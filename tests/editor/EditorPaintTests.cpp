@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "tests/support/SnapshotFile.h"
 
 #include <cmath>
 #include <optional>
@@ -16,13 +17,7 @@ juce::Image render (juce::Component& editor, int width, int height)
 juce::Image snapshot (juce::Component& editor, int width, int height, const juce::String& fileName)
 {
     auto image = render (editor, width, height);
-
-    const juce::File directory (EMBERHOLLOW_SNAPSHOT_DIR);
-    directory.createDirectory();
-    const auto file = directory.getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (image, stream);
+    writeSnapshot (image, fileName);
     return image;
 }
 
