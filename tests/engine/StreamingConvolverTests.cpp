@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/StreamingConvolver.h"
@@ -316,8 +317,9 @@ TEST (StreamingConvolver, SilenceAllowsSkippingCallsAndResetEndsTheTail)
 }
 
 // A second channel sharing the first one's response computes the same as one
-// prepared on its own, holds one copy of the spectra between the two, and
-// keeps working after the first is prepared again with another response.
+// prepared on its own, also while the first runs on another thread; the two
+// hold one copy of the spectra between them, and the second keeps working
+// after the first is prepared again with another response.
 TEST (StreamingConvolver, SharedResponseServesASecondChannel)
 {
     const auto h = decayingImpulse (48000, 11u);
@@ -331,8 +333,18 @@ TEST (StreamingConvolver, SharedResponseServesASecondChannel)
     EXPECT_EQ (left.getMemoryBytes() + right.getMemoryBytes() - right.getResponseBytes(),
                2 * alone.getMemoryBytes() - alone.getResponseBytes());
 
+    std::vector<float> leftOutput;
+    std::thread leftThread ([&] { leftOutput = run (left, input, { 512 }); });
+    const auto rightOutput = run (right, input, cyclingSizes);
+    leftThread.join();
+    EXPECT_EQ (leftOutput, run (alone, input, { 512 }));
+    alone.reset();
+    EXPECT_EQ (rightOutput, run (alone, input, cyclingSizes));
+
     const auto other = decayingImpulse (100, 13u);
     ASSERT_TRUE (left.prepare (other.data(), 100, 512));
+    right.reset();
+    alone.reset();
     EXPECT_EQ (run (right, input, cyclingSizes), run (alone, input, cyclingSizes));
 }
 
