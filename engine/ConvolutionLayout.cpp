@@ -142,6 +142,28 @@ ConvolutionLayout ConvolutionLayout::build (int length, int headSize, const std:
     return layout;
 }
 
+bool ConvolutionLayout::isValid() const noexcept
+{
+    if (impulseLength < 0 || headLength < 0 || headLength > impulseLength)
+        return false;
+    int covered = headLength;
+    int previousSize = 0;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const auto& level = levels[i];
+        const int size = level.partitionSize;
+        const bool powerOfTwo = size > 0 && (size & (size - 1)) == 0;
+        const bool startsInTime = level.offset >= size || (i == 0 && level.offset == 0);
+        if (! powerOfTwo || size <= previousSize || level.offset != covered || level.count < 1 || ! startsInTime)
+            return false;
+        if (level.count > (impulseLength - covered + size - 1) / size)
+            return false;  // a partition wholly past the response
+        covered += level.count * size;
+        previousSize = size;
+    }
+    return covered >= impulseLength;
+}
+
 int ConvolutionLayout::largestPartition() const noexcept
 {
     return levels.empty() ? 0 : levels.back().partitionSize;

@@ -40,6 +40,11 @@ public:
     int headLength = 0;
     std::vector<PartitionLevelShape> levels;
 
+    // The levels cover [headLength, impulseLength) one after the other, with
+    // power-of-two sizes that grow and are multiples of the first, each level
+    // starting at its size or later, or the first at 0 with no head.
+    bool isValid() const noexcept;
+
     int largestPartition() const noexcept;
     int smallestPartition() const noexcept;
 };

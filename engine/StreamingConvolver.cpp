@@ -26,7 +26,7 @@ bool StreamingConvolver::prepare (const float* impulse, const ConvolutionLayout&
 {
     release();
     const int impulseLength = layout.impulseLength;
-    if (impulseLength < 0 || impulseLength > maximumImpulseLength || maximumBlockSize < 1 || (impulse == nullptr && impulseLength > 0))
+    if (! layout.isValid() || impulseLength > maximumImpulseLength || maximumBlockSize < 1 || (impulse == nullptr && impulseLength > 0))
         return false;
 
     try

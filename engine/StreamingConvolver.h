@@ -52,7 +52,8 @@ public:
     bool prepare (const float* impulse, int impulseLength, int maximumBlockSize);
 
     // The same with a layout of the caller's choice (layout.impulseLength
-    // taps; see ConvolutionLayout::build), for comparing layouts.
+    // taps; see ConvolutionLayout::build), for comparing layouts. Not ready
+    // when the layout is not valid (ConvolutionLayout::isValid).
     bool prepare (const float* impulse, const ConvolutionLayout& layout, int maximumBlockSize);
 
     // Prepares with the response `other` was prepared with, sharing its

@@ -276,6 +276,16 @@ TEST (StreamingConvolver, InvalidPreparationLeavesItSilentAndNotReady)
     StreamingConvolver sharing;
     EXPECT_FALSE (sharing.prepareSharing (neverPrepared, 64));
     EXPECT_FALSE (sharing.isReady());
+
+    // Layouts that would convolve wrongly: a level due before its block ends,
+    // a gap before a level, partitions that do not reach the end.
+    auto early = ConvolutionLayout::build (1000, 16, { 32, 64 });
+    auto gap = ConvolutionLayout::build (1000, 64, { 64, 256 });
+    gap.levels[1].offset += 64;
+    auto shortOfTheEnd = ConvolutionLayout::build (1000, 64, { 64, 256 });
+    shortOfTheEnd.levels.back().count -= 1;
+    for (const auto& layout : { early, gap, shortOfTheEnd })
+        EXPECT_FALSE (convolver.prepare (h.data(), layout, 64));
 }
 
 // Silence: once an input's tail has ended the engine says so; a caller that
