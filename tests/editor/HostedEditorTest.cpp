@@ -7,6 +7,7 @@
 // automation from it.
 
 #include "PluginLoader.h"
+#include "tests/support/SnapshotFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -252,12 +253,7 @@ private:
             for (int x = 0; x < image.getWidth(); ++x)
                 image.setPixelAt (x, y, screen.pixel (origin + juce::Point<int> (x, y)));
 
-        const juce::File directory (EMBERHOLLOW_SNAPSHOT_DIR);
-        directory.createDirectory();
-        const auto file = directory.getChildFile (fileName);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (image, stream);
+        writeSnapshot (image, fileName);
     }
 
     void check (bool condition, const juce::String& message)
