@@ -95,11 +95,11 @@ bool ReverbChain::isFading() const noexcept
     return std::any_of (fading.begin(), fading.end(), [] (const Fading& f) { return f.stage != nullptr; });
 }
 
-void ReverbChain::setTone (ToneStage::Selection selection, int lowPassHz, int highPassHz, bool immediately) noexcept
+void ReverbChain::setTone (ToneStage::Selection selection, int lowPassHz, int highPassHz, ToneChange change) noexcept
 {
     for (auto& c : channels)
     {
-        if (immediately)
+        if (change == ToneChange::jump)
             c.tone.prepare (setRate, selection, lowPassHz, highPassHz);
         else
             c.tone.setTarget (selection, lowPassHz, highPassHz);

@@ -55,8 +55,11 @@ public:
     const ConvolutionStage* getStage() const noexcept { return current.get(); }
     bool isFading() const noexcept;
 
-    // The tone to move to (over 20 ms), or to take at once.
-    void setTone (ToneStage::Selection selection, int lowPassHz, int highPassHz, bool immediately = false) noexcept;
+    // How a new tone setting is reached.
+    enum class ToneChange { glide, jump };
+
+    // The tone to move to (over 20 ms), or to take at once (after prepare).
+    void setTone (ToneStage::Selection selection, int lowPassHz, int highPassHz, ToneChange change = ToneChange::glide) noexcept;
 
     // wet[c] receives the wet signal of input[c] (they may be the same buffers),
     // numSamples of each, for numChannels (1 or 2) channels.

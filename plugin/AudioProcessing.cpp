@@ -53,7 +53,7 @@ void EmberHollowReverbAudioProcessor::prepareChain (double sampleRate, int maxim
     preparedSetRateBlock.store (chain.getMaximumSetRateBlock());
 
     applyToneLaw (toneParameter->get());
-    chain.setTone (toneSelectionFor (toneParameter->get()), lowPassCutoffHz.load(), highPassCutoffHz.load(), true);
+    chain.setTone (toneSelectionFor (toneParameter->get()), lowPassCutoffHz.load(), highPassCutoffHz.load(), ReverbChain::ToneChange::jump);
 
     mixValue.reset (sampleRate > 0.0 ? sampleRate : 44100.0, mixRampSeconds);
     mixValue.setCurrentAndTargetValue (mixParameter->get());
