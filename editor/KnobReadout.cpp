@@ -1,12 +1,13 @@
 #include "editor/KnobReadout.h"
 
+#include "plugin/ParameterTable.h"
 #include "plugin/ToneLaw.h"
 
 namespace
 {
 juce::String seconds (float lengthValue)
 {
-    const auto s = 4.0 * (double) lengthValue;
+    const auto s = lengthSeconds (lengthValue);
     // The parameter moves in 0.04 s steps: keep them visible below a second.
     return juce::String (s, s < 1.0 ? 2 : 1) + " s";
 }
@@ -30,13 +31,15 @@ juce::String toneFilter (float toneValue)
 }
 } // namespace
 
-juce::String knobReadoutText (const juce::String& parameterId, float value)
+juce::String knobReadoutText (ReverbParameter parameter, float value)
 {
-    if (parameterId == "length")
-        return seconds (value);
-    if (parameterId == "mix")
-        return juce::String (juce::roundToInt (value * 100.0f)) + " %";
-    if (parameterId == "tone")
-        return toneFilter (value);
+    switch (parameter)
+    {
+        case ReverbParameter::length: return seconds (value);
+        case ReverbParameter::mix: return juce::String (juce::roundToInt (value * 100.0f)) + " %";
+        case ReverbParameter::tone: return toneFilter (value);
+        case ReverbParameter::quality:
+        case ReverbParameter::type: break;
+    }
     return juce::String (value, 2);
 }

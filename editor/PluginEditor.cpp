@@ -1,6 +1,8 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/KnobReadout.h"
+#include "plugin/ImpulseResponseGroups.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
 #include "EditorBinaryData.h"
@@ -57,20 +59,20 @@ const Caption knobCaptions[] = {
 // takes the title's place.
 struct KnobTitle
 {
-    const char* parameterId;
+    ReverbParameter parameter;
     Caption caption;
 };
 
 const KnobTitle knobTitles[] = {
-    { "length", { "Length", { 260, 305, 100, 20 }, juce::Justification::centredTop } },
-    { "mix", { "Mix", { 360, 305, 100, 20 }, juce::Justification::centredTop } },
-    { "tone", { "Tone", { 310, 195, 100, 20 }, juce::Justification::centredTop } },
+    { ReverbParameter::length, { "Length", { 260, 305, 100, 20 }, juce::Justification::centredTop } },
+    { ReverbParameter::mix, { "Mix", { 360, 305, 100, 20 }, juce::Justification::centredTop } },
+    { ReverbParameter::tone, { "Tone", { 310, 195, 100, 20 }, juce::Justification::centredTop } },
 };
 
-const Caption* titleCaptionOf (const juce::String& parameterId)
+const Caption* titleCaptionOf (ReverbParameter parameter)
 {
     for (const auto& title : knobTitles)
-        if (parameterId == title.parameterId)
+        if (parameter == title.parameter)
             return &title.caption;
     return nullptr;
 }
@@ -84,18 +86,16 @@ void drawCaption (juce::Graphics& g, const Caption& caption)
     g.drawFittedText (caption.text, caption.box, caption.justification, 1, 0.0f);
 }
 
-juce::Rectangle<int> knobBounds (const juce::String& id)
+juce::Rectangle<int> controlBounds (ReverbParameter parameter)
 {
-    if (id == "length") return { 260, 205, 100, 100 };
-    if (id == "mix") return { 360, 205, 100, 100 };
-    if (id == "tone") return { 310, 95, 100, 100 };
-    return {};
-}
-
-juce::Rectangle<int> comboBoxBounds (const juce::String& id)
-{
-    if (id == "quality") return { 175, 35, 70, 20 };
-    if (id == "type") return { 25, 35, 150, 20 };
+    switch (parameter)
+    {
+        case ReverbParameter::length: return { 260, 205, 100, 100 };
+        case ReverbParameter::mix: return { 360, 205, 100, 100 };
+        case ReverbParameter::tone: return { 310, 95, 100, 100 };
+        case ReverbParameter::quality: return { 175, 35, 70, 20 };
+        case ReverbParameter::type: return { 25, 35, 150, 20 };
+    }
     return {};
 }
 
@@ -115,29 +115,32 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
       processor (owner),
       canvasPicture (backgroundScaledToCanvas())
 {
-    for (auto* parameter : processor.getParameters())
+    lastSelectedIds.fill (-1);
+
+    for (const auto& declaration : parameterTable)
     {
+        auto* parameter = processor.getParameters()[indexOf (declaration.parameter)];
+
         if (auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*> (parameter))
         {
             addKnob (*floatParameter);
         }
         else if (auto* intParameter = dynamic_cast<juce::AudioParameterInt*> (parameter))
         {
-            if (intParameter->paramID == "type")
+            auto& box = addComboBox (*intParameter);
+
+            if (declaration.parameter == ReverbParameter::type)
             {
-                auto& box = addComboBox (*intParameter);
                 box.setScrollWheelEnabled (true);
                 fillTypeMenu (box);
-                addComboBoxToCanvas (box, *intParameter);
             }
-            else if (intParameter->paramID == "quality")
+            else
             {
-                auto& box = addComboBox (*intParameter);
-                box.addItem ("Low", 1);
-                box.addItem ("Mid", 2);
-                box.addItem ("High", 3);
-                addComboBoxToCanvas (box, *intParameter);
+                for (int quality = 1; quality <= (int) std::size (qualityNames); ++quality)
+                    box.addItem (qualityNames[quality - 1], quality);
             }
+
+            addComboBoxToCanvas (box, *intParameter);
         }
     }
 
@@ -171,7 +174,7 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (juce::AudioParameterFloat& 
     slider->onEditStarted = [&parameter] { parameter.beginChangeGesture(); };
     slider->onEditEnded = [&parameter] { parameter.endChangeGesture(); };
     slider->onReadoutShownChanged = [this, slider] { repaintTitleOf (*slider); };
-    if (parameter.paramID.contains ("mix"))
+    if (parameter.getParameterIndex() == indexOf (ReverbParameter::mix))
         slider->setSkewFactor (0.6, false);
     slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
@@ -179,7 +182,7 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (juce::AudioParameterFloat& 
     slider->setValue (parameter.get(), juce::sendNotificationAsync);
     slider->addListener (this);
     contentArea.addAndMakeVisible (slider);
-    parameterControls.add (slider);
+    parameterControls[(size_t) parameter.getParameterIndex()] = slider;
 }
 
 juce::ComboBox& EmberHollowReverbAudioProcessorEditor::addComboBox (juce::AudioParameterInt& parameter)
@@ -203,42 +206,36 @@ void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (juce::ComboBox&
 {
     box.setSelectedId (juce::roundToInt (parameter.get()), juce::sendNotificationAsync);
     box.addListener (this);
-    parameterControls.add (&box);
+    parameterControls[(size_t) parameter.getParameterIndex()] = &box;
     contentArea.addAndMakeVisible (box);
 }
 
 void EmberHollowReverbAudioProcessorEditor::fillTypeMenu (juce::ComboBox& box)
 {
-    // Names are grouped by their family; every item keeps id = "type" value.
-    juce::PopupMenu spaceEcho, masterReverb;
-
-    for (int k = 0; k < (int) processor.typeNames.size(); ++k)
-    {
-        const auto& name = processor.typeNames[(size_t) k];
-        if (name.contains ("Mode "))
-            spaceEcho.addItem (k + 1, name, true, false);
-        else if (name.contains ("MME-II"))
-            masterReverb.addItem (k + 1, name, true, false);
-    }
-
+    // Each group is a submenu, the other names follow; every item's id is its "type" value.
     auto* root = box.getRootMenu();
-    root->addSubMenu ("Yolande YE701 Space Echo", spaceEcho, true);
-    root->addSubMenu ("Master MME-II", masterReverb, true);
 
-    for (int k = 0; k < (int) processor.typeNames.size(); ++k)
+    for (const auto* group : impulseResponseGroups)
     {
-        const auto& name = processor.typeNames[(size_t) k];
-        if (! name.contains ("Mode ") && ! name.contains ("MME-II") && name.isNotEmpty())
-            root->addItem (k + 1, name);
+        juce::PopupMenu members;
+
+        for (int type = 1; type <= impulseResponseCount; ++type)
+            if (juce::String (impulseResponseGroupOf (type)) == group)
+                members.addItem (type, impulseResponseNameOf (type), true, false);
+
+        root->addSubMenu (group, members, true);
     }
+
+    for (int type = 1; type <= impulseResponseCount; ++type)
+        if (*impulseResponseGroupOf (type) == 0)
+            root->addItem (type, impulseResponseNameOf (type));
 }
 
 void EmberHollowReverbAudioProcessorEditor::resized()
 {
-    for (auto* slider : sliders)
-        slider->setBounds (knobBounds (slider->getName()));
-    for (auto* box : comboBoxes)
-        box->setBounds (comboBoxBounds (box->getName()));
+    for (const auto& declaration : parameterTable)
+        if (auto* control = parameterControls[(size_t) indexOf (declaration.parameter)])
+            control->setBounds (controlBounds (declaration.parameter));
 
     contentArea.setTransform (placeCanvas (getWidth(), getHeight()).transform());
 }
@@ -261,30 +258,27 @@ void EmberHollowReverbAudioProcessorEditor::timerCallback()
 
 void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
 {
-    for (auto* control : parameterControls)
+    const auto& parameters = processor.getParameters();
+
+    for (size_t i = 0; i < parameterControls.size(); ++i)
     {
-        auto* box = dynamic_cast<juce::ComboBox*> (control);
-        if (box == nullptr)
+        auto* box = dynamic_cast<juce::ComboBox*> (parameterControls[i]);
+        auto* parameter = dynamic_cast<juce::AudioParameterInt*> (parameters[(int) i]);
+        if (box == nullptr || parameter == nullptr)
             continue;
 
         const int id = box->getSelectedId();
-
-        const bool isQuality = box->getName() == "quality";
-        if (! isQuality && box->getName() != "type")
-            continue;
-
-        auto& lastId = isQuality ? lastQualityId : lastTypeId;
-        auto& parameter = isQuality ? *processor.qualityParameter : *processor.typeParameter;
+        auto& lastId = lastSelectedIds[i];
 
         if (id == lastId)
             continue;
 
         // A pick is one gesture; one that changes nothing is not sent at all.
-        if (juce::roundToInt (parameter.get()) != id)
+        if (juce::roundToInt (parameter->get()) != id)
         {
-            parameter.beginChangeGesture();
-            parameter = id;
-            parameter.endChangeGesture();
+            parameter->beginChangeGesture();
+            *parameter = id;
+            parameter->endChangeGesture();
         }
         lastId = id;
     }
@@ -294,13 +288,13 @@ void EmberHollowReverbAudioProcessorEditor::showParameterValues()
 {
     const auto& parameters = processor.getParameters();
 
-    for (int i = 0; i < parameterControls.size(); ++i)
+    for (size_t i = 0; i < parameterControls.size(); ++i)
     {
-        auto* control = parameterControls.getUnchecked (i);
+        auto* control = parameterControls[i];
 
         if (auto* knob = dynamic_cast<ParameterKnob*> (control))
         {
-            auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]);
+            auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[(int) i]);
             if (parameter == nullptr)
                 continue;
 
@@ -313,13 +307,12 @@ void EmberHollowReverbAudioProcessorEditor::showParameterValues()
         }
         else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
         {
-            const bool isType = box->getName() == "type";
-            const bool isQuality = box->getName() == "quality";
-            if (! isType && ! isQuality)
+            auto* parameter = dynamic_cast<juce::AudioParameterInt*> (parameters[(int) i]);
+            if (parameter == nullptr)
                 continue;
 
-            auto& lastId = isType ? lastTypeId : lastQualityId;
-            const int value = juce::roundToInt ((isType ? processor.typeParameter : processor.qualityParameter)->get());
+            auto& lastId = lastSelectedIds[i];
+            const int value = juce::roundToInt (parameter->get());
 
             if (value != lastId)
             {
@@ -335,10 +328,15 @@ void EmberHollowReverbAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
     comboSelectionPending = true;
 }
 
-juce::AudioParameterFloat* EmberHollowReverbAudioProcessorEditor::parameterOf (juce::Slider& knob) const
+int EmberHollowReverbAudioProcessorEditor::parameterIndexOf (const juce::Component& control) const
 {
-    const int index = parameterControls.indexOf (&knob);
-    return dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[index]);
+    const auto found = std::find (parameterControls.begin(), parameterControls.end(), &control);
+    return found == parameterControls.end() ? -1 : (int) std::distance (parameterControls.begin(), found);
+}
+
+juce::AudioParameterFloat* EmberHollowReverbAudioProcessorEditor::parameterOf (const juce::Slider& knob) const
+{
+    return dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[parameterIndexOf (knob)]);
 }
 
 void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
@@ -369,7 +367,11 @@ void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* sl
 
 void EmberHollowReverbAudioProcessorEditor::repaintTitleOf (const ParameterKnob& knob)
 {
-    if (const auto* title = titleCaptionOf (knob.getName()))
+    const int index = parameterIndexOf (knob);
+    if (index < 0)
+        return;
+
+    if (const auto* title = titleCaptionOf (static_cast<ReverbParameter> (index)))
         repaint (title->box.toFloat().transformedBy (placeCanvas (getWidth(), getHeight()).transform()).getSmallestIntegerContainer().expanded (1));
 }
 
@@ -379,10 +381,9 @@ void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
     {
         juce::String readout;
 
-        for (auto* knob : sliders)
-            if (knob->getName() == title.parameterId && knob->showsReadout())
-                if (auto* parameter = parameterOf (*knob))
-                    readout = knobReadoutText (title.parameterId, parameter->get());
+        if (auto* knob = dynamic_cast<ParameterKnob*> (parameterControls[(size_t) indexOf (title.parameter)]); knob != nullptr && knob->showsReadout())
+            if (auto* parameter = parameterOf (*knob))
+                readout = knobReadoutText (title.parameter, parameter->get());
 
         const auto& caption = title.caption;
         g.drawFittedText (readout.isNotEmpty() ? readout : juce::String (caption.text), caption.box, caption.justification, 1, 0.0f);

@@ -3,9 +3,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <array>
+
 #include "editor/ForcePopupsInParentWindow.h"
 #include "editor/ParameterKnob.h"
 #include "editor/RetroLookAndFeel.h"
+#include "plugin/ParameterTable.h"
 
 class EmberHollowReverbAudioProcessor;
 
@@ -38,7 +41,9 @@ public:
 
 private:
     void addKnob (juce::AudioParameterFloat& parameter);
-    juce::AudioParameterFloat* parameterOf (juce::Slider& knob) const;
+    // Index of the parameter a control shows, or -1.
+    int parameterIndexOf (const juce::Component& control) const;
+    juce::AudioParameterFloat* parameterOf (const juce::Slider& knob) const;
     // The knob's title below it, which turns into the value readout.
     void repaintTitleOf (const ParameterKnob& knob);
     void drawKnobTitles (juce::Graphics& g);
@@ -58,12 +63,13 @@ private:
     juce::HyperlinkButton donationLink;
     RetroLookAndFeel retroLookAndFeel;
     ForcePopupsInParentWindow popupLookAndFeel;
-    juce::Array<juce::Component*> parameterControls;
+    // The control of each parameter, at the parameter's index.
+    std::array<juce::Component*, parameterCount> parameterControls {};
 
     bool comboSelectionPending = false;
     juce::Colour textColour { 0xffe4d6d6 };
-    int lastQualityId = -1;
-    int lastTypeId = -1;
+    // The last id each drop-down box showed or sent, at its parameter's index.
+    std::array<int, parameterCount> lastSelectedIds {};
     EmberHollowReverbAudioProcessor& processor;
     // The background picture, decoded and scaled to the canvas once: the canvas
     // has one size whatever the window's, so paint() only draws it.

@@ -3,31 +3,50 @@
 #include <cmath>
 
 #include "engine/RateFactors.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/SteppedIntParameter.h"
 #include "plugin/ToneLaw.h"
 
+namespace
+{
+std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDeclaration& declaration)
+{
+    const juce::ParameterID id { declaration.id, parameterVersionHint };
+
+    if (! declaration.stepped)
+        return std::make_unique<juce::AudioParameterFloat> (
+            id, declaration.name,
+            juce::NormalisableRange<float> (static_cast<float> (declaration.minimum), static_cast<float> (declaration.maximum),
+                                            static_cast<float> (declaration.step)),
+            static_cast<float> (declaration.defaultValue));
+
+    juce::AudioParameterIntAttributes attributes;
+
+    if (const auto valueText = declaration.valueText)
+        attributes = attributes.withStringFromValueFunction ([valueText] (int value, int) { return juce::String (valueText (value)); });
+
+    // Hosts step through the qualities and responses instead of sliding over them.
+    return std::make_unique<SteppedIntParameter> (id, declaration.name, static_cast<int> (declaration.minimum),
+                                                  static_cast<int> (declaration.maximum), static_cast<int> (declaration.defaultValue), attributes);
+}
+
+template <typename ParameterType>
+ParameterType* parameterAt (const juce::AudioProcessor& processor, ReverbParameter parameter)
+{
+    return dynamic_cast<ParameterType*> (processor.getParameters()[indexOf (parameter)]);
+}
+} // namespace
+
 void EmberHollowReverbAudioProcessor::addParameters()
 {
-    auto length = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "length", 1 }, "Length", 0.01f, 1.0f, 0.5f);
-    auto mix = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix", 0.0f, 1.0f, 0.5f);
-    auto tone = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "tone", 1 }, "tone", 0.0f, 1.0f, 0.5f);
-    // Hosts step through the qualities and responses instead of sliding over them.
-    auto quality = std::make_unique<SteppedIntParameter> (juce::ParameterID { "quality", 1 }, "Quality", 1, 3, 2);
-    auto type = std::make_unique<SteppedIntParameter> (juce::ParameterID { "type", 1 }, "type", 1, numTypes, 1,
-                                                       juce::AudioParameterIntAttributes().withStringFromValueFunction (
-                                                           [this] (int value, int maximumLength) { return typeToText (value, maximumLength); }));
+    for (const auto& declaration : parameterTable)
+        addParameter (createParameter (declaration).release());
 
-    lengthParameter = length.get();
-    mixParameter = mix.get();
-    toneParameter = tone.get();
-    qualityParameter = quality.get();
-    typeParameter = type.get();
-
-    addParameter (length.release());
-    addParameter (mix.release());
-    addParameter (tone.release());
-    addParameter (quality.release());
-    addParameter (type.release());
+    lengthParameter = parameterAt<juce::AudioParameterFloat> (*this, ReverbParameter::length);
+    mixParameter = parameterAt<juce::AudioParameterFloat> (*this, ReverbParameter::mix);
+    toneParameter = parameterAt<juce::AudioParameterFloat> (*this, ReverbParameter::tone);
+    qualityParameter = parameterAt<juce::AudioParameterInt> (*this, ReverbParameter::quality);
+    typeParameter = parameterAt<juce::AudioParameterInt> (*this, ReverbParameter::type);
 }
 
 static bool movedBeyondDeadBand (float value, float remembered)
@@ -38,14 +57,12 @@ static bool movedBeyondDeadBand (float value, float remembered)
 
 void EmberHollowReverbAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
-    auto* parameter = dynamic_cast<juce::AudioProcessorParameterWithID*> (getParameters()[parameterIndex]);
-
-    if (parameter == nullptr)
+    if (parameterIndex < 0 || parameterIndex >= parameterCount)
         return;
 
-    const auto& id = parameter->paramID;
+    const auto changed = static_cast<ReverbParameter> (parameterIndex);
 
-    if (id == "type" || id == "quality")
+    if (changed == ReverbParameter::type || changed == ReverbParameter::quality)
     {
         const int type = juce::roundToInt (typeParameter->get());
         const int quality = juce::roundToInt (qualityParameter->get());
@@ -60,7 +77,7 @@ void EmberHollowReverbAudioProcessor::audioProcessorParameterChanged (juce::Audi
         requestEditorLayout();
     }
 
-    if (id == "length")
+    if (changed == ReverbParameter::length)
     {
         const float length = lengthParameter->get();
 
@@ -71,7 +88,7 @@ void EmberHollowReverbAudioProcessor::audioProcessorParameterChanged (juce::Audi
         }
     }
 
-    if (id == "tone")
+    if (changed == ReverbParameter::tone)
     {
         const float tone = toneParameter->get();
 

@@ -2,24 +2,11 @@
 
 #include "editor/PluginEditor.h"
 
-#include "engine/ImpulseNames.h"
-
 EmberHollowReverbAudioProcessor::EmberHollowReverbAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    typeToText = [this] (int value, int /*maximumStringLength*/) -> juce::String
-    {
-        if (value < 1 || value > numTypes)
-            return {};
-
-        return typeNames[static_cast<size_t> (value - 1)];
-    };
-
-    for (int k = 0; k < numTypes; ++k)
-        typeNames[static_cast<size_t> (k)] = juce::String (impulseResponseNames[k]);
-
     addParameters();
     addListener (this);
 }

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 
 #include "engine/ReverbChain.h"
 #include "engine/ReverbLoader.h"
@@ -27,7 +26,6 @@ class EmberHollowReverbAudioProcessor : public juce::AudioProcessor,
                                         public juce::AudioProcessorListener
 {
 public:
-    static constexpr int numTypes = 38;
     // Time over which "mix" moves to a new value.
     static constexpr double mixRampSeconds = 0.015;
 
@@ -89,9 +87,6 @@ public:
     int getLayoutRequestCount() const noexcept { return layoutRequestCount.load(); }
 
     //==============================================================================
-    std::function<juce::String (int, int)> typeToText;
-    std::array<juce::String, numTypes> typeNames;
-
     juce::AudioParameterInt* typeParameter = nullptr;
     juce::AudioParameterInt* qualityParameter = nullptr;
     juce::AudioParameterFloat* lengthParameter = nullptr;

@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/ParameterTable.h"
+
 namespace
 {
-const juce::Identifier settingsTag { "EMBERHOLLOWSETTINGS" };
+const juce::Identifier settingsTag { savedStateTag };
 
 // Unwraps JUCE's binary XML block. JUCE's parser accepts an element whose text
 // stops part-way through its attributes, which would restore half of a

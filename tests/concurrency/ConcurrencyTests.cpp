@@ -192,11 +192,12 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     {
         for (int i = 0; i < 25; ++i, ++changes)
         {
-            const auto what = random() % 6;
-            if (what < 5)
+            const auto what = static_cast<int> (random() % (parameterCount + 1));
+            if (what < parameterCount)
             {
+                const auto parameter = static_cast<ReverbParameter> (what);
                 const float value = unit (random);
-                processor->getParameters()[static_cast<int> (what)]->setValueNotifyingHost (what == 0 ? 0.5f * value : value);
+                parameteraccess::setNormalised (*processor, parameter, parameter == ReverbParameter::length ? 0.5f * value : value);
             }
             else
             {
@@ -208,7 +209,7 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
         }
 
         // A pause after each burst lets a stage of its last settings arrive.
-        setParameter (*processor, "type", static_cast<float> (1 + burst % EmberHollowReverbAudioProcessor::numTypes));
+        setParameter (*processor, "type", static_cast<float> (1 + burst % impulseResponseCount));
         ++changes;
         waitForInstall (run);
     }
@@ -253,8 +254,8 @@ TEST (Concurrency, BurstsOfTypeQualityAndLengthAutomationWhileBlockSizesVary)
 
     for (int burst = 0; keepGoing (start, 2, run.blocks.load() >= 200 && run.installs.load() >= 20); ++burst)
     {
-        for (int type = 1; type <= EmberHollowReverbAudioProcessor::numTypes; ++type, ++changes)
-            setParameter (*processor, "type", static_cast<float> (burst % 2 == 0 ? type : 39 - type));
+        for (int type = 1; type <= impulseResponseCount; ++type, ++changes)
+            setParameter (*processor, "type", static_cast<float> (burst % 2 == 0 ? type : impulseResponseCount + 1 - type));
 
         if (burst % 3 == 0)
         {

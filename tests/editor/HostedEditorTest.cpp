@@ -8,6 +8,7 @@
 
 #include "PluginLoader.h"
 #include "tests/support/SnapshotFile.h"
+#include "plugin/ParameterTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -192,7 +193,7 @@ private:
     // go, leaving the pointer over the knob.
     void startDragOnLengthKnob()
     {
-        length = instance->getParameters()[0];
+        length = instance->getParameters()[indexOf (ReverbParameter::length)];
         length->addListener (&lengthTrace);
         lengthBefore = length->getValue();
 

@@ -6,15 +6,15 @@ TEST (KnobReadout, ShowsEachValueInItsUnitsStyle)
 {
     const struct
     {
-        const char* parameterId;
+        ReverbParameter parameter;
         float value;
         const char* text;
     } cases[] = {
-        { "length", 0.6f, "2.4 s" }, { "length", 1.0f, "4.0 s" },     { "length", 0.13f, "0.52 s" },
-        { "mix", 0.35f, "35 %" },    { "mix", 0.0f, "0 %" },          { "tone", 0.3f, "LP 4.2 kHz" },
-        { "tone", 0.8f, "HP 486 Hz" }, { "tone", 0.5f, "flat" },      { "tone", 1.0f, "HP 5.0 kHz" },
+        { ReverbParameter::length, 0.6f, "2.4 s" }, { ReverbParameter::length, 1.0f, "4.0 s" }, { ReverbParameter::length, 0.13f, "0.52 s" },
+        { ReverbParameter::mix, 0.35f, "35 %" },    { ReverbParameter::mix, 0.0f, "0 %" },      { ReverbParameter::tone, 0.3f, "LP 4.2 kHz" },
+        { ReverbParameter::tone, 0.8f, "HP 486 Hz" }, { ReverbParameter::tone, 0.5f, "flat" },  { ReverbParameter::tone, 1.0f, "HP 5.0 kHz" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (knobReadoutText (c.parameterId, c.value), c.text) << c.parameterId << " " << c.value;
+        EXPECT_EQ (knobReadoutText (c.parameter, c.value), c.text) << declarationOf (c.parameter).id << " " << c.value;
 }

@@ -1,4 +1,5 @@
 #include "HostedFixture.h"
+#include "tests/support/ParameterAccess.h"
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
@@ -95,10 +96,9 @@ TEST_F (HostedReverbTest, ImpulseRingsOutWithTheChosenResponse)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    auto& params = plugin->getParameters();
-    params[1]->setValueNotifyingHost (1.0f);                    // mix: wet only
-    params[3]->setValueNotifyingHost (1.0f);                    // quality: High
-    params[4]->setValueNotifyingHost (15.0f / 37.0f);           // type 16: MetalAmp
+    parameteraccess::setValue (*plugin, ReverbParameter::mix, 1.0f);  // wet only
+    parameteraccess::setValue (*plugin, ReverbParameter::quality, 3); // High
+    parameteraccess::setValue (*plugin, ReverbParameter::type, 16);   // MetalAmp
 
     juce::AudioBuffer<float> impulse (1, 44100);
     impulse.clear();

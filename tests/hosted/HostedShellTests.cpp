@@ -1,5 +1,9 @@
 #include "HostedFixture.h"
+#include "tests/support/ParameterAccess.h"
 
+using parameteraccess::normalised;
+using parameteraccess::parameterAt;
+using parameteraccess::setNormalised;
 using HostedShellTest = HostedPluginTest;
 
 TEST_F (HostedShellTest, HostSeesTheIdentity)
@@ -75,8 +79,8 @@ TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
     ASSERT_NE (first, nullptr);
 
     // Values on each parameter's own grid, as normalised values.
-    const float values[] = { (0.26f - 0.01f) / 0.99f, 0.1f, 0.9f, 1.0f, 11.0f / 37.0f };
-    for (int i = 0; i < 5; ++i)
+    const float values[] = { normalised (ReverbParameter::length, 0.26), 0.1f, 0.9f, 1.0f, normalised (ReverbParameter::type, 12) };
+    for (int i = 0; i < parameterCount; ++i)
         first->getParameters()[i]->setValueNotifyingHost (values[i]);
 
     const auto state = saveState (*first);
@@ -92,17 +96,17 @@ TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
 
     const auto restored = parameterValues (*second);
     const auto original = parameterValues (*first);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         EXPECT_NEAR (restored[static_cast<size_t> (i)], original[static_cast<size_t> (i)], 1e-6) << i;
 
-    EXPECT_EQ (second->getParameters()[4]->getCurrentValueAsText(), "MME-II (Brilliance 100)");
+    EXPECT_EQ (parameterAt (*second, ReverbParameter::type).getCurrentValueAsText(), "MME-II (Brilliance 100)");
 }
 
 TEST_F (HostedShellTest, GarbageStateIsRejectedWithoutChange)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    plugin->getParameters()[1]->setValueNotifyingHost (0.8f);
+    setNormalised (*plugin, ReverbParameter::mix, 0.8f);
     const auto before = parameterValues (*plugin);
 
     // The garbage reaches the module's own state reader through the wrapper.
@@ -122,7 +126,7 @@ TEST_F (HostedShellTest, GarbageStateIsRejectedWithoutChange)
 
     // A real block in the same wrapping does get through, so the check above can fail.
     auto good = componentState (saveState (*plugin));
-    plugin->getParameters()[1]->setValueNotifyingHost (0.2f);
+    setNormalised (*plugin, ReverbParameter::mix, 0.2f);
     plugin->setStateInformation (hostStateWithComponent (good).getData(), static_cast<int> (hostStateWithComponent (good).getSize()));
-    EXPECT_NEAR (plugin->getParameters()[1]->getValue(), 0.8f, 1e-6);
+    EXPECT_NEAR (parameterAt (*plugin, ReverbParameter::mix).getValue(), 0.8f, 1e-6);
 }

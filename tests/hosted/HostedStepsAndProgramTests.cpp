@@ -1,4 +1,5 @@
 #include "HostedFixture.h"
+#include "engine/ImpulseNames.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
@@ -57,7 +58,7 @@ TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTex
         std::vector<std::pair<int, const char*>> textAtStep;
     } cases[] = {
         { "Quality", 3, { { 0, "1" }, { 1, "2" }, { 2, "3" } } },
-        { "type", 38, { { 0, "70's Spring" }, { 20, "Mode 05 long" }, { 37, "Vintage Spring type 2" } } },
+        { "type", impulseResponseCount, { { 0, "70's Spring" }, { 20, "Mode 05 long" }, { impulseResponseCount - 1, "Vintage Spring type 2" } } },
     };
 
     for (const auto& c : cases)

@@ -1,4 +1,5 @@
 #include "HostedFixture.h"
+#include "tests/support/ParameterAccess.h"
 #include "tests/support/TestSignals.h"
 
 #include <cmath>
@@ -135,7 +136,7 @@ TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
 
 TEST_F (HostedStreamingTest, ALongResponseKeepsRingingAcrossBlockSizeChanges)
 {
-    const std::map<juce::String, float> settings = { { "Mix", 1.0f }, { "Length", 1.0f }, { "type", 5.0f / 37.0f } };
+    const std::map<juce::String, float> settings = { { "Mix", 1.0f }, { "Length", 1.0f }, { "type", parameteraccess::normalised (ReverbParameter::type, 6) } };
     Signal impulse (2, std::vector<float> (88200));
     impulse[0][0] = impulse[1][0] = 1.0f;
 
@@ -154,7 +155,7 @@ TEST_F (HostedStreamingTest, ATypeChangeMidStreamFadesWithoutAClickAndIsHeard)
     // with a plug-in that had it from the start, once the new engine has heard
     // a whole response's length of input.
     const auto input = noise (1, 66150, 3);
-    const float typeA = 0.0f, typeB = 15.0f / 37.0f;
+    const float typeA = 0.0f, typeB = parameteraccess::normalised (ReverbParameter::type, 16);
     auto settings = [] (float type) { return std::map<juce::String, float> { { "Mix", 1.0f }, { "Quality", 1.0f }, { "Length", 0.05f }, { "type", type } }; };
 
     auto onlyB = prepared (1, 44100, settings (typeB));
@@ -190,14 +191,15 @@ TEST_F (HostedStreamingTest, ReportedTailFollowsLengthAndType)
     };
 
     // 70's Spring (type 1) is longer than 2 s; Mode 01 (type 17) is under 1 s.
-    const double short1 = tailFor ((0.25f - 0.01f) / 0.99f, 0.0f);
+    const double short1 = tailFor (parameteraccess::normalised (ReverbParameter::length, 0.25), 0.0f);
     const double long1 = tailFor (1.0f, 0.0f);
     EXPECT_NEAR (short1, 1.0, 0.05) << "length 0.25 keeps 1 s";
     EXPECT_GT (long1, 2.0);
     EXPECT_LT (long1, 4.1);
-    const double mode01 = tailFor (1.0f, 16.0f / 37.0f);
+    const float mode01Type = parameteraccess::normalised (ReverbParameter::type, 17);
+    const double mode01 = tailFor (1.0f, mode01Type);
     EXPECT_LT (mode01, 1.0);
-    EXPECT_NEAR (tailFor (0.5f, 16.0f / 37.0f), mode01, 1e-9) << "a response shorter than the length keeps its own";
+    EXPECT_NEAR (tailFor (0.5f, mode01Type), mode01, 1e-9) << "a response shorter than the length keeps its own";
 }
 
 TEST_F (HostedStreamingTest, AutomatedMixRampsInsteadOfStepping)

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "tests/support/ParameterAccess.h"
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -13,7 +15,8 @@ constexpr int blockSize = 512;
 // Settings away from every default, as a host stores them: normalised, by the
 // parameter's host-visible name. The same as the render tool's options below.
 const std::pair<const char*, float> settings[] = {
-    { "Length", (0.3f - 0.01f) / 0.99f }, { "Mix", 0.4f }, { "tone", 0.3f }, { "Quality", 1.0f }, { "type", 20.0f / 37.0f },
+    { "Length", parameteraccess::normalised (ReverbParameter::length, 0.3) }, { "Mix", 0.4f }, { "tone", 0.3f }, { "Quality", 1.0f },
+    { "type", parameteraccess::normalised (ReverbParameter::type, 21) },
 };
 const juce::StringArray renderToolSettings { "--length", "0.3", "--mix", "0.4", "--tone", "0.3", "--quality", "high", "--type", "21" };
 
@@ -189,7 +192,7 @@ TEST_F (Lv2Test, HostSeesTheParametersWithTheirStepsAndTexts)
         int steps;
         int step;
         const char* text;
-    } cases[] = { { "Quality", 3, 2, "3" }, { "type", 38, 0, "70's Spring" }, { "type", 38, 20, "Mode 05 long" } };
+    } cases[] = { { "Quality", 3, 2, "3" }, { "type", impulseResponseCount, 0, "70's Spring" }, { "type", impulseResponseCount, 20, "Mode 05 long" } };
 
     for (const auto& c : cases)
     {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/ImpulseNames.h"
 #include "engine/RateFactors.h"
 
 namespace
@@ -19,7 +20,7 @@ const ExpectedParameter expectedParameters[] = {
     { "mix", "Mix", false, 0.0f, 1.0f, 0.01f, 0.5f },
     { "tone", "tone", false, 0.0f, 1.0f, 0.01f, 0.5f },
     { "quality", "Quality", true, 1.0f, 3.0f, 1.0f, 2.0f },
-    { "type", "type", true, 1.0f, 38.0f, 1.0f, 1.0f },
+    { "type", "type", true, 1.0f, static_cast<float> (impulseResponseCount), 1.0f, 1.0f },
 };
 } // namespace
 
@@ -69,8 +70,6 @@ TEST_F (ParameterTest, TypeTextsNameTheImpulseResponses)
 
     for (auto& [value, name] : cases)
     {
-        EXPECT_EQ (processor->typeToText (value, 4), name) << value;
-        EXPECT_EQ (processor->typeNames[static_cast<size_t> (value - 1)], name);
         const juce::AudioProcessorParameter& type = *processor->typeParameter;
         EXPECT_EQ (type.getText (processor->typeParameter->convertTo0to1 (static_cast<float> (value)), 100), name);
     }
@@ -143,7 +142,7 @@ TEST_F (ParameterTest, ReportedTailIsTheResponsePlusTheFiltersAndFollowsLengthAn
     // Responses differ in length: some type reports another tail at full length.
     set ("length", 1.0f);
     bool typeMatters = false;
-    for (int type = 2; type <= EmberHollowReverbAudioProcessor::numTypes && ! typeMatters; ++type)
+    for (int type = 2; type <= impulseResponseCount && ! typeMatters; ++type)
     {
         set ("type", static_cast<float> (type));
         typeMatters = std::abs (checkTail ("another type") - longest) > 0.01;

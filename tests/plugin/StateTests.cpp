@@ -18,10 +18,10 @@ juce::MemoryBlock blockWithText (const juce::String& xml, std::optional<juce::ui
     return out.getMemoryBlock();
 }
 
-std::array<float, 5> normalisedValues (juce::AudioProcessor& p)
+std::array<float, parameterCount> normalisedValues (juce::AudioProcessor& p)
 {
-    std::array<float, 5> values {};
-    for (int i = 0; i < 5; ++i)
+    std::array<float, parameterCount> values {};
+    for (int i = 0; i < parameterCount; ++i)
         values[static_cast<size_t> (i)] = p.getParameters()[i]->getValue();
     return values;
 }
@@ -55,7 +55,7 @@ TEST_F (StateTest, RoundTripIntoAnotherProcessor)
     set ("mix", 0.2f);
     set ("tone", 0.81f);
     set ("quality", 3.0f);
-    set ("type", 38.0f);
+    set ("type", static_cast<float> (impulseResponseCount));
 
     juce::MemoryBlock state;
     processor->getStateInformation (state);
@@ -64,9 +64,9 @@ TEST_F (StateTest, RoundTripIntoAnotherProcessor)
     other->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     EXPECT_EQ (normalisedValues (*other), normalisedValues (*processor));
-    EXPECT_EQ (other->typeParameter->get(), 38);
+    EXPECT_EQ (other->typeParameter->get(), impulseResponseCount);
     EXPECT_EQ (other->qualityParameter->get(), 3);
-    EXPECT_EQ (other->getParameters()[4]->getValue(), 1.0f);
+    EXPECT_EQ (parameteraccess::parameterAt (*other, ReverbParameter::type).getValue(), 1.0f);
 }
 
 TEST_F (StateTest, RestoringCurrentValuesIntoAPreparedProcessorRebuildsNothing)
@@ -190,6 +190,6 @@ TEST_F (StateTest, OutOfRangeValuesAreClampedToTheParameterRange)
 {
     const auto state = blockWithText ("<EMBERHOLLOWSETTINGS type=\"7.5\" quality=\"-3\"/>");
     processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    EXPECT_EQ (processor->typeParameter->get(), 38);
+    EXPECT_EQ (processor->typeParameter->get(), impulseResponseCount);
     EXPECT_EQ (processor->qualityParameter->get(), 1);
 }

@@ -2,7 +2,8 @@
 
 // Block-size and rate sweeps as hosts produce them, shared by the tests that
 // drive the built module and those that drive the processor directly. Works on
-// any juce::AudioProcessor, so it includes only JUCE's headers.
+// any juce::AudioProcessor, so it includes only JUCE's headers and the
+// parameter table.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,6 +13,8 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/support/ParameterAccess.h"
+
 namespace sweep
 {
 // Every host rate the plug-in supports, then one it does not (passed through dry).
@@ -19,9 +22,6 @@ inline constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0
 inline constexpr int largestBlock = 65536;
 inline constexpr int smallestSkipped = 65; // sizes up to 64 are always swept one by one
 inline constexpr int largerBlocks[] = { 4097, 5000, 8191, 8192, 8193, 10007, 16383, 16384, 16385, 20000, 32768, 44100, 65535, 65536 };
-
-// Parameter indices, the same for the processor and for the hosted instance.
-enum Parameter { length = 0, mix = 1, tone = 2, quality = 3, type = 4 };
 
 // Sizes 0 ... 4096 are swept one by one in plain builds. Sanitizer builds,
 // where every sample costs many times more, take every step-th size above 64
@@ -57,14 +57,9 @@ inline std::vector<int> smallBlocks (int step)
     return sizes;
 }
 
-inline void setNormalised (juce::AudioProcessor& processor, Parameter which, float value)
-{
-    processor.getParameters()[which]->setValueNotifyingHost (value);
-}
-
 inline void setQuality (juce::AudioProcessor& processor, int quality)
 {
-    setNormalised (processor, sweep::quality, static_cast<float> (quality - 1) / 2.0f);
+    parameteraccess::setValue (processor, ReverbParameter::quality, quality);
 }
 
 // Stops processing, sets the layout (channels in = channels out) and prepares

@@ -59,7 +59,7 @@ TEST (DirectSweep, BlockSizeChangesNeverRebuildAndOutputStaysFinite)
     auto sizes = sweep::smallBlocks (7 * sweep::sizeStep());
     const size_t numSmall = sizes.size();
     sizes.insert (sizes.end(), std::begin (sweep::largerBlocks), std::end (sweep::largerBlocks));
-    sweep::setNormalised (*processor, sweep::length, 0.02f);
+    parameteraccess::setNormalised (*processor, ReverbParameter::length, 0.02f);
     juce::Random random (17);
     long blocks = 0;
 
@@ -122,9 +122,9 @@ TEST (DirectSweep, TheTailRingsOnAcrossBlockSizeChanges)
         for (int run = 0; run < 2; ++run)
         {
             auto processor = offlineProcessor();
-            sweep::setNormalised (*processor, sweep::mix, 1.0f);
-            sweep::setNormalised (*processor, sweep::length, 1.0f);
-            sweep::setNormalised (*processor, sweep::type, 5.0f / 37.0f); // type 6
+            parameteraccess::setNormalised (*processor, ReverbParameter::mix, 1.0f);
+            parameteraccess::setNormalised (*processor, ReverbParameter::length, 1.0f);
+            parameteraccess::setValue (*processor, ReverbParameter::type, 6);
             sweep::setQuality (*processor, quality);
             ASSERT_TRUE (sweep::prepare (*processor, 2, rate, maximumBlock));
 

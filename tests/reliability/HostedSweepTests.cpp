@@ -49,7 +49,7 @@ Channels noise (int channels, int length, int seed)
 
 void setType (juce::AudioProcessor& plugin, int type)
 {
-    sweep::setNormalised (plugin, sweep::type, static_cast<float> (type - 1) / 37.0f);
+    parameteraccess::setValue (plugin, ReverbParameter::type, type);
 }
 } // namespace
 
@@ -84,12 +84,12 @@ TEST_F (HostedSweepTest, EveryBlockSizeAtEveryRateLayoutAndQualityStaysFinite)
             // Up to 4096 the quality moves on with every size (and starts
             // elsewhere at each rate), so across the rates each size meets each
             // quality; a short response keeps the reload of each new size cheap.
-            sweep::setNormalised (*plugin, sweep::length, 0.02f);
+            parameteraccess::setNormalised (*plugin, ReverbParameter::length, 0.02f);
             for (int n : small)
                 ASSERT_TRUE (check (1 + static_cast<int> ((static_cast<size_t> (n) + r) % 3), n)) << rate << " Hz, " << channels << " ch, " << n;
 
             // Long blocks, cut into pieces inside: every quality, the whole response.
-            sweep::setNormalised (*plugin, sweep::length, 1.0f);
+            parameteraccess::setNormalised (*plugin, ReverbParameter::length, 1.0f);
             for (int quality = 1; quality <= 3; ++quality)
                 for (size_t i = 0; i < std::size (sweep::largerBlocks); ++i)
                 {
@@ -120,8 +120,8 @@ TEST_F (HostedSweepTest, BlocksOfAnySizeKeepTheTailRinging)
         const double rate = sweep::rates[r];
         auto plugin = load (rate, 512);
         ASSERT_NE (plugin, nullptr);
-        sweep::setNormalised (*plugin, sweep::mix, 1.0f);
-        sweep::setNormalised (*plugin, sweep::length, 1.0f);
+        parameteraccess::setNormalised (*plugin, ReverbParameter::mix, 1.0f);
+        parameteraccess::setNormalised (*plugin, ReverbParameter::length, 1.0f);
         setType (*plugin, 6);
 
         for (int quality = 1; quality <= 3; ++quality)
@@ -193,7 +193,7 @@ TEST_F (HostedSweepTest, WetOutputRecoversFromANonFiniteBurst)
         const int total = static_cast<int> (rate); // one second
         const int burstStart = 16 * block, burstEnd = burstStart + 3 * block;
         const float length = 0.1f;                   // 0.4 s of response
-        const auto responseEnd = static_cast<size_t> (burstEnd) + static_cast<size_t> (4.0 * length * rate);
+        const auto responseEnd = static_cast<size_t> (burstEnd) + static_cast<size_t> (lengthSeconds (length) * rate);
 
         for (int quality = 1; quality <= 3; ++quality)
         {
@@ -214,8 +214,8 @@ TEST_F (HostedSweepTest, WetOutputRecoversFromANonFiniteBurst)
             {
                 auto plugin = load (rate, block);
                 ASSERT_NE (plugin, nullptr);
-                sweep::setNormalised (*plugin, sweep::mix, 1.0f);
-                sweep::setNormalised (*plugin, sweep::length, (length - 0.01f) / 0.99f);
+                parameteraccess::setNormalised (*plugin, ReverbParameter::mix, 1.0f);
+                parameteraccess::setValue (*plugin, ReverbParameter::length, length);
                 sweep::setQuality (*plugin, quality);
                 ASSERT_TRUE (sweep::prepare (*plugin, 2, rate, block));
                 outputs[run] = render (*plugin, run == 0 ? input : silenced, block);
@@ -277,8 +277,8 @@ TEST_F (HostedLifecycleTest, PrepareReleaseCyclesLeaveNothingBehind)
 
     auto veteran = load (44100, 512);
     ASSERT_NE (veteran, nullptr);
-    sweep::setNormalised (*veteran, sweep::mix, 0.7f);
-    sweep::setNormalised (*veteran, sweep::tone, 0.2f);
+    parameteraccess::setNormalised (*veteran, ReverbParameter::mix, 0.7f);
+    parameteraccess::setNormalised (*veteran, ReverbParameter::tone, 0.2f);
 
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
@@ -298,8 +298,8 @@ TEST_F (HostedLifecycleTest, PrepareReleaseCyclesLeaveNothingBehind)
     ASSERT_NE (fresh, nullptr);
     for (auto* plugin : { veteran.get(), fresh.get() })
     {
-        sweep::setNormalised (*plugin, sweep::mix, 0.7f);
-        sweep::setNormalised (*plugin, sweep::tone, 0.2f);
+        parameteraccess::setNormalised (*plugin, ReverbParameter::mix, 0.7f);
+        parameteraccess::setNormalised (*plugin, ReverbParameter::tone, 0.2f);
         sweep::setQuality (*plugin, 2);
         ASSERT_TRUE (sweep::prepare (*plugin, 2, 96000, 256));
     }

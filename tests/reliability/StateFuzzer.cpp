@@ -20,15 +20,16 @@
 #include <limits>
 #include <memory>
 
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
 namespace
 {
-constexpr int numParameters = 5;
+constexpr int numParameters = parameterCount;
 using Values = std::array<float, numParameters>;
 
 // Normalised length, mix, tone, quality, type: none at its default.
-constexpr Values baseline { 0.37f, 0.81f, 0.12f, 0.0f, 20.0f / 37.0f };
+constexpr Values baseline { 0.37f, 0.81f, 0.12f, 0.0f, static_cast<float> (normalisedValue (ReverbParameter::type, 21)) };
 
 Values valuesOf (juce::AudioProcessor& processor)
 {
@@ -67,7 +68,7 @@ bool isValidText (const uint8_t* data, size_t size)
 // value that is not a finite number.
 bool mustBeRefused (const juce::XmlElement* xml, juce::AudioProcessor& processor)
 {
-    if (xml == nullptr || ! xml->hasTagName ("EMBERHOLLOWSETTINGS"))
+    if (xml == nullptr || ! xml->hasTagName (savedStateTag))
         return true;
 
     for (auto* parameter : processor.getParameters())

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
 namespace
@@ -18,6 +19,11 @@ void write (const juce::File& directory, const juce::String& name, const void* d
 void write (const juce::File& directory, const juce::String& name, const juce::MemoryBlock& block)
 {
     write (directory, name, block.getData(), block.getSize());
+}
+
+constexpr float normalisedType (int type)
+{
+    return static_cast<float> (normalisedValue (ReverbParameter::type, type));
 }
 
 juce::MemoryBlock wrap (const juce::XmlElement& xml)
@@ -41,9 +47,10 @@ int main (int argc, char** argv)
     directory.createDirectory();
 
     // Real states: normalised values of length, mix, tone, quality, type.
-    const float settings[][5] = {
+    const float settings[][parameterCount] = {
         { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f },
-        { 0.25f, 0.8f, 0.44f, 0.0f, 18.0f / 37.0f }, { 0.9f, 0.1f, 0.56f, 1.0f, 37.0f / 37.0f }, { 0.013f, 0.333f, 0.999f, 0.5f, 5.0f / 37.0f },
+        { 0.25f, 0.8f, 0.44f, 0.0f, normalisedType (19) }, { 0.9f, 0.1f, 0.56f, 1.0f, normalisedType (impulseResponseCount) },
+        { 0.013f, 0.333f, 0.999f, 0.5f, normalisedType (6) },
     };
 
     juce::MemoryBlock lastState;
@@ -52,7 +59,7 @@ int main (int argc, char** argv)
     for (const auto& values : settings)
     {
         auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < parameterCount; ++i)
             processor->getParameters()[i]->setValueNotifyingHost (values[i]);
         processor->getStateInformation (lastState);
         write (directory, "saved-" + juce::String (count++), lastState);
@@ -82,13 +89,13 @@ int main (int argc, char** argv)
                                  { "quality", "-7" }, { "mix", "2.5" }, { "length", "" }, { "tone", "0x1p-3" } };
     for (const auto& [id, text] : awkward)
     {
-        juce::XmlElement xml ("EMBERHOLLOWSETTINGS");
+        juce::XmlElement xml (savedStateTag);
         xml.setAttribute ("length", 0.3);
         xml.setAttribute (juce::Identifier (id), juce::String (text));
         write (directory, juce::String ("attribute-") + id + "-" + juce::String (text).retainCharacters ("0123456789abcdefinx-+.e"), wrap (xml));
     }
 
-    juce::XmlElement lowerCase ("emberhollowsettings");
+    juce::XmlElement lowerCase (juce::String (savedStateTag).toLowerCase());
     lowerCase.setAttribute ("mix", 0.25);
     write (directory, "tag-lower-case", wrap (lowerCase));
 
@@ -96,11 +103,11 @@ int main (int argc, char** argv)
     foreign.setAttribute ("mix", 0.25);
     write (directory, "tag-foreign", wrap (foreign));
 
-    juce::XmlElement nested ("EMBERHOLLOWSETTINGS");
-    nested.createNewChildElement ("EMBERHOLLOWSETTINGS")->setAttribute ("type", 0.5);
+    juce::XmlElement nested (savedStateTag);
+    nested.createNewChildElement (savedStateTag)->setAttribute ("type", 0.5);
     write (directory, "nested", wrap (nested));
 
-    const juce::String plainText ("<EMBERHOLLOWSETTINGS mix=\"0.75\"/>");
+    const auto plainText = juce::String ("<") + savedStateTag + " mix=\"0.75\"/>";
     write (directory, "xml-without-header", plainText.toRawUTF8(), plainText.getNumBytesAsUTF8());
 
     std::cout << "wrote " << directory.getNumberOfChildFiles (juce::File::findFiles) << " seeds to " << directory.getFullPathName() << "\n";

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "tests/support/ParameterAccess.h"
+
 namespace
 {
 struct ToolRun
@@ -210,8 +212,8 @@ TEST_F (RenderToolTest, SavedStateRendersTheSameAsTheOptionsThatMadeIt)
     EXPECT_EQ (lineStarting (overridden.output, "settings:"), expected.replace ("mix 0.30", "mix 1.00"));
 
     // The plug-in's own settings block, as a host stores it, is accepted too.
-    juce::XmlElement settings ("EMBERHOLLOWSETTINGS");
-    settings.setAttribute ("type", 11.0 / 37.0);
+    juce::XmlElement settings (savedStateTag);
+    settings.setAttribute ("type", normalisedValue (ReverbParameter::type, 12));
     settings.setAttribute ("quality", 1.0);
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (settings, block);
@@ -300,8 +302,8 @@ TEST_F (RenderToolTest, ImpulseComesOutAsThePluginGivesItInProcess)
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.channels));
         ASSERT_TRUE (plugin->setBusesLayout (layout));
         parameterNamed (*plugin, "Mix")->setValueNotifyingHost (1.0f);
-        parameterNamed (*plugin, "Quality")->setValueNotifyingHost (static_cast<float> (c.quality - 1) / 2.0f);
-        parameterNamed (*plugin, "type")->setValueNotifyingHost (static_cast<float> (c.type - 1) / 37.0f);
+        parameteraccess::setValue (*plugin, ReverbParameter::quality, c.quality);
+        parameteraccess::setValue (*plugin, ReverbParameter::type, c.type);
         plugin->releaseResources();
         plugin->setRateAndBufferSizeDetails (c.rate, 512);
         plugin->prepareToPlay (c.rate, 512);
@@ -380,9 +382,9 @@ TEST_F (RenderToolTest, ListShowsEveryResponseWithItsGroup)
     const auto run = runTool ({ "--list" });
     ASSERT_EQ (run.exitCode, 0);
     const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
-    ASSERT_EQ (lines.size(), 38);
+    ASSERT_EQ (lines.size(), impulseResponseCount);
     EXPECT_EQ (lines[0].trim(), "1  70's Spring");
     EXPECT_TRUE (lines[10].contains ("MME-II (Brilliance 0)") && lines[10].endsWith ("Master MME-II"));
     EXPECT_TRUE (lines[21].contains ("22  Mode 05 ") && lines[21].endsWith ("Yolande YE701 Space Echo"));
-    EXPECT_EQ (lines[37].trim(), "38  Vintage Spring type 2");
+    EXPECT_EQ (lines[impulseResponseCount - 1].trim(), "38  Vintage Spring type 2");
 }

@@ -1,6 +1,7 @@
 // Loads a VST3 module through JUCE's hosting and prints what a host sees:
 // identity, channel layouts and parameters with their ranges and texts.
 #include "PluginLoader.h"
+#include "plugin/ParameterTable.h"
 
 #include <iostream>
 
@@ -87,11 +88,11 @@ int main (int argc, char** argv)
 
     if (plugin->getName() == "EmberHollow")
     {
-        auto* type = plugin->getParameters()[4];
+        auto* type = plugin->getParameters()[indexOf (ReverbParameter::type)];
         std::cout << "\nImpulse responses (\"type\"):\n";
 
-        for (int value = 1; value <= 38; ++value)
-            std::cout << "  " << value << ": " << type->getText (static_cast<float> (value - 1) / 37.0f, 64) << "\n";
+        for (int value = 1; value <= impulseResponseCount; ++value)
+            std::cout << "  " << value << ": " << type->getText (static_cast<float> (normalisedValue (ReverbParameter::type, value)), 64) << "\n";
     }
 
     return 0;

@@ -2,24 +2,19 @@
 
 #include "PluginLoader.h"
 #include "Vst3HostState.h"
-#include "engine/ImpulseNames.h"
 
 namespace
 {
-enum Index { lengthIndex, mixIndex, toneIndex, qualityIndex, typeIndex };
-constexpr const char* parameterNames[] = { "length", "mix", "tone", "quality", "type" };
-constexpr const char* settingsTag = "EMBERHOLLOWSETTINGS";
-
 bool isSettingsBlock (const juce::MemoryBlock& block)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-    return xml != nullptr && xml->hasTagName (settingsTag);
+    return xml != nullptr && xml->hasTagName (savedStateTag);
 }
 } // namespace
 
 juce::String ReverbSettings::describe() const
 {
-    return "type " + juce::String (type) + " \"" + juce::String (impulseResponseNames[type - 1]) + "\", length "
+    return "type " + juce::String (type) + " \"" + juce::String (impulseResponseNameOf (type)) + "\", length "
          + juce::String (length, 2) + " (" + juce::String (lengthSeconds(), 2) + " s), mix " + juce::String (mix, 2)
          + ", tone " + juce::String (tone, 2) + ", quality " + qualityName (quality);
 }
@@ -41,13 +36,13 @@ std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, doub
     std::unique_ptr<HostedReverb> reverb (new HostedReverb (std::move (instance), sampleRate, channels, blockSize));
 
     for (auto* parameter : reverb->plugin->getParameters())
-        for (int k = 0; k < 5; ++k)
-            if (parameter->getName (64).equalsIgnoreCase (parameterNames[k]))
-                reverb->parameters[k] = parameter;
+        for (const auto& declaration : parameterTable)
+            if (parameter->getName (64) == declaration.name)
+                reverb->parameters[(size_t) indexOf (declaration.parameter)] = parameter;
 
-    for (int k = 0; k < 5; ++k)
-        if (reverb->parameters[k] == nullptr)
-            return error = bundle.getFullPathName() + " is not EmberHollow: it has no \"" + parameterNames[k] + "\" parameter", nullptr;
+    for (const auto& declaration : parameterTable)
+        if (reverb->parameters[(size_t) indexOf (declaration.parameter)] == nullptr)
+            return error = bundle.getFullPathName() + " is not EmberHollow: it has no \"" + declaration.name + "\" parameter", nullptr;
 
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
@@ -88,31 +83,33 @@ juce::MemoryBlock HostedReverb::saveState()
 void HostedReverb::applyOptions (const RenderOptions& options)
 {
     // Hosts set normalised values: each range mapped onto 0..1.
-    const auto set = [this] (Index index, double normalised)
-    { parameters[index]->setValueNotifyingHost (static_cast<float> (juce::jlimit (0.0, 1.0, normalised))); };
+    const auto set = [this] (ReverbParameter which, double value)
+    { parameter (which).setValueNotifyingHost (static_cast<float> (juce::jlimit (0.0, 1.0, normalisedValue (which, value)))); };
 
     if (options.length)
-        set (lengthIndex, (*options.length - 0.01) / 0.99);
+        set (ReverbParameter::length, *options.length);
     if (options.mix)
-        set (mixIndex, *options.mix);
+        set (ReverbParameter::mix, *options.mix);
     if (options.tone)
-        set (toneIndex, *options.tone);
+        set (ReverbParameter::tone, *options.tone);
     if (options.quality)
-        set (qualityIndex, (*options.quality - 1) / 2.0);
+        set (ReverbParameter::quality, *options.quality);
     if (options.type)
-        set (typeIndex, (*options.type - 1) / static_cast<double> (impulseResponseCount - 1));
+        set (ReverbParameter::type, *options.type);
 }
 
 ReverbSettings HostedReverb::settings() const
 {
-    const auto value = [this] (Index index) { return static_cast<double> (parameters[index]->getValue()); };
+    // Each value in its parameter's own units.
+    const auto value = [this] (ReverbParameter which)
+    { return declarationOf (which).fromNormalised (static_cast<double> (parameter (which).getValue())); };
 
     ReverbSettings s;
-    s.length = static_cast<float> (0.01 + 0.99 * value (lengthIndex));
-    s.mix = static_cast<float> (value (mixIndex));
-    s.tone = static_cast<float> (value (toneIndex));
-    s.quality = 1 + juce::roundToInt (2.0 * value (qualityIndex));
-    s.type = 1 + juce::roundToInt ((impulseResponseCount - 1) * value (typeIndex));
+    s.length = static_cast<float> (value (ReverbParameter::length));
+    s.mix = static_cast<float> (value (ReverbParameter::mix));
+    s.tone = static_cast<float> (value (ReverbParameter::tone));
+    s.quality = juce::roundToInt (value (ReverbParameter::quality));
+    s.type = juce::roundToInt (value (ReverbParameter::type));
     return s;
 }
 

@@ -4,19 +4,22 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
+
+#include "plugin/ParameterTable.h"
 
 // The five settings as the plug-in holds them.
 struct ReverbSettings
 {
     int type = 1;
-    float length = 0.5f; // share of 4 seconds
+    float length = 0.5f; // share of maxImpulseSeconds
     float mix = 0.5f;
     float tone = 0.5f;
     int quality = 2;
 
-    double lengthSeconds() const { return 4.0 * length; }
+    double lengthSeconds() const { return ::lengthSeconds (length); }
     juce::String describe() const;
 };
 
@@ -44,6 +47,8 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     double sampleRate;
     int channels, blockSize;
-    // length, mix, tone, quality, type
-    juce::AudioProcessorParameter* parameters[5] {};
+    // The module's parameters at their indices in the parameter table.
+    std::array<juce::AudioProcessorParameter*, parameterCount> parameters {};
+
+    juce::AudioProcessorParameter& parameter (ReverbParameter which) const { return *parameters[(size_t) indexOf (which)]; }
 };

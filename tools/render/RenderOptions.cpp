@@ -3,7 +3,8 @@
 #include "CommandLineReader.h"
 #include "ImpulseResponseLookup.h"
 #include "NumberText.h"
-#include "engine/ImpulseNames.h"
+#include "plugin/ImpulseResponseGroups.h"
+#include "plugin/ParameterTable.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ std::optional<float> parseLength (const juce::String& text)
     if (! value)
         return std::nullopt;
 
-    const double share = seconds ? *value / 4.0 : *value;
+    const double share = seconds ? *value / maxImpulseSeconds : *value;
     if (share < 0.01 - 1.0e-9 || share > 1.0 + 1.0e-9)
         return std::nullopt;
 
@@ -34,7 +35,7 @@ std::optional<float> parseUnit (const juce::String& text)
 
 std::optional<int> parseQuality (const juce::String& text)
 {
-    for (int q = 1; q <= 3; ++q)
+    for (int q = 1; q <= (int) std::size (qualityNames); ++q)
         if (text.trim().equalsIgnoreCase (qualityName (q)) || text.trim() == juce::String (q))
             return q;
 
@@ -44,20 +45,7 @@ std::optional<int> parseQuality (const juce::String& text)
 
 juce::String qualityName (int quality)
 {
-    return quality == 1 ? "Low" : quality == 2 ? "Mid" : "High";
-}
-
-juce::String impulseResponseGroup (int type)
-{
-    const juce::String name (impulseResponseNames[type - 1]);
-
-    if (name.contains ("Mode "))
-        return "Yolande YE701 Space Echo";
-
-    if (name.contains ("MME-II"))
-        return "Master MME-II";
-
-    return {};
+    return qualityNames[juce::jlimit (1, (int) std::size (qualityNames), quality) - 1];
 }
 
 juce::String impulseResponseList()
@@ -66,8 +54,8 @@ juce::String impulseResponseList()
 
     for (int type = 1; type <= impulseResponseCount; ++type)
     {
-        const auto group = impulseResponseGroup (type);
-        text << juce::String (type).paddedLeft (' ', 3) << "  " << juce::String (impulseResponseNames[type - 1]).paddedRight (' ', 24)
+        const juce::String group (impulseResponseGroupOf (type));
+        text << juce::String (type).paddedLeft (' ', 3) << "  " << juce::String (impulseResponseNameOf (type)).paddedRight (' ', 24)
              << (group.isEmpty() ? "" : "  " + group) << "\n";
     }
 
@@ -90,14 +78,16 @@ std::optional<int> findImpulseResponse (const juce::String& text, juce::String& 
 
 juce::String usageText()
 {
+    const juce::String count (impulseResponseCount), longest (maxImpulseSeconds);
+
     return "usage: emberhollow-render [options] INPUT OUTPUT\n"
            "\n"
            "Renders INPUT (WAV, AIFF or FLAC, mono or stereo) through the EmberHollow plug-in\n"
            "into OUTPUT (WAV, same channels and sample rate).\n"
            "\n"
            "Plug-in settings:\n"
-           "  --type NUMBER|NAME    impulse response, 1 to 38 or its name (see --list)\n"
-           "  --length VALUE        0.01 to 1, the share of 4 s used; or seconds, e.g. 1.5s\n"
+           "  --type NUMBER|NAME    impulse response, 1 to " + count + " or its name (see --list)\n"
+           "  --length VALUE        0.01 to 1, the share of " + longest + " s used; or seconds, e.g. 1.5s\n"
            "  --mix VALUE           wet share, 0 to 1\n"
            "  --tone VALUE          0 to 1: darker below 0.45, brighter above 0.55\n"
            "  --quality low|mid|high\n"
@@ -144,7 +134,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         else if (argument == "--length")
         {
             if (const auto value = commandLine.value(); value && ! (options.length = parseLength (*value)))
-                commandLine.failOutOfRange ("give 0.01 to 1 (a share of 4 s) or seconds from 0.04s to 4s");
+                commandLine.failOutOfRange ("give 0.01 to 1 (a share of " + juce::String (maxImpulseSeconds) + " s) or seconds from "
+                                            + juce::String (lengthSeconds (declarationOf (ReverbParameter::length).minimum)) + "s to "
+                                            + juce::String (maxImpulseSeconds) + "s");
         }
         else if (argument == "--mix" || argument == "--tone")
         {

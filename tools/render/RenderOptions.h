@@ -11,8 +11,8 @@ struct RenderOptions
 
     // Plug-in settings given on the command line; unset ones keep the value
     // from --state, or the plug-in's default.
-    std::optional<int> type;      // 1..38
-    std::optional<float> length;  // 0.01..1, a share of 4 seconds
+    std::optional<int> type;      // 1..impulseResponseCount
+    std::optional<float> length;  // 0.01..1, a share of maxImpulseSeconds
     std::optional<float> mix;     // 0..1
     std::optional<float> tone;    // 0..1
     std::optional<int> quality;   // 1 Low, 2 Mid, 3 High
@@ -40,9 +40,6 @@ juce::String usageText();
 
 // "NUMBER  NAME  GROUP" lines for every impulse response.
 juce::String impulseResponseList();
-
-// Group of a type in the plug-in's menu, or an empty string for a plain entry.
-juce::String impulseResponseGroup (int type);
 
 // A type from its number or its display name (any letter case). On a mismatch
 // returns nothing and describes the closest names in error.

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/ImpulseNames.h"
+#include "engine/ImpulsePreparation.h"
+
+// The plug-in's parameters, declared once. The processor builds its parameters
+// from this table; the editor, the tools and the tests find here which index a
+// parameter has, its range and how hosts map it onto 0..1. IDs, names, ranges,
+// steps and defaults are what hosts and saved projects know the plug-in by:
+// changing any of them breaks sessions that use it.
+
+// The parameters in the order the processor adds them: hosts see them at
+// these indices, and a saved state lists them in this order.
+enum class ReverbParameter { length, mix, tone, quality, type };
+
+inline constexpr int parameterCount = 5;
+
+// The version hint every parameter ID carries (VST3 and AU ask for one).
+inline constexpr int parameterVersionHint = 1;
+
+// The element a saved state is: one attribute per parameter ID, holding the
+// parameter's 0..1 value.
+inline constexpr const char* savedStateTag = "EMBERHOLLOWSETTINGS";
+
+// What the menus of the editor and the render tool call the qualities 1..3;
+// hosts show the number itself.
+inline constexpr const char* qualityNames[] = { "Low", "Mid", "High" };
+
+// The display name of impulse response `type` (1..impulseResponseCount), or
+// an empty text for any other value.
+constexpr const char* impulseResponseNameOf (int type) noexcept
+{
+    return type >= 1 && type <= impulseResponseCount ? impulseResponseNames[type - 1] : "";
+}
+
+struct ParameterDeclaration
+{
+    ReverbParameter parameter;
+    const char* id;
+    const char* name;
+    double minimum, maximum, step, defaultValue; // in the parameter's own units
+    bool stepped;                                // whole numbers that hosts step through
+    const char* (*valueText) (int value) noexcept; // a stepped value's text for hosts; nullptr: the number
+
+    // Hosts set and store every parameter mapped linearly onto 0..1.
+    constexpr double toNormalised (double value) const { return (value - minimum) / (maximum - minimum); }
+    constexpr double fromNormalised (double normalised) const { return minimum + normalised * (maximum - minimum); }
+};
+
+inline constexpr ParameterDeclaration parameterTable[parameterCount] = {
+    // A share of maxImpulseSeconds.
+    { ReverbParameter::length, "length", "Length", 0.01, 1.0, 0.01, 0.5, false, nullptr },
+    { ReverbParameter::mix, "mix", "Mix", 0.0, 1.0, 0.01, 0.5, false, nullptr },
+    // "tone" and "type" are lower case as they have always been: hosts show these
+    // names and saved projects carry them, so they stay exactly so.
+    { ReverbParameter::tone, "tone", "tone", 0.0, 1.0, 0.01, 0.5, false, nullptr },
+    { ReverbParameter::quality, "quality", "Quality", 1.0, 3.0, 1.0, 2.0, true, nullptr },
+    { ReverbParameter::type, "type", "type", 1.0, impulseResponseCount, 1.0, 1.0, true, impulseResponseNameOf },
+};
+
+constexpr int indexOf (ReverbParameter parameter) noexcept { return static_cast<int> (parameter); }
+
+constexpr const ParameterDeclaration& declarationOf (ReverbParameter parameter) noexcept
+{
+    return parameterTable[indexOf (parameter)];
+}
+
+// The 0..1 value a host sets for `value` in the parameter's own units.
+constexpr double normalisedValue (ReverbParameter parameter, double value) noexcept
+{
+    return declarationOf (parameter).toNormalised (value);
+}
+
+// Seconds of response that a "length" value keeps at most.
+constexpr double lengthSeconds (double length) noexcept { return maxImpulseSeconds * length; }
+
+static_assert ([] {
+    for (int k = 0; k < parameterCount; ++k)
+        if (indexOf (parameterTable[k].parameter) != k)
+            return false;
+    return true;
+}(), "every declaration stands at its parameter's index");
