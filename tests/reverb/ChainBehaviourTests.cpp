@@ -19,7 +19,7 @@ bool allFinite (const std::vector<float>& x)
 TEST (ChainMix, ZeroIsTheDryInputAndOneTheWetAlone)
 {
     const auto input = noiseInput (2, 20000, 7);
-    ReverbSettings s;
+    RigSetup s;
     s.ins = s.outs = 2;
     s.quality = 2;
 
@@ -60,7 +60,7 @@ TEST (ChainTone, LowAndHighPassFollowTheirCutoffs)
     {
         for (double fr : { c.cutoff / 4, c.cutoff, c.cutoff * 4 })
         {
-            ReverbSettings s;
+            RigSetup s;
             s.length = 0.01f; // a short response settles quickly
             const auto input = sineInput (1, 88200, 44100, fr);
 
@@ -85,7 +85,7 @@ TEST (ChainTone, LowAndHighPassFollowTheirCutoffs)
 TEST (ChainLayouts, MonoToStereoCopiesAndStereoToMonoAverages)
 {
     const auto input = noiseInput (2, 16384, 3);
-    ReverbSettings s;
+    RigSetup s;
     s.quality = 1;
 
     s.ins = 1;
@@ -106,7 +106,7 @@ TEST (ChainLayouts, MonoToStereoCopiesAndStereoToMonoAverages)
 TEST (ChainRates, UnsupportedRatePassesThroughDry)
 {
     const auto input = noiseInput (1, 8000, 11);
-    ReverbSettings s;
+    RigSetup s;
     s.rate = 32000;
     s.outs = 2;
     const auto output = ReverbRig (s).render (input);
@@ -130,7 +130,7 @@ TEST (ChainBlocks, AnySplitOfTheStreamGivesTheSameOutput)
         {
             for (int channels : { 1, 2 })
             {
-                ReverbSettings s;
+                RigSetup s;
                 s.rate = rate;
                 s.quality = quality;
                 s.type = 7;
@@ -161,7 +161,7 @@ TEST (ChainBlocks, AnySplitOfTheStreamGivesTheSameOutput)
 
 TEST (ChainBlocks, TheTailRingsOnAcrossBlockSizeChanges)
 {
-    ReverbSettings s;
+    RigSetup s;
     s.ins = s.outs = 2;
     s.block = 512;
     s.length = 1.0f;
@@ -177,7 +177,7 @@ TEST (ChainBlocks, TheTailRingsOnAcrossBlockSizeChanges)
 
 TEST (ChainReload, ChannelChangesBuildForTheNewLayout)
 {
-    ReverbSettings s;
+    RigSetup s;
     s.ins = s.outs = 2;
     ReverbRig rig (s);
     ASSERT_EQ (rig.processor().getEngineStatus().settings.channels, 2);
@@ -193,7 +193,7 @@ TEST (ChainReload, ChannelChangesBuildForTheNewLayout)
 
 TEST (ChainReload, LengthDeadBandKeepsTheEngineAndTail)
 {
-    ReverbSettings s;
+    RigSetup s;
     s.type = 1; // long enough that every length setting here cuts it
     s.length = 0.5f;
     ReverbRig rig (s);
@@ -219,7 +219,7 @@ TEST (ChainBlocks, LongAndOddBlocksStayFinite)
 {
     for (auto [rate, block] : { std::pair { 44100.0, 10007 }, { 192000.0, 3 }, { 96000.0, 1 }, { 192000.0, 8193 }, { 48000.0, 65536 } })
     {
-        ReverbSettings odd;
+        RigSetup odd;
         odd.rate = rate;
         odd.block = block;
         odd.quality = 1;
@@ -232,7 +232,7 @@ TEST (ChainBlocks, LongAndOddBlocksStayFinite)
 
 TEST (ChainRobustness, NonFiniteInputDoesNotPoisonTheReverb)
 {
-    ReverbSettings s;
+    RigSetup s;
     s.rate = 96000;
     s.quality = 1;
     s.length = 0.1f;
@@ -255,7 +255,7 @@ TEST (ChainRobustness, NonFiniteInputDoesNotPoisonTheReverb)
 
 TEST (ChainRobustness, EmptyBlocksChangeNothing)
 {
-    ReverbSettings s;
+    RigSetup s;
     ReverbRig rig (s);
     rig.render (impulseInput (1, 2048));
     auto& p = rig.processor();
@@ -271,7 +271,7 @@ TEST (ChainSilence, LongSilenceIsSkippedAndTheReverbResumesUnchanged)
 {
     // 0.2 s of sound, 2 s of digital silence (far past the 0.4 s response and
     // the filters' ring-out), then sound again.
-    ReverbSettings s;
+    RigSetup s;
     s.length = 0.1f;
     s.block = 256;
     const int sound = 8820, silence = 88200;
@@ -302,7 +302,7 @@ TEST (ChainTone, SwitchesAndRetuningDoNotClick)
 {
     // A low sine through the wet path: any jump of the tone filters shows as a
     // step larger than the sine's own from one sample to the next.
-    ReverbSettings s;
+    RigSetup s;
     s.length = 0.05f;
     s.quality = 3;
     const auto input = sineInput (1, 44100, 44100, 150.0, 0.5f);

@@ -1,24 +1,19 @@
 #include "ReverbRig.h"
 #include "SpectralTools.h"
 
-#include "engine/ImpulseLibrary.h"
+#include "engine/ImpulsePreparation.h"
 #include "engine/RateFactors.h"
 
 namespace
 {
 // The stored response cut to the length setting and faded, at its own rate:
-// what the wet path should reproduce, band-limited and delayed.
+// what the wet path should reproduce, band-limited and delayed. At High
+// quality it is the response as prepared for the engine, whose cut and fade
+// the impulse-preparation tests check against figures worked out by hand.
 spectral::Signal expectedResponse (int setRate, int type, float length)
 {
-    const auto stored = findImpulse (setRate, type);
-    const float keep = (length * 4.0f) * static_cast<float> (setRate);
-    const int kept = std::min (stored.length, static_cast<int> (keep));
-    spectral::Signal r (static_cast<size_t> (kept));
-
-    for (int i = 0; i < kept; ++i)
-        r[static_cast<size_t> (i)] = stored.samples[i] * (static_cast<float> (stored.length) <= keep ? 1.0 : 1.0 - i / static_cast<double> (keep));
-
-    return r;
+    const auto prepared = prepareImpulse (setRate, 3, type, length);
+    return { prepared.samples.begin(), prepared.samples.end() };
 }
 
 struct ResponseCase
@@ -42,7 +37,7 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, quality " << c.quality);
-        ReverbSettings s;
+        RigSetup s;
         s.rate = c.rate;
         s.quality = c.quality;
         s.type = type;
@@ -62,6 +57,7 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
             wet.push_back (output[i] * F);
 
         const auto expected = expectedResponse (setRate, type, length);
+        ASSERT_EQ (expected.size(), static_cast<size_t> (setRate * 4 / 5)) << "0.8 s of number 2";
 
         // The band every configuration passes flat (the converters' pass band).
         const double passBand = (f == 1 ? 0.4 : 0.36 / f) * setRate;

@@ -3,7 +3,7 @@
 #include "tests/support/ParameterAccess.h"
 #include "tests/support/TestSignals.h"
 
-ReverbRig::ReverbRig (const ReverbSettings& s) : settings (s)
+ReverbRig::ReverbRig (const RigSetup& s) : settings (s)
 {
     // Offline, as a render would run: a change reaches the audio path at the
     // next block, so what each test hears does not depend on the worker's timing.

@@ -9,7 +9,9 @@
 
 using Channels = std::vector<std::vector<float>>;
 
-struct ReverbSettings
+// How a rig sets its processor up: the host's rate, block size and channels,
+// and the parameters in their own units.
+struct RigSetup
 {
     double rate = 44100.0;
     int block = 512;
@@ -27,7 +29,7 @@ struct ReverbSettings
 class ReverbRig
 {
 public:
-    explicit ReverbRig (const ReverbSettings& settings);
+    explicit ReverbRig (const RigSetup& settings);
 
     // Sets a parameter in its own units through the host-notifying path.
     void set (const char* id, float value);
@@ -41,7 +43,7 @@ public:
     // Stages the processor's worker built since the rig was set up.
     int buildsSinceStart() const { return plugin->getEngineStatus().buildCount - buildsAtStart; }
 
-    ReverbSettings settings;
+    RigSetup settings;
 
 private:
     int buildsAtStart = 0;
