@@ -38,7 +38,7 @@ juce::Image backgroundScaledToCanvas()
 
 struct Caption
 {
-    const char* text;
+    juce::String text;
     juce::Rectangle<int> box;
     juce::Justification justification;
 };
@@ -48,10 +48,10 @@ const Caption knobCaptions[] = {
     { "dry", { 295, 290, 100, 20 }, juce::Justification::topRight },
     { "wet", { 425, 290, 100, 20 }, juce::Justification::topLeft },
     { "0s", { 195, 290, 100, 20 }, juce::Justification::topRight },
-    { "4s", { 325, 290, 100, 20 }, juce::Justification::topLeft },
+    { juce::String (maxImpulseSeconds) + "s", { 325, 290, 100, 20 }, juce::Justification::topLeft },
     { "dark", { 245, 180, 100, 20 }, juce::Justification::topRight },
     { "bright", { 375, 180, 100, 20 }, juce::Justification::topLeft },
-    { "2s", { 260, 199, 100, 20 }, juce::Justification::centredTop },
+    { juce::String (maxImpulseSeconds / 2) + "s", { 260, 199, 100, 20 }, juce::Justification::centredTop },
     { "50%", { 360, 199, 100, 20 }, juce::Justification::centredTop },
 };
 
@@ -386,7 +386,7 @@ void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
                 readout = knobReadoutText (title.parameter, parameter->get());
 
         const auto& caption = title.caption;
-        g.drawFittedText (readout.isNotEmpty() ? readout : juce::String (caption.text), caption.box, caption.justification, 1, 0.0f);
+        g.drawFittedText (readout.isNotEmpty() ? readout : caption.text, caption.box, caption.justification, 1, 0.0f);
     }
 }
 
