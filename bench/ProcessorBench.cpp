@@ -18,7 +18,7 @@
 
 #include "engine/ImpulsePreparation.h"
 #include "plugin/PluginProcessor.h"
-#include "tests/support/ParameterAccess.h"
+#include "tools/common/ParameterAccess.h"
 #include "ZitaReference.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "plugin/PluginProcessor.h"
-#include "tests/support/ParameterAccess.h"
+#include "tools/common/ParameterAccess.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/ToneLaw.h"
-#include "tests/support/ParameterAccess.h"
+#include "tools/common/ParameterAccess.h"
 
 namespace
 {

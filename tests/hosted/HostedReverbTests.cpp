@@ -1,5 +1,5 @@
 #include "HostedFixture.h"
-#include "tests/support/ParameterAccess.h"
+#include "tools/common/ParameterAccess.h"
 #include "tests/support/TestSignals.h"
 
 #include <cmath>

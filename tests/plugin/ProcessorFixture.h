@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "plugin/PluginProcessor.h"
-#include "tests/support/ParameterAccess.h"
+#include "tools/common/ParameterAccess.h"
 
 // Stage settings as failures print them.
 inline void PrintTo (const ConvolutionStage::Settings& s, std::ostream* out)

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tests/support/ParameterAccess.h"
+#include "tools/common/ParameterAccess.h"
 
 namespace sweep
 {

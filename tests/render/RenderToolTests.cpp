@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "tests/support/ParameterAccess.h"
+#include "tools/common/ParameterAccess.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "ReverbRig.h"
 
-#include "tests/support/ParameterAccess.h"
+#include "tools/common/ParameterAccess.h"
 #include "tests/support/TestSignals.h"
 
 ReverbRig::ReverbRig (const RigSetup& s) : settings (s)
