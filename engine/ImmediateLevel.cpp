@@ -7,12 +7,7 @@
 
 void ImmediateLevel::prepare (const ConvolutionResponse& response, size_t levelIndex)
 {
-    const auto& shape = response.getLayout().levels[levelIndex];
-    fft = &response.getFft (levelIndex);
-    partitionSpectra = response.getPartitionSpectra (levelIndex);
-    partitionSize = shape.partitionSize;
-    count = shape.count;
-    stride = ConvolutionResponse::spectrumStride (partitionSize);
+    bind (response, levelIndex);
 
     const auto q = static_cast<size_t> (partitionSize);
     const auto spectrumFloats = 2 * static_cast<size_t> (stride);

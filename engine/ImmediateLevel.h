@@ -5,6 +5,7 @@
 
 #include "engine/AlignedFloats.h"
 #include "engine/ConvolutionResponse.h"
+#include "engine/LevelSpectra.h"
 
 // The level of a ConvolutionResponse that starts at tap 0: uniform partitions
 // of Q samples, overlap-save with 2Q-point transforms and a frequency-domain
@@ -21,7 +22,7 @@
 // samples, dearer per sample for much shorter ones.
 //
 // prepare() allocates; everything else is real-time safe.
-class ImmediateLevel
+class ImmediateLevel : private LevelSpectra
 {
 public:
     // Throws std::bad_alloc.
@@ -45,11 +46,6 @@ public:
 private:
     void sumOlderBlocks() noexcept;
 
-    const RealFft* fft = nullptr;
-    const float* partitionSpectra = nullptr;
-    int partitionSize = 0;
-    int count = 0;
-    int stride = 0;
 
     AlignedFloats frameCopy;      // 2Q input samples, zeros after those that arrived
     AlignedFloats inputSpectra;   // delay line: `count` spectra, newest at newestSlot

@@ -25,13 +25,8 @@ int64_t nextPowerOfTwo (int64_t value)
 
 void PartitionLevel::prepare (const ConvolutionResponse& response, size_t levelIndex)
 {
-    const auto& shape = response.getLayout().levels[levelIndex];
-    fft = &response.getFft (levelIndex);
-    partitionSpectra = response.getPartitionSpectra (levelIndex);
-    partitionSize = shape.partitionSize;
-    offset = shape.offset;
-    count = shape.count;
-    stride = ConvolutionResponse::spectrumStride (partitionSize);
+    bind (response, levelIndex);
+    offset = response.getLayout().levels[levelIndex].offset;
 
     partitionsPerGroup = std::max (1, binsPerStage / (partitionSize + 1));
     const int groups = (count + partitionsPerGroup - 1) / partitionsPerGroup;

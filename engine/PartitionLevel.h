@@ -5,6 +5,7 @@
 
 #include "engine/AlignedFloats.h"
 #include "engine/ConvolutionResponse.h"
+#include "engine/LevelSpectra.h"
 
 // The streaming state of one level of a ConvolutionResponse: uniform
 // partitions of P samples, overlap-save with 2P-point transforms and a
@@ -18,7 +19,7 @@
 // on when they run, so the output does not depend on how calls cut the stream.
 //
 // prepare() allocates; everything else is real-time safe.
-class PartitionLevel
+class PartitionLevel : private LevelSpectra
 {
 public:
     // Throws std::bad_alloc.
@@ -49,12 +50,7 @@ private:
     void accumulateGroup (int group) noexcept;
     void writeOutput() noexcept;
 
-    const RealFft* fft = nullptr;
-    const float* partitionSpectra = nullptr;
-    int partitionSize = 0;
     int offset = 0;
-    int count = 0;
-    int stride = 0;
     int partitionsPerGroup = 1;
     int numStages = 0;
     int slack = 0;
