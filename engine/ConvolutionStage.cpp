@@ -18,8 +18,8 @@ bool ConvolutionStage::Settings::operator== (const Settings& other) const noexce
         && length == other.length && channels == other.channels && maximumBlockSize == other.maximumBlockSize;
 }
 
-ConvolutionStage::ConvolutionStage (const Settings& s)
-    : settings (s), factor (qualityFactorFor (s.quality))
+ConvolutionStage::ConvolutionStage (const Settings& s, unsigned request)
+    : settings (s), requestNumber (request), factor (qualityFactorFor (s.quality))
 {
     const auto impulse = prepareImpulse (settings.setRate, settings.quality, settings.type, settings.length);
     impulseLength = static_cast<int> (impulse.samples.size());

@@ -34,7 +34,8 @@ public:
         bool operator!= (const Settings& other) const noexcept { return ! (*this == other); }
     };
 
-    explicit ConvolutionStage (const Settings& settings);
+    // requestNumber: which request to the loader the stage answers (0 for none).
+    explicit ConvolutionStage (const Settings& settings, unsigned requestNumber = 0);
 
     // In place: count samples (at most maximumBlockSize) of `channel` at the set
     // rate become the convolved signal at the same rate. A channel the stage was
@@ -49,6 +50,7 @@ public:
     bool isSilent() const noexcept;
 
     const Settings& getSettings() const noexcept { return settings; }
+    unsigned getRequestNumber() const noexcept { return requestNumber; }
     int getImpulseLength() const noexcept { return impulseLength; }
     // Seconds from an input sample to the end of its response, filters included.
     double getResponseSeconds() const noexcept;
@@ -66,6 +68,7 @@ private:
     };
 
     Settings settings;
+    unsigned requestNumber = 0;
     int factor = 1;
     int impulseLength = 0;
     std::array<std::unique_ptr<Channel>, maxChannels> channels;

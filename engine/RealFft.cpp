@@ -2,6 +2,8 @@
 
 #include <fftw3.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -19,6 +21,24 @@ std::mutex& plannerLock()
 }
 
 fftwf_plan asPlan (void* plan) noexcept { return static_cast<fftwf_plan> (plan); }
+
+// FFTW's planner keeps tables it made for the process's lifetime, reachable
+// only from its own globals. When a host unloads this module and nothing else
+// holds FFTW, the library would go with it and those tables would be lost
+// (leak checkers report them). Marking it never to be unloaded keeps them with
+// the library, which other plug-ins in the host may share anyway; calling
+// fftwf_cleanup instead would break the plans of any other FFTW user.
+void keepFftwLoaded() noexcept
+{
+    static const bool kept = []
+    {
+        Dl_info info {};
+        if (dladdr (reinterpret_cast<void*> (&fftwf_execute_dft), &info) == 0 || info.dli_fname == nullptr)
+            return false;
+        return dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    static_cast<void> (kept);
+}
 } // namespace
 
 RealFft::RealFft (int sizeToUse) : size (sizeToUse)
@@ -44,6 +64,7 @@ RealFft::RealFft (int sizeToUse) : size (sizeToUse)
     const unsigned flags = FFTW_ESTIMATE;
 
     const std::lock_guard<std::mutex> guard (plannerLock());
+    keepFftwLoaded();
     forwardPlan = fftwf_plan_dft_1d (half, complexTime, complexSpectrum, FFTW_FORWARD, flags);
     inversePlan = fftwf_plan_dft_1d (half, complexSpectrum, complexTime, FFTW_BACKWARD, flags | FFTW_DESTROY_INPUT);
     if (forwardPlan == nullptr || inversePlan == nullptr)

@@ -270,6 +270,9 @@ void ReverbChain::skipChunk (int numSamples) noexcept
     for (auto& f : fading)
         if (f.stage != nullptr)
             f.stage->skip (setRateCount);
+
+    // Unheard fades still end on time, so a waiting stage is not held back.
+    advanceFades (setRateCount);
 }
 
 std::size_t ReverbChain::getMemoryBytes() const noexcept

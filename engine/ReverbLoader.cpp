@@ -52,8 +52,9 @@ void ReverbLoader::waitUntilBuilt()
     builtChanged.wait (lock, [this] { return ! isBehind() || quit.load(); });
 }
 
-void ReverbLoader::discardBuilt() noexcept
+void ReverbLoader::supersede() noexcept
 {
+    answered.store (requested.load());
     delete ready.exchange (nullptr);
 }
 
@@ -63,12 +64,12 @@ void ReverbLoader::freeRetired() noexcept
         delete slot.exchange (nullptr);
 }
 
-std::unique_ptr<ConvolutionStage> ReverbLoader::build (const ConvolutionStage::Settings& settings) noexcept
+std::unique_ptr<ConvolutionStage> ReverbLoader::build (const ConvolutionStage::Settings& settings, unsigned requestNumber) noexcept
 {
     // Out of memory: the reverb keeps what it has rather than take the host down.
     try
     {
-        return std::make_unique<ConvolutionStage> (settings);
+        return std::make_unique<ConvolutionStage> (settings, requestNumber);
     }
     catch (const std::exception&)
     {
@@ -87,7 +88,7 @@ void ReverbLoader::run()
         while (! quit.load() && isBehind())
         {
             const unsigned generation = requested.load();
-            auto stage = build (source());
+            auto stage = build (source(), generation);
             ++buildCount;
 
             // A stage nobody took in the meantime is out of date: replace it.

@@ -58,9 +58,9 @@ void EmberHollowReverbAudioProcessor::prepareChain (double sampleRate, int maxim
     mixValue.reset (sampleRate > 0.0 ? sampleRate : 44100.0, mixRampSeconds);
     mixValue.setCurrentAndTargetValue (mixParameter->get());
 
-    // A build still running for the previous configuration is rejected when it
-    // arrives (its rate or block no longer match); this one replaces it now.
-    loader.discardBuilt();
+    // This build answers every request so far; one still running on the worker
+    // is rejected when it arrives.
+    loader.supersede();
     waitingStage.reset();
     auto stage = ReverbLoader::build (currentStageSettings());
     chain.install (stage);
@@ -106,14 +106,13 @@ void EmberHollowReverbAudioProcessor::collectStages() noexcept
     if (waitingStage == nullptr)
         return;
 
-    // Only a stage for what the parameters say now is worth hearing: one built
-    // for settings that moved on meanwhile (a newer build follows), for a rate
-    // or block size from before the last prepareToPlay, or a copy of the
-    // running one, goes back unheard. A useful one waits while two earlier
-    // stages are still fading out.
-    const auto wanted = currentStageSettings();
+    // A stage answering a request prepareToPlay has since answered, one for
+    // another rate or block size, or a copy of the running one goes back
+    // unheard. A useful one waits while two earlier stages are still fading out.
+    const auto& built = waitingStage->getSettings();
     const auto* running = chain.getStage();
-    const bool useful = waitingStage->getSettings() == wanted && (running == nullptr || running->getSettings() != wanted);
+    const bool fitsChain = built.setRate == chain.getSetRate() && built.maximumBlockSize == chain.getMaximumSetRateBlock();
+    const bool useful = loader.isCurrent (*waitingStage) && fitsChain && (running == nullptr || running->getSettings() != built);
 
     if (! useful)
         retire (std::move (waitingStage));

@@ -110,9 +110,12 @@ void EmberHollowReverbAudioProcessor::applyToneLaw (float tone)
         highPassCutoffHz.store (setting.cutoffHz);
 }
 
+// Before prepareToPlay there is nothing to build for: it builds for the
+// settings it finds.
 void EmberHollowReverbAudioProcessor::requestReload()
 {
-    loader.request();
+    if (preparedSetRateBlock.load() > 0)
+        loader.request();
 }
 
 void EmberHollowReverbAudioProcessor::requestEditorLayout()

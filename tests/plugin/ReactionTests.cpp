@@ -181,11 +181,9 @@ TEST_F (ReactionTest, ARunOfChangesEndsWithTheLatestSettingsInstalled)
     }
 }
 
-// Disabled while it fails: the audio thread throws away a built stage whose
-// settings differ from the parameters, expecting a newer build to follow, but
-// a move of "length" within its dead band asks for none, so the type change is
-// never heard (nor is any build while "length" is automated slowly).
-TEST_F (ReactionTest, DISABLED_ABuildIsHeardWhenLengthMovesWithinItsDeadBandMeanwhile)
+// A build must not be held back because a setting moved meanwhile without
+// asking for one of its own (a move of "length" within its dead band).
+TEST_F (ReactionTest, ABuildIsHeardWhenLengthMovesWithinItsDeadBandMeanwhile)
 {
     // The worker builds "type" 4 from length 0.5; before the audio thread takes
     // the stage, "length" moves by less than its dead band, which asks for no
