@@ -49,8 +49,9 @@ double median (std::vector<double> values)
 struct Cost
 {
     double percentPerChannel = 0;
-    double worstCallPercent = 0;
+    double worstCallPercent = 0;  // of the mean call's period
     double percentile999 = 0;
+    double worstCallMicroseconds = 0;
 };
 
 // Times calls whose sizes cycle through `pattern`; `call (n)` processes n samples.
@@ -58,7 +59,8 @@ template <typename Call>
 Cost timeCalls (const std::vector<int>& pattern, int channels, double seconds, Call&& call)
 {
     const long total = static_cast<long> (seconds * rate);
-    std::vector<double> runs, loads;
+    std::vector<double> runs, calls;
+    long samples = 0;
 
     for (int run = 0; run < 3; ++run)
     {
@@ -70,15 +72,20 @@ Cost timeCalls (const std::vector<int>& pattern, int channels, double seconds, C
             const int n = pattern[next++ % pattern.size()];
             const double before = threadSeconds();
             call (n);
-            loads.push_back ((threadSeconds() - before) / (n / rate));
+            calls.push_back (threadSeconds() - before);
             done += n;
+            samples += n;
         }
 
         runs.push_back ((processSeconds() - start) / (static_cast<double> (total) / rate));
     }
 
-    std::sort (loads.begin(), loads.end());
-    return { 100.0 * median (runs) / channels, 100.0 * loads.back(), 100.0 * loads[loads.size() * 999 / 1000] };
+    // Against the mean call's period: for steady blocks the block period; for a
+    // pattern, a short call's own period would make a microsecond look large.
+    std::sort (calls.begin(), calls.end());
+    const double meanPeriod = static_cast<double> (samples) / static_cast<double> (calls.size()) / rate;
+    return { 100.0 * median (runs) / channels, 100.0 * calls.back() / meanPeriod, 100.0 * calls[calls.size() * 999 / 1000] / meanPeriod,
+             1.0e6 * calls.back() };
 }
 
 std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (int quality, int maximumBlock)
@@ -187,8 +194,9 @@ int main()
     };
 
     std::printf ("EmberHollow processor, stereo, 48 kHz, \"Mode 03\" at full length (3.9 s), white noise in\n");
-    std::printf ("CPU: %% of one core per channel (all threads); calls: thread CPU time as %% of the call's own block period\n\n");
-    std::printf ("%-8s %-9s %12s %14s %12s %14s\n", "quality", "blocks", "CPU %/chan", "worst call %", "99.9% call %", "zita CPU %");
+    std::printf ("CPU: %% of one core per channel (all threads); calls: thread CPU time of a call, as %% of the block period\n");
+    std::printf ("(of the mean call for the varying pattern 64, 17, 256, 1, 100, 511, 1024) and in microseconds\n\n");
+    std::printf ("%-8s %-9s %12s %14s %12s %10s %14s\n", "quality", "blocks", "CPU %/chan", "worst call %", "99.9% call %", "worst us", "zita CPU %");
 
     for (int quality : { 3, 2, 1 })
     {
@@ -202,8 +210,8 @@ int main()
                 std::snprintf (text, sizeof (text), "%.3f", measureZita (quality, pattern[0]).percentPerChannel);
                 zita = text;
             }
-            std::printf ("%-8s %-9s %12.3f %14.1f %12.1f %14s\n", names[quality], name.c_str(), cost.percentPerChannel,
-                         cost.worstCallPercent, cost.percentile999, zita.c_str());
+            std::printf ("%-8s %-9s %12.3f %14.1f %12.1f %10.0f %14s\n", names[quality], name.c_str(), cost.percentPerChannel,
+                         cost.worstCallPercent, cost.percentile999, cost.worstCallMicroseconds, zita.c_str());
         }
     }
 

@@ -10,6 +10,13 @@ namespace
 // Time the rate converters' recursive filters (quality and host-rate stages
 // together) take to ring down after a response has ended.
 constexpr double filterRingOutSeconds = 0.01;
+
+// Call size the engines' layout is planned for. Hosts often announce far
+// longer blocks than they send, and a layout for long calls makes short ones
+// dear (each call ends with a transform of the first level), where one for
+// 256 costs about the same on long calls: measured with the processor
+// benchmark's steady and varying blocks.
+constexpr int plannedCallSamples = 256;
 } // namespace
 
 bool ConvolutionStage::Settings::operator== (const Settings& other) const noexcept
@@ -33,10 +40,11 @@ ConvolutionStage::ConvolutionStage (const Settings& s, unsigned request)
         channel->down.init (RateConverter::Direction::down, factor);
         channel->up.init (RateConverter::Direction::up, factor);
         // A second channel shares the first one's response spectra.
+        const int expectedCall = std::min (maximumBlock / factor + 1, plannedCallSamples);
         if (c == 0)
-            channel->convolver.prepare (impulse.samples.data(), impulseLength, maximumBlock / factor + 1);
+            channel->convolver.prepare (impulse.samples.data(), impulseLength, expectedCall);
         else
-            channel->convolver.prepareSharing (channels[0]->convolver, maximumBlock / factor + 1);
+            channel->convolver.prepareSharing (channels[0]->convolver, expectedCall);
 
         channels[static_cast<size_t> (c)] = std::move (channel);
     }

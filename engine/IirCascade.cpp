@@ -38,15 +38,15 @@ void IirCascade::processSection (float* samples, int count, int section) noexcep
         float y = b0 * x + s1;
         if (std::fabs (static_cast<double> (y)) < silentOutputLevel)
             y = 0.0f;
-        const float nextS1 = (b1 * x + s2) - a1 * y;
-        const float nextS2 = b2 * x - a2 * y;
-        s1 = flushed (nextS1);
-        s2 = flushed (nextS2);
+        s1 = (b1 * x + s2) - a1 * y;
+        s2 = b2 * x - a2 * y;
         samples[i] = y;
     }
 
-    state[section][0] = s1;
-    state[section][1] = s2;
+    // Settled states are cleared once per call: within a call the denormal
+    // range they pass through is flushed by the processor's floating-point mode.
+    state[section][0] = flushed (s1);
+    state[section][1] = flushed (s2);
 }
 
 void IirCascade::applyGain (float* samples, int count) const noexcept
