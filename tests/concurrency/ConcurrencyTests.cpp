@@ -130,7 +130,8 @@ void setFinalSettings (juce::AudioProcessor& processor)
     setParameter (processor, "type", 12.0f);
 }
 
-// The chain runs a stage of the final settings and the tone law's cutoff for them.
+// The chain runs a stage of the final settings and the tone law's cutoff for
+// them (as far as the tone's dead band lets it move).
 void expectFinalSettingsInstalled (EmberHollowReverbAudioProcessor& processor)
 {
     const auto status = processor.getEngineStatus();
@@ -139,7 +140,9 @@ void expectFinalSettingsInstalled (EmberHollowReverbAudioProcessor& processor)
     EXPECT_EQ (status.settings.type, 12);
     EXPECT_EQ (status.settings.quality, 3);
     EXPECT_FLOAT_EQ (status.settings.length, 0.3f);
-    EXPECT_EQ (status.lowPassCutoffHz, toneSettingFor (0.2f).cutoffHz);
+    // The tone law last ran for a value within the dead band of the final 0.2.
+    EXPECT_LE (std::abs (processor.lastTone - 0.2f), 0.05f + 1e-6f);
+    EXPECT_EQ (status.lowPassCutoffHz, toneSettingFor (processor.lastTone).cutoffHz);
     EXPECT_GT (status.impulseLength, 0);
 }
 
