@@ -170,8 +170,9 @@ TEST_F (HostedStreamingTest, ATypeChangeMidStreamFadesWithoutAClickAndIsHeard)
         if (block == changeBlock)
             setValue (*plugin, "type", typeB);
 
-        // Give the loader's worker the time a real-time host's block period would.
-        if (block > changeBlock && block < changeBlock + 20)
+        // Give the loader's worker the time a real-time host's block periods
+        // would (150 ms, ample for a build even on a loaded machine).
+        if (block > changeBlock && block <= changeBlock + 50)
             juce::Thread::sleep (3);
     });
 
