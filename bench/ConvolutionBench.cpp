@@ -18,18 +18,17 @@
 #include <ctime>
 #include <memory>
 #include <random>
-#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <juce_dsp/juce_dsp.h>
-#include <zita-convolver.h>
 
 #include "engine/AlignedFloats.h"
 #include "engine/RealFft.h"
 #include "engine/StreamingConvolver.h"
 #include "engine/VectorKernels.h"
+#include "ZitaReference.h"
 
 namespace
 {
@@ -124,46 +123,18 @@ private:
     StreamingConvolver convolver;
 };
 
+// The zita-convolver baseline both benchmarks share, behind the engine interface.
 class ZitaEngine : public Engine
 {
 public:
-    ZitaEngine (std::vector<float> h, int blockSize) : b (blockSize)
-    {
-        const auto minPart = static_cast<uint32_t> (std::max (b, static_cast<int> (Convproc::MINPART)));
-        convproc.set_options (Convproc::OPT_VECTOR_MODE);
-        ok = convproc.configure (1, 1, static_cast<uint32_t> (h.size()), static_cast<uint32_t> (b), minPart, Convproc::MAXPART, 1.0f) == 0
-             && convproc.impdata_create (0, 0, 1, h.data(), 0, static_cast<int32_t> (h.size())) == 0
-             && convproc.start_process (0, SCHED_OTHER) == 0;
-        description = "parts " + std::to_string (minPart) + ".." + std::to_string (Convproc::MAXPART);
-        // Let the helper threads reach their wait points: a cycle triggered
-        // before that loses the levels' first contribution.
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
+    ZitaEngine (const std::vector<float>& h, int blockSize) : zita (h, blockSize) {}
 
-    ~ZitaEngine() override
-    {
-        convproc.stop_process();
-        while (! convproc.check_stop())
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        convproc.cleanup();
-    }
+    void process (float* block, int) override { zita.process (block); }
 
-    // Synchronous processing, as for offline rendering: the call waits for the
-    // partition levels that its helper threads compute.
-    void process (float* block, int) override
-    {
-        std::copy (block, block + b, convproc.inpdata (0));
-        convproc.process (true);
-        std::copy (convproc.outdata (0), convproc.outdata (0) + b, block);
-    }
-
-    std::string details() const override { return ok ? description : "FAILED TO START"; }
+    std::string details() const override { return zita.isRunning() ? zita.details() : "FAILED TO START"; }
 
 private:
-    Convproc convproc;
-    int b;
-    bool ok = false;
-    std::string description;
+    ZitaReference zita;
 };
 
 class JuceEngine : public Engine
