@@ -28,6 +28,7 @@
 #include "engine/RealFft.h"
 #include "engine/StreamingConvolver.h"
 #include "engine/VectorKernels.h"
+#include "tests/support/TestSignals.h"
 #include "ZitaReference.h"
 
 namespace
@@ -50,16 +51,6 @@ std::vector<float> makeImpulseResponse (int length)
         h[static_cast<size_t> (i)] = gaussian (random) * std::pow (10.0f, -3.0f * static_cast<float> (i) / static_cast<float> (length));
     h[0] = 1.0f;
     return h;
-}
-
-std::vector<float> makeWhiteNoise (size_t count)
-{
-    std::mt19937 random (5678u);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    std::vector<float> x (count);
-    for (auto& v : x)
-        v = uniform (random);
-    return x;
 }
 
 double cpuSeconds (clockid_t clock)
@@ -304,7 +295,7 @@ void compareEngines (const std::vector<std::string>& words)
         return;
 
     const auto h = makeImpulseResponse (impulseLength);
-    const auto noise = makeWhiteNoise (static_cast<size_t> (10 * sampleRate));
+    const auto noise = testsignals::noise (10 * sampleRate, 5678u, 0.5f);
     const CallPattern patterns[] = {
         { "64", { 64 } },
         { "256", { 256 } },
@@ -411,7 +402,7 @@ void compareTransforms()
         spectrum.allocate (2 * static_cast<size_t> (stride));
         sum.allocate (2 * static_cast<size_t> (stride));
         partition.allocate (2 * static_cast<size_t> (stride));
-        const auto input = makeWhiteNoise (static_cast<size_t> (2 * p));
+        const auto input = testsignals::noise (2 * p, 5678u, 0.5f);
         std::copy (input.begin(), input.end(), time.data());
         std::copy (input.begin(), input.begin() + stride, partition.data());
 
