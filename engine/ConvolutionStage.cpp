@@ -81,18 +81,8 @@ bool ConvolutionStage::isSilent() const noexcept
 {
     return std::all_of (channels.begin(), channels.end(), [] (const std::unique_ptr<Channel>& c)
     {
-        return c == nullptr || (c->down.isQuiet() && c->up.isQuiet() && (! c->convolver.isReady() || c->convolver.isSilent()));
+        return c == nullptr || (c->down.isQuiet() && c->up.isQuiet() && c->convolver.isSilent());
     });
-}
-
-bool ConvolutionStage::isReady() const noexcept
-{
-    return channels[0] != nullptr && channels[0]->convolver.isReady();
-}
-
-double ConvolutionStage::getResponseSeconds() const noexcept
-{
-    return responseSecondsFor (settings);
 }
 
 double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
@@ -106,9 +96,10 @@ std::size_t ConvolutionStage::getMemoryBytes() const noexcept
 {
     std::size_t bytes = sizeof (*this) + lowRate.size() * sizeof (float);
 
-    for (auto& c : channels)
-        if (c != nullptr)
-            bytes += sizeof (Channel) + c->convolver.getMemoryBytes();
+    // A second channel shares the first one's response: count that once.
+    for (size_t k = 0; k < channels.size(); ++k)
+        if (const auto& c = channels[k])
+            bytes += sizeof (Channel) + c->convolver.getMemoryBytes() - (k > 0 ? c->convolver.getResponseBytes() : 0);
 
     return bytes;
 }

@@ -52,12 +52,10 @@ public:
     const Settings& getSettings() const noexcept { return settings; }
     unsigned getRequestNumber() const noexcept { return requestNumber; }
     int getImpulseLength() const noexcept { return impulseLength; }
-    // Seconds from an input sample to the end of its response, filters included.
-    double getResponseSeconds() const noexcept;
     std::size_t getMemoryBytes() const noexcept;
-    bool isReady() const noexcept;
 
-    // Tail the stage will have for these settings, without building it.
+    // Seconds from an input sample to the end of its response, filters
+    // included, for a stage of these settings (without building it).
     static double responseSecondsFor (const Settings& settings) noexcept;
 
 private:

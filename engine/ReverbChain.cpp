@@ -53,15 +53,6 @@ void ReverbChain::prepare (double hostRate, int maximumBlockSize)
     silentSamplesSkipped = 0;
 }
 
-void ReverbChain::reset() noexcept
-{
-    for (auto& c : channels)
-    {
-        c.down.reset();
-        c.up.reset();
-    }
-}
-
 bool ReverbChain::install (std::unique_ptr<ConvolutionStage>& stage) noexcept
 {
     if (stage == nullptr)
@@ -135,13 +126,14 @@ void ReverbChain::process (const float* const* input, float* const* wet, int num
 
 void ReverbChain::processChunk (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept
 {
-    bool silentInput = true;
-    for (int c = 0; c < numChannels && silentInput; ++c)
-        silentInput = isAllZero (input[c], numSamples);
+    // Nothing but zeros held anywhere and silence in: the output is zeros and
+    // the work can be skipped until sound returns. (The state is checked first:
+    // it costs a few comparisons, the input a pass over every sample.)
+    bool silent = isQuiet (numChannels);
+    for (int c = 0; c < numChannels && silent; ++c)
+        silent = isAllZero (input[c], numSamples);
 
-    // Silence in, nothing but zeros held anywhere: the output is zeros and the
-    // work can be skipped until sound returns.
-    if (silentInput && isQuiet (numChannels))
+    if (silent)
     {
         for (int c = 0; c < numChannels; ++c)
             std::fill_n (wet[c], numSamples, 0.0f);

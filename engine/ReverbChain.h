@@ -37,12 +37,8 @@ public:
     // Drops every stage. At a rate the chain does not support, process() writes silence.
     void prepare (double hostRate, int maximumBlockSize);
 
-    // Clears every state (tails included), keeping the installed stage.
-    void reset() noexcept;
-
     bool isSupportedRate() const noexcept { return supported; }
     int getSetRate() const noexcept { return setRate; }
-    int getHostRateFactor() const noexcept { return hostFactor; }
     // The most set-rate samples one chunk holds: what a stage must accept per call.
     int getMaximumSetRateBlock() const noexcept { return chunkSize / hostFactor + 1; }
 
