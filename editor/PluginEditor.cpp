@@ -377,16 +377,18 @@ void EmberHollowReverbAudioProcessorEditor::repaintTitleOf (const ParameterKnob&
 
 void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
 {
+    const auto& parameters = processor.getParameters();
+
     for (const auto& title : knobTitles)
     {
-        juce::String readout;
+        auto caption = title.caption;
+        const auto index = indexOf (title.parameter);
 
-        if (auto* knob = dynamic_cast<ParameterKnob*> (parameterControls[(size_t) indexOf (title.parameter)]); knob != nullptr && knob->showsReadout())
-            if (auto* parameter = parameterOf (*knob))
-                readout = knobReadoutText (title.parameter, parameter->get());
+        if (auto* knob = dynamic_cast<ParameterKnob*> (parameterControls[(size_t) index]); knob != nullptr && knob->showsReadout())
+            if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[index]))
+                caption.text = knobReadoutText (title.parameter, parameter->get());
 
-        const auto& caption = title.caption;
-        g.drawFittedText (readout.isNotEmpty() ? readout : caption.text, caption.box, caption.justification, 1, 0.0f);
+        drawCaption (g, caption);
     }
 }
 
