@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "tools/common/ParameterAccess.h"
 
 #include <functional>
 #include <regex>
@@ -21,14 +22,6 @@ struct HostTrace : juce::AudioProcessorParameter::Listener
     juce::AudioProcessorParameter& parameter;
     std::string events;
 };
-
-juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt,
-                             juce::ModifierKeys mods, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, downAt, now, clicks, position != downAt };
-}
 
 const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 
@@ -89,25 +82,16 @@ TEST_F (EditorFixture, EveryEditorWriteLiesInsideOneChangeGesture)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (
-            [&]() -> juce::AudioProcessorParameter*
-            {
-                for (auto* p : processor->getParameters())
-                    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == c.parameterId)
-                        return p;
-                return nullptr;
-            }());
-        ASSERT_NE (parameter, nullptr);
-
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.before));
+        auto& parameter = parameteraccess::parameterWithId (*processor, c.parameterId);
+        parameteraccess::setParameter (*processor, c.parameterId, c.before);
         editor->timerCallback();
-        const auto valueBefore = parameter->getValue();
+        const auto valueBefore = parameter.getValue();
 
-        HostTrace trace (*parameter);
+        HostTrace trace (parameter);
         c.edit();
 
         EXPECT_EQ (trace.collapsed(), c.expectedTrace);
-        EXPECT_NE (parameter->getValue(), valueBefore);
+        EXPECT_NE (parameter.getValue(), valueBefore);
     }
 
     // The double-click went back to the default.
