@@ -7,6 +7,16 @@
 
 #include <memory>
 
+// A mouse event on `target` at `position`, for a press that went down at
+// `downAt` (a drag when the two differ), as the main mouse source sends it.
+inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt,
+                                    juce::ModifierKeys mods, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, downAt, now, clicks, position != downAt };
+}
+
 // A processor with its editor open, as the host would have it. The editor's own
 // timer is stopped; tests call timerCallback() to run exactly one tick.
 class EditorFixture : public ::testing::Test

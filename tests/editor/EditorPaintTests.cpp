@@ -250,13 +250,6 @@ TEST_F (EditorFixture, KnobDrawingIgnoresTheSlidersRotaryAngles)
 
 namespace
 {
-juce::MouseEvent pointerAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, position, now, 1, false };
-}
-
 // Pixels of an area that differ between two pictures.
 int countDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
@@ -280,23 +273,24 @@ TEST_F (EditorFixture, HoveredOrDraggedKnobShowsItsValueInPlaceOfItsTitle)
 
     const juce::Rectangle<int> lengthTitle (260, 305, 100, 20);
 
+    const juce::Point<float> centre (50.0f, 50.0f), outside (150.0f, 50.0f);
     auto& length = control<juce::Slider> ("length");
-    length.mouseEnter (pointerAt (length, { 50.0f, 50.0f }));
+    length.mouseEnter (mouseEvent (length, centre, centre, {}));
     const auto hovered = snapshot (*editor, 500, 430, "editor-readout-length-hovered.png");
 
     EXPECT_GT (countDiffering (plain, hovered, lengthTitle), 20) << "the title turns into \"2.4 s\"";
     EXPECT_EQ (countDiffering (plain, hovered, { 0, 0, 500, 430 }), countDiffering (plain, hovered, lengthTitle))
         << "nothing but the title changes";
 
-    length.mouseExit (pointerAt (length, { 150.0f, 50.0f }));
+    length.mouseExit (mouseEvent (length, outside, outside, {}));
     EXPECT_EQ (countDiffering (plain, render (*editor, 500, 430), { 0, 0, 500, 430 }), 0);
 
     // Dragging shows the readout too, at every scale: here the mix knob at 1.5.
     auto& mix = control<juce::Slider> ("mix");
     const auto plainLarge = render (*editor, 750, 645);
-    mix.mouseDown (pointerAt (mix, { 50.0f, 50.0f }, juce::ModifierKeys::leftButtonModifier));
+    mix.mouseDown (mouseEvent (mix, centre, centre, juce::ModifierKeys::leftButtonModifier));
     const auto dragged = snapshot (*editor, 750, 645, "editor-readout-mix-dragged-750x645.png");
-    mix.mouseUp (pointerAt (mix, { 50.0f, 50.0f }));
+    mix.mouseUp (mouseEvent (mix, centre, centre, {}));
 
     const auto mixTitleLarge = juce::Rectangle<int> (540, 457, 150, 30);
     EXPECT_GT (countDiffering (plainLarge, dragged, mixTitleLarge), 20) << "the title turns into \"35 %\"";
