@@ -62,11 +62,9 @@ int RateConverter::process (float* highRate, float* lowRate, int highRateCount) 
     }
     else
     {
-        const int first = firstKeptIndex();
-
-        for (int i = 0; i < n; ++i)
+        for (int i = 0, position = phase; i < n; ++i, position = position + 1 == factor ? 0 : position + 1)
         {
-            if (i >= first && (i - first) % factor == 0)
+            if (position == 0)
                 held = lowRate[k++];
 
             highRate[i] = held;

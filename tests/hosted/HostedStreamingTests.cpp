@@ -108,7 +108,7 @@ TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
     // Steady blocks of the prepared maximum against 1-sample blocks, a pattern
     // that changes every call (empty calls included) and an occasional short
     // block, at each rate family and quality, in stereo.
-    const std::vector<std::vector<int>> patterns = { { 1 }, { 64, 17, 256, 1, 100, 511, 0, 512 }, { 512, 512, 100, 512 } };
+    const std::vector<std::vector<int>> patterns = { { 1 }, { 64, 17, 256, 1, 100, 511, 0, 512 }, { 512, 512, 100, 512 }, { 512, 100, 1, 77, 256 } };
 
     for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
