@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/TestSignals.h"
 
 namespace
 {
@@ -141,12 +142,8 @@ TEST (DirectSweep, TheTailRingsOnAcrossBlockSizeChanges)
             difference = std::max (difference, std::abs (outputs[0][i] - outputs[1][i]));
         }
 
-        double lastEnergy = 0.0;
-        for (size_t i = impulse.size() - maximumBlock; i < impulse.size(); ++i)
-            lastEnergy += static_cast<double> (outputs[1][i]) * outputs[1][i];
-
         EXPECT_GT (peak, 0.0f) << rate << " Hz, quality " << quality;
         EXPECT_LE (difference, 1e-6f * peak) << rate << " Hz, quality " << quality;
-        EXPECT_GT (std::sqrt (lastEnergy / maximumBlock), 1e-6) << rate << " Hz, quality " << quality;
+        EXPECT_GT (testsignals::rms (outputs[1], impulse.size() - maximumBlock), 1e-6) << rate << " Hz, quality " << quality;
     }
 }
