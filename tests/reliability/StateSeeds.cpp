@@ -6,11 +6,13 @@
 #include <iostream>
 #include <memory>
 
-#include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
+#include "tools/common/ParameterAccess.h"
 
 namespace
 {
+using parameteraccess::normalised;
+
 void write (const juce::File& directory, const juce::String& name, const void* data, size_t size)
 {
     directory.getChildFile (name).replaceWithData (data, size);
@@ -19,11 +21,6 @@ void write (const juce::File& directory, const juce::String& name, const void* d
 void write (const juce::File& directory, const juce::String& name, const juce::MemoryBlock& block)
 {
     write (directory, name, block.getData(), block.getSize());
-}
-
-constexpr float normalisedType (int type)
-{
-    return static_cast<float> (normalisedValue (ReverbParameter::type, type));
 }
 
 juce::MemoryBlock wrap (const juce::XmlElement& xml)
@@ -49,8 +46,9 @@ int main (int argc, char** argv)
     // Real states: normalised values of length, mix, tone, quality, type.
     const float settings[][parameterCount] = {
         { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f },
-        { 0.25f, 0.8f, 0.44f, 0.0f, normalisedType (19) }, { 0.9f, 0.1f, 0.56f, 1.0f, normalisedType (impulseResponseCount) },
-        { 0.013f, 0.333f, 0.999f, 0.5f, normalisedType (6) },
+        { 0.25f, 0.8f, 0.44f, 0.0f, normalised (ReverbParameter::type, 19) },
+        { 0.9f, 0.1f, 0.56f, 1.0f, normalised (ReverbParameter::type, impulseResponseCount) },
+        { 0.013f, 0.333f, 0.999f, 0.5f, normalised (ReverbParameter::type, 6) },
     };
 
     juce::MemoryBlock lastState;
