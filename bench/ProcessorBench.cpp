@@ -38,7 +38,7 @@ double threadSeconds() { return clockSeconds (CLOCK_THREAD_CPUTIME_ID); }
 // All threads' CPU time: helper threads included.
 double processSeconds() { return clockSeconds (CLOCK_PROCESS_CPUTIME_ID); }
 
-using parameteraccess::setParameter;
+using parameteraccess::setValue;
 
 double median (std::vector<double> values)
 {
@@ -92,10 +92,10 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (int quality, int
 {
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     processor->setPlayConfigDetails (2, 2, rate, maximumBlock);
-    setParameter (*processor, "quality", static_cast<float> (quality));
-    setParameter (*processor, "type", static_cast<float> (longestType));
-    setParameter (*processor, "length", 1.0f);
-    setParameter (*processor, "mix", 0.5f);
+    setValue (*processor, ReverbParameter::quality, static_cast<float> (quality));
+    setValue (*processor, ReverbParameter::type, static_cast<float> (longestType));
+    setValue (*processor, ReverbParameter::length, 1.0f);
+    setValue (*processor, ReverbParameter::mix, 0.5f);
     processor->prepareToPlay (rate, maximumBlock);
     return processor;
 }
@@ -167,7 +167,7 @@ ChangeTime measureTypeChange (int quality)
     {
         const int type = change % 2 == 0 ? longestType - 1 : longestType;
         const auto start = std::chrono::steady_clock::now();
-        setParameter (*processor, "type", static_cast<float> (type));
+        setValue (*processor, ReverbParameter::type, static_cast<float> (type));
         auto next = start;
 
         while (processor->getEngineStatus().settings.type != type)

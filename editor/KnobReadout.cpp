@@ -1,15 +1,19 @@
 #include "editor/KnobReadout.h"
 
-#include "plugin/ParameterTable.h"
 #include "plugin/ToneLaw.h"
 
 namespace
 {
-juce::String seconds (float lengthValue)
+juce::String withUnit (const juce::String& number, const ParameterDeclaration& declaration)
+{
+    return number + " " + declaration.unit;
+}
+
+juce::String seconds (float lengthValue, const ParameterDeclaration& declaration)
 {
     const auto s = lengthSeconds (lengthValue);
     // The parameter moves in 0.04 s steps: keep them visible below a second.
-    return juce::String (s, s < 1.0 ? 2 : 1) + " s";
+    return withUnit (juce::String (s, s < 1.0 ? 2 : 1), declaration);
 }
 
 juce::String frequency (int hz)
@@ -33,13 +37,14 @@ juce::String toneFilter (float toneValue)
 
 juce::String knobReadoutText (ReverbParameter parameter, float value)
 {
-    switch (parameter)
+    const auto& declaration = declarationOf (parameter);
+
+    switch (declaration.readout)
     {
-        case ReverbParameter::length: return seconds (value);
-        case ReverbParameter::mix: return juce::String (juce::roundToInt (value * 100.0f)) + " %";
-        case ReverbParameter::tone: return toneFilter (value);
-        case ReverbParameter::quality:
-        case ReverbParameter::type: break;
+        case ReadoutFormat::seconds: return seconds (value, declaration);
+        case ReadoutFormat::percent: return withUnit (juce::String (juce::roundToInt (value * 100.0f)), declaration);
+        case ReadoutFormat::toneFilter: return toneFilter (value);
+        case ReadoutFormat::none: break;
     }
     return juce::String (value, 2);
 }

@@ -4,8 +4,9 @@
 
 #include "plugin/ParameterTable.h"
 
-// The value a knob shows while it is hovered or dragged, in its unit's own
-// style: "2.4 s" for length (1.0 is maxImpulseSeconds), "35 %" for mix, and for tone
-// the filter it sets ("LP 4.2 kHz", "HP 486 Hz", or "flat" in the dead zone).
+// The value a knob shows while it is hovered or dragged, in the readout format
+// and unit its parameter's declaration names (ReadoutFormat): "2.4 s" for length,
+// "35 %" for mix, and for tone the filter it sets ("LP 4.2 kHz", "HP 486 Hz",
+// or "flat" in the dead zone).
 // The texts the host shows for the parameters are the parameters' own.
 juce::String knobReadoutText (ReverbParameter parameter, float value);

@@ -154,7 +154,7 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
 
     // Requests made while no editor was open are not this editor's business.
     processor.takeEditorLayoutRequest();
-    startTimer (33);
+    startTimer (timerIntervalMs);
 }
 
 EmberHollowReverbAudioProcessorEditor::~EmberHollowReverbAudioProcessorEditor()
@@ -174,8 +174,7 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (juce::AudioParameterFloat& 
     slider->onEditStarted = [&parameter] { parameter.beginChangeGesture(); };
     slider->onEditEnded = [&parameter] { parameter.endChangeGesture(); };
     slider->onReadoutShownChanged = [this, slider] { repaintTitleOf (*slider); };
-    if (parameter.getParameterIndex() == indexOf (ReverbParameter::mix))
-        slider->setSkewFactor (0.6, false);
+    slider->setSkewFactor (parameterTable[parameter.getParameterIndex()].knobSkew, false);
     slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
     slider->setLookAndFeel (&retroLookAndFeel);

@@ -29,6 +29,9 @@ class EmberHollowReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr int canvasWidth = 500;
     static constexpr int canvasHeight = 430;
+    // About 30 ticks a second: a menu pick or a host's change shows within a
+    // frame or two, at little cost while the window sits open.
+    static constexpr int timerIntervalMs = 33;
 
     explicit EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner);
     ~EmberHollowReverbAudioProcessorEditor() override;

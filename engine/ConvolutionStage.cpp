@@ -1,8 +1,10 @@
 #include "engine/ConvolutionStage.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/ImpulseDecimator.h"
+#include "engine/ImpulseNames.h"
 #include "engine/RateFactors.h"
 
 namespace
@@ -19,35 +21,69 @@ constexpr double filterRingOutSeconds = 0.01;
 constexpr int plannedCallSamples = 256;
 } // namespace
 
+bool ConvolutionStage::Settings::isValid() const noexcept
+{
+    return (setRate == 44100 || setRate == 48000) && quality >= 1 && quality <= 3 && type >= 1 && type <= impulseResponseCount
+        && length > 0.0f && length <= 1.0f && channels >= 1 && channels <= maxChannels && maximumBlockSize >= 1;
+}
+
 bool ConvolutionStage::Settings::operator== (const Settings& other) const noexcept
 {
     return setRate == other.setRate && quality == other.quality && type == other.type
         && length == other.length && channels == other.channels && maximumBlockSize == other.maximumBlockSize;
 }
 
+ConvolutionStage::BuildResult ConvolutionStage::build (const Settings& settings, unsigned requestNumber) noexcept
+{
+    if (! settings.isValid())
+        return { nullptr, EngineFailure::badArgument };
+
+    try
+    {
+        std::unique_ptr<ConvolutionStage> stage (new ConvolutionStage (settings, requestNumber));
+
+        if (const auto planned = stage->plan(); ! planned)
+            return { nullptr, planned };
+
+        return { std::move (stage), {} };
+    }
+    catch (const std::bad_alloc&)
+    {
+        return { nullptr, EngineFailure::outOfMemory };
+    }
+}
+
 ConvolutionStage::ConvolutionStage (const Settings& s, unsigned request)
     : settings (s), requestNumber (request), factor (qualityFactorFor (s.quality))
+{
+}
+
+EngineResult ConvolutionStage::plan()
 {
     const auto impulse = prepareImpulse (settings.setRate, settings.quality, settings.type, settings.length);
     impulseLength = static_cast<int> (impulse.samples.size());
 
-    const int maximumBlock = std::max (1, settings.maximumBlockSize);
-    lowRate.assign (static_cast<size_t> (maximumBlock / factor + 1), 0.0f);
+    const int maximumCall = settings.maximumBlockSize / factor + 1;
+    lowRate.assign (static_cast<size_t> (maximumCall), 0.0f);
+    // Layouts are planned for calls no longer than plannedCallSamples.
+    const int expectedCall = std::min (maximumCall, plannedCallSamples);
 
-    for (int c = 0; c < std::clamp (settings.channels, 1, maxChannels); ++c)
+    for (int c = 0; c < settings.channels; ++c)
     {
         auto channel = std::make_unique<Channel>();
         channel->down.init (RateConverter::Direction::down, factor);
         channel->up.init (RateConverter::Direction::up, factor);
+
         // A second channel shares the first one's response spectra.
-        const int expectedCall = std::min (maximumBlock / factor + 1, plannedCallSamples);
-        if (c == 0)
-            channel->convolver.prepare (impulse.samples.data(), impulseLength, expectedCall);
-        else
-            channel->convolver.prepareSharing (channels[0]->convolver, expectedCall);
+        const auto prepared = c == 0 ? channel->convolver.prepare (impulse.samples.data(), impulseLength, expectedCall)
+                                     : channel->convolver.prepareSharing (channels[0]->convolver, expectedCall);
+        if (! prepared)
+            return prepared;
 
         channels[static_cast<size_t> (c)] = std::move (channel);
     }
+
+    return {};
 }
 
 void ConvolutionStage::process (int channel, float* samples, int count) noexcept

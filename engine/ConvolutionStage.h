@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/EngineResult.h"
 #include "engine/ImpulsePreparation.h"
 #include "engine/RateConverter.h"
 #include "engine/StreamingConvolver.h"
@@ -12,10 +13,10 @@
 // channels at the impulse-response set's rate: down by the quality's factor f,
 // convolve, up by f.
 //
-// Built whole on a worker thread from a Settings value (this allocates every
-// buffer and plans the engines), then handed to the audio thread, which only
-// calls process(). A new response means a new stage; the old one is faded out by
-// the chain and freed off the audio thread.
+// Built whole on a worker thread from a Settings value by build() (this
+// allocates every buffer and plans the engines), then handed to the audio
+// thread, which only calls process(). A new response means a new stage; the old
+// one is faded out by the chain and freed off the audio thread.
 class ConvolutionStage
 {
 public:
@@ -30,12 +31,24 @@ public:
         int channels = 1;          // 1 or 2
         int maximumBlockSize = 0;  // most samples per process() call, at the set rate
 
+        // Whether a stage can be built for these settings at all.
+        bool isValid() const noexcept;
+
         bool operator== (const Settings& other) const noexcept;
         bool operator!= (const Settings& other) const noexcept { return ! (*this == other); }
     };
 
+    struct BuildResult
+    {
+        std::unique_ptr<ConvolutionStage> stage; // null when the build failed
+        EngineResult result;
+    };
+
+    // A stage for these settings, or why there is none: badArgument for
+    // settings that are not valid, outOfMemory when an allocation failed.
     // requestNumber: which request to the loader the stage answers (0 for none).
-    explicit ConvolutionStage (const Settings& settings, unsigned requestNumber = 0);
+    // Any thread; allocates.
+    static BuildResult build (const Settings& settings, unsigned requestNumber = 0) noexcept;
 
     // In place: count samples (at most maximumBlockSize) of `channel` at the set
     // rate become the convolved signal at the same rate. A channel the stage was
@@ -59,6 +72,9 @@ public:
     static double responseSecondsFor (const Settings& settings) noexcept;
 
 private:
+    ConvolutionStage (const Settings& settings, unsigned requestNumber);
+    EngineResult plan();
+
     struct Channel
     {
         RateConverter down, up;

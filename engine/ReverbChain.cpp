@@ -33,7 +33,7 @@ void ReverbChain::prepare (double hostRate, int maximumBlockSize)
     setRate = impulseSetRateFor (hostRate);
     hostFactor = hostRateFactorFor (hostRate);
     chunkSize = std::clamp (maximumBlockSize, 1, maxChunkSamples);
-    fadeSamples = static_cast<int> (std::lround (fadeSeconds * setRate));
+    fadeSamples = static_cast<int> (std::lround (changeFadeSeconds * setRate));
 
     for (auto& c : channels)
     {
@@ -129,7 +129,7 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
     // Nothing but zeros held anywhere and silence in: the output is zeros and
     // the work can be skipped until sound returns. (The state is checked first:
     // it costs a few comparisons, the input a pass over every sample.)
-    bool silent = isQuiet (numChannels);
+    bool silent = isSilent (numChannels);
     for (int c = 0; c < numChannels && silent; ++c)
         silent = isAllZero (input[c], numSamples);
 
@@ -225,7 +225,7 @@ void ReverbChain::advanceFades (int count) noexcept
     }
 }
 
-bool ReverbChain::isQuiet (int numChannels) const noexcept
+bool ReverbChain::isSilent (int numChannels) const noexcept
 {
     if (isFading() || (current != nullptr && ! current->isSilent()))
         return false;

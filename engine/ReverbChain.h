@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ChangeFade.h"
 #include "engine/ConvolutionStage.h"
 #include "engine/RateConverter.h"
 #include "engine/ToneStage.h"
@@ -18,10 +19,11 @@
 // into calls, and nothing but the filters delays it.
 //
 // The convolution stage is built elsewhere (it allocates) and installed here
-// on the audio thread; the stage it replaces fades out over 20 ms while the new
-// one starts, and is then handed back through takeFinishedStage() to be freed
-// off the audio thread. Before any stage is installed the set-rate signal
-// passes unconvolved.
+// on the audio thread; the stage it replaces fades out over changeFadeSeconds
+// while the new one starts, and is then handed back through
+// takeFinishedStage() to be freed off the audio thread (Reverb does the
+// hand-over). Before any stage is installed the set-rate signal passes
+// unconvolved.
 //
 // Threads: prepare() allocates and must not overlap process(); everything else
 // is for the audio thread and never allocates, locks or waits.
@@ -31,14 +33,13 @@ public:
     static constexpr int maxChannels = ConvolutionStage::maxChannels;
     // Longest stretch run in one go; longer calls are split.
     static constexpr int maxChunkSamples = 8192;
-    static constexpr double fadeSeconds = 0.02;
 
     // Sets up for a host rate and the most samples per call the host announced.
     // Drops every stage. At a rate the chain does not support, process() writes silence.
     void prepare (double hostRate, int maximumBlockSize);
 
     bool isSupportedRate() const noexcept { return supported; }
-    int getSetRate() const noexcept { return setRate; }
+    int getImpulseSetRate() const noexcept { return setRate; }
     // The most set-rate samples one chunk holds: what a stage must accept per call.
     int getMaximumSetRateBlock() const noexcept { return chunkSize / hostFactor + 1; }
 
@@ -54,7 +55,7 @@ public:
     // How a new tone setting is reached.
     enum class ToneChange { glide, jump };
 
-    // The tone to move to (over 20 ms), or to take at once (after prepare).
+    // The tone to move to (over changeFadeSeconds), or to take at once (after prepare).
     void setTone (ToneStage::Selection selection, int lowPassHz, int highPassHz, ToneChange change = ToneChange::glide) noexcept;
 
     // wet[c] receives the wet signal of input[c] (they may be the same buffers),
@@ -89,7 +90,7 @@ private:
     void runChannel (int c, const float* input, float* wet, int numSamples) noexcept;
     void addFadingStages (int c, float* samples, int count) noexcept;
     void advanceFades (int count) noexcept;
-    bool isQuiet (int numChannels) const noexcept;
+    bool isSilent (int numChannels) const noexcept;
     void skipChunk (int numSamples) noexcept;
 
     bool supported = false;

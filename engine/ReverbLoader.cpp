@@ -52,10 +52,11 @@ void ReverbLoader::waitUntilBuilt()
     builtChanged.wait (lock, [this] { return ! isBehind() || quit.load(); });
 }
 
-void ReverbLoader::supersede() noexcept
+std::unique_ptr<ConvolutionStage> ReverbLoader::buildHere (const ConvolutionStage::Settings& settings)
 {
     answered.store (requested.load());
     delete ready.exchange (nullptr);
+    return build (settings, 0);
 }
 
 void ReverbLoader::freeRetired() noexcept
@@ -66,15 +67,15 @@ void ReverbLoader::freeRetired() noexcept
 
 std::unique_ptr<ConvolutionStage> ReverbLoader::build (const ConvolutionStage::Settings& settings, unsigned requestNumber) noexcept
 {
-    // Out of memory: the reverb keeps what it has rather than take the host down.
-    try
+    auto result = ConvolutionStage::build (settings, requestNumber);
+
+    if (! result.result)
     {
-        return std::make_unique<ConvolutionStage> (settings, requestNumber);
+        lastFailure.store (result.result.failure);
+        ++failedBuilds;
     }
-    catch (const std::exception&)
-    {
-        return nullptr;
-    }
+
+    return std::move (result.stage);
 }
 
 void ReverbLoader::run()
@@ -88,12 +89,13 @@ void ReverbLoader::run()
         while (! quit.load() && isBehind())
         {
             const unsigned generation = requested.load();
-            auto stage = build (source(), generation);
-            ++buildCount;
-
-            // A stage nobody took in the meantime is out of date: replace it.
-            if (stage != nullptr)
+            // A failed build keeps whatever runs; a stage nobody took in the
+            // meantime is out of date: replace it.
+            if (auto stage = build (source(), generation))
+            {
+                ++buildCount;
                 delete ready.exchange (stage.release());
+            }
 
             freeRetired();
 

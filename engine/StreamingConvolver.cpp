@@ -12,56 +12,62 @@ namespace
 const ConvolutionLayout emptyLayout {};
 } // namespace
 
-bool StreamingConvolver::prepare (const float* impulse, int impulseLength, int maximumBlockSize)
+template <typename MakeResponse>
+EngineResult StreamingConvolver::startCatchingAllocation (MakeResponse&& makeResponse)
+{
+    try
+    {
+        start (makeResponse());
+        return {};
+    }
+    catch (const std::bad_alloc&)
+    {
+        release();
+        return EngineFailure::outOfMemory;
+    }
+}
+
+EngineResult StreamingConvolver::prepare (const float* impulse, int impulseLength, int plannedCallSize)
 {
     if (impulseLength < 0 || impulseLength > maximumImpulseLength)
     {
         release();
-        return false;
+        return EngineFailure::badArgument;
     }
-    return prepare (impulse, ConvolutionLayout::forResponse (impulseLength, maximumBlockSize), maximumBlockSize);
+    return prepare (impulse, ConvolutionLayout::forResponse (impulseLength, plannedCallSize), plannedCallSize);
 }
 
-bool StreamingConvolver::prepare (const float* impulse, const ConvolutionLayout& layout, int maximumBlockSize)
+EngineResult StreamingConvolver::prepare (const float* impulse, const ConvolutionLayout& layout, int plannedCallSize)
 {
     release();
     const int impulseLength = layout.impulseLength;
-    if (! layout.isValid() || impulseLength > maximumImpulseLength || maximumBlockSize < 1 || (impulse == nullptr && impulseLength > 0))
-        return false;
+    if (! layout.isValid() || impulseLength > maximumImpulseLength || plannedCallSize < 1 || (impulse == nullptr && impulseLength > 0))
+        return EngineFailure::badArgument;
 
-    try
-    {
-        return start (std::make_shared<const ConvolutionResponse> (impulse, layout));
-    }
-    catch (const std::bad_alloc&)
-    {
-        release();
-        return false;
-    }
+    return startCatchingAllocation ([&] { return std::make_shared<const ConvolutionResponse> (impulse, layout); });
 }
 
-bool StreamingConvolver::prepareSharing (const StreamingConvolver& other, int maximumBlockSize)
+EngineResult StreamingConvolver::prepareSharing (const StreamingConvolver& other, int plannedCallSize)
 {
+    if (plannedCallSize < 1)
+    {
+        if (&other != this)
+            release();
+        return EngineFailure::badArgument;
+    }
+
     if (&other == this)
-        return ready && maximumBlockSize >= 1;
+        return ready ? EngineResult() : EngineFailure::notReady;
 
     auto shared = other.response;
     release();
-    if (! other.ready || maximumBlockSize < 1)
-        return false;
+    if (! other.ready)
+        return EngineFailure::notReady;
 
-    try
-    {
-        return start (std::move (shared));
-    }
-    catch (const std::bad_alloc&)
-    {
-        release();
-        return false;
-    }
+    return startCatchingAllocation ([&] { return std::move (shared); });
 }
 
-bool StreamingConvolver::start (std::shared_ptr<const ConvolutionResponse> responseToUse)
+void StreamingConvolver::start (std::shared_ptr<const ConvolutionResponse> responseToUse)
 {
     response = std::move (responseToUse);
     const auto& layout = response->getLayout();
@@ -91,7 +97,6 @@ bool StreamingConvolver::start (std::shared_ptr<const ConvolutionResponse> respo
 
     ready = true;
     reset();
-    return true;
 }
 
 void StreamingConvolver::release() noexcept

@@ -7,6 +7,7 @@
 
 #include "engine/AlignedFloats.h"
 #include "engine/ConvolutionResponse.h"
+#include "engine/EngineResult.h"
 #include "engine/ImmediateLevel.h"
 #include "engine/PartitionLevel.h"
 
@@ -40,28 +41,29 @@ public:
 
     // Plans the partitioning for this response, allocates every buffer and
     // transforms the response; the impulse is read only during the call. The
-    // stream starts afresh (silent). Returns isReady().
-    // Not ready (and holding nothing) after invalid arguments: a null impulse
-    // with a length above 0, a length below 0 or above maximumImpulseLength,
-    // maximumBlockSize < 1; or when memory runs out. Length 0 is valid: the
-    // engine is ready and outputs silence.
-    // maximumBlockSize: the call size to plan for (calls are expected to be
+    // stream starts afresh (silent). Succeeds exactly when isReady() is true
+    // afterwards. Not ready (and holding nothing) after
+    //   badArgument: a null impulse with a length above 0, a length below 0 or
+    //                above maximumImpulseLength, plannedCallSize < 1;
+    //   outOfMemory: an allocation failed.
+    // Length 0 is valid: the engine is ready and outputs silence.
+    // plannedCallSize: the call size to plan for (calls are expected to be
     // about this long, up to 1024 samples). Calls of any size work whatever it
     // is; calls much shorter than it cost more per sample. Memory depends on it
     // only through the layout chosen.
-    bool prepare (const float* impulse, int impulseLength, int maximumBlockSize);
+    EngineResult prepare (const float* impulse, int impulseLength, int plannedCallSize);
 
     // The same with a layout of the caller's choice (layout.impulseLength
-    // taps; see ConvolutionLayout::build), for comparing layouts. Not ready
-    // when the layout is not valid (ConvolutionLayout::isValid).
-    bool prepare (const float* impulse, const ConvolutionLayout& layout, int maximumBlockSize);
+    // taps; see ConvolutionLayout::build), for comparing layouts. A layout
+    // that is not valid (ConvolutionLayout::isValid) is a badArgument.
+    EngineResult prepare (const float* impulse, const ConvolutionLayout& layout, int plannedCallSize);
 
     // Prepares with the response `other` was prepared with, sharing its
     // partition spectra, transform plans and layout (one copy for two channels
-    // of a stereo pair). `other` must be ready and maximumBlockSize >= 1;
-    // otherwise this one is left not ready. `other` may be re-prepared or
-    // destroyed afterwards.
-    bool prepareSharing (const StreamingConvolver& other, int maximumBlockSize);
+    // of a stereo pair). Fails with notReady when `other` is not ready, with
+    // badArgument when plannedCallSize < 1; this one is then left not ready.
+    // `other` may be re-prepared or destroyed afterwards.
+    EngineResult prepareSharing (const StreamingConvolver& other, int plannedCallSize);
 
     // Clears the streaming state (input history, pending output): the tail
     // stops. Real-time safe (clears memory of about getMemoryBytes()).
@@ -92,7 +94,9 @@ public:
     const ConvolutionLayout& getLayout() const noexcept;
 
 private:
-    bool start (std::shared_ptr<const ConvolutionResponse> responseToUse);
+    template <typename MakeResponse>
+    EngineResult startCatchingAllocation (MakeResponse&& makeResponse);
+    void start (std::shared_ptr<const ConvolutionResponse> responseToUse);
     void release() noexcept;
     void processPiece (const float* input, float* output, int numSamples) noexcept;
     void convolveHead (int numSamples) noexcept;

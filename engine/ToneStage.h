@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/ChangeFade.h"
 #include "engine/OnePoleFilter.h"
 
 // The wet path's tone control for one channel: a one-pole low-pass, a one-pole
@@ -20,7 +21,7 @@ public:
     enum class Selection { none = 0, lowPass = 1, highPass = 2 };
 
     // Length of a cross-fade or coefficient ramp.
-    static constexpr double transitionSeconds = 0.02;
+    static constexpr double transitionSeconds = changeFadeSeconds;
 
     // Clears the filters and jumps straight to the given setting.
     void prepare (int rate, Selection selection, int lowPassHz, int highPassHz) noexcept;

@@ -2,120 +2,84 @@
 
 #include <cmath>
 
-#include "engine/RateFactors.h"
 #include "plugin/ParameterTable.h"
-#include "plugin/SteppedIntParameter.h"
 #include "plugin/ToneLaw.h"
 
 namespace
 {
-std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDeclaration& declaration)
-{
-    const juce::ParameterID id { declaration.id, parameterVersionHint };
-
-    if (! declaration.stepped)
-        return std::make_unique<juce::AudioParameterFloat> (
-            id, declaration.name,
-            juce::NormalisableRange<float> (static_cast<float> (declaration.minimum), static_cast<float> (declaration.maximum),
-                                            static_cast<float> (declaration.step)),
-            static_cast<float> (declaration.defaultValue));
-
-    juce::AudioParameterIntAttributes attributes;
-
-    if (const auto valueText = declaration.valueText)
-        attributes = attributes.withStringFromValueFunction ([valueText] (int value, int) { return juce::String (valueText (value)); });
-
-    // Hosts step through the qualities and responses instead of sliding over them.
-    return std::make_unique<SteppedIntParameter> (id, declaration.name, static_cast<int> (declaration.minimum),
-                                                  static_cast<int> (declaration.maximum), static_cast<int> (declaration.defaultValue), attributes);
-}
-
-template <typename ParameterType>
-ParameterType* parameterAt (const juce::AudioProcessor& processor, ReverbParameter parameter)
-{
-    return dynamic_cast<ParameterType*> (processor.getParameters()[indexOf (parameter)]);
-}
-} // namespace
-
-void EmberHollowReverbAudioProcessor::addParameters()
-{
-    for (const auto& declaration : parameterTable)
-        addParameter (createParameter (declaration).release());
-
-    lengthParameter = parameterAt<juce::AudioParameterFloat> (*this, ReverbParameter::length);
-    mixParameter = parameterAt<juce::AudioParameterFloat> (*this, ReverbParameter::mix);
-    toneParameter = parameterAt<juce::AudioParameterFloat> (*this, ReverbParameter::tone);
-    qualityParameter = parameterAt<juce::AudioParameterInt> (*this, ReverbParameter::quality);
-    typeParameter = parameterAt<juce::AudioParameterInt> (*this, ReverbParameter::type);
-}
-
-static bool movedBeyondDeadBand (float value, float remembered)
+bool movedBeyondDeadBand (ReverbParameter parameter, float value, float remembered)
 {
     // The difference is taken in single precision and compared in double.
-    return static_cast<double> (std::abs (value - remembered)) > 0.05;
+    return static_cast<double> (std::abs (value - remembered)) > declarationOf (parameter).deadBand;
 }
 
+bool differs (int value, int remembered) { return value != remembered; }
+} // namespace
+
+// A change of "type" or "quality" rebuilds when either moved, "length" when it
+// moved beyond its dead band; "tone" retunes beyond its dead band; "mix" is
+// read by every block. The remembered values are safe for two threads reacting
+// at once (RememberedValue); the reverb's worker reads the parameters when it
+// builds, so it always builds the latest settings.
 void EmberHollowReverbAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
     if (parameterIndex < 0 || parameterIndex >= parameterCount)
         return;
 
-    const auto changed = static_cast<ReverbParameter> (parameterIndex);
-
-    if (changed == ReverbParameter::type || changed == ReverbParameter::quality)
+    switch (static_cast<ReverbParameter> (parameterIndex))
     {
-        const int type = juce::roundToInt (typeParameter->get());
-        const int quality = juce::roundToInt (qualityParameter->get());
-
-        if (type != lastType || quality != lastQuality)
+        case ReverbParameter::type:
+        case ReverbParameter::quality:
         {
-            requestReload();
-            lastType = type;
-            lastQuality = quality;
+            const bool typeMoved = lastType.follow ([this] { return parameters.typeNumber(); }, differs);
+            const bool qualityMoved = lastQuality.follow ([this] { return parameters.qualityNumber(); }, differs);
+
+            if (typeMoved || qualityMoved)
+                reverb.requestResponse();
+
+            requestEditorLayout();
+            break;
         }
 
-        requestEditorLayout();
-    }
+        case ReverbParameter::length:
+            if (lastLength.follow ([this] { return parameters.length.get(); },
+                                   [] (float now, float remembered) { return movedBeyondDeadBand (ReverbParameter::length, now, remembered); }))
+                reverb.requestResponse();
+            break;
 
-    if (changed == ReverbParameter::length)
-    {
-        const float length = lengthParameter->get();
+        case ReverbParameter::tone:
+            if (lastTone.follow ([this] { return parameters.tone.get(); },
+                                 [] (float now, float remembered) { return movedBeyondDeadBand (ReverbParameter::tone, now, remembered); }))
+                applyToneLaw();
+            break;
 
-        if (movedBeyondDeadBand (length, lastLength))
-        {
-            requestReload();
-            lastLength = length;
-        }
-    }
-
-    if (changed == ReverbParameter::tone)
-    {
-        const float tone = toneParameter->get();
-
-        if (movedBeyondDeadBand (tone, lastTone))
-        {
-            applyToneLaw (tone);
-            lastTone = tone;
-        }
+        case ReverbParameter::mix:
+            break;
     }
 }
 
-void EmberHollowReverbAudioProcessor::applyToneLaw (float tone)
+// The cutoff of the remembered tone. Run again while another thread moves the
+// remembered tone meanwhile, so the last cutoff stored is the latest one's.
+void EmberHollowReverbAudioProcessor::applyToneLaw() noexcept
 {
-    const auto setting = toneSettingFor (tone);
+    for (;;)
+    {
+        const float tone = lastTone.get();
+        const auto setting = toneSettingFor (tone);
 
-    if (setting.filter == ToneSetting::Filter::lowPass)
-        lowPassCutoffHz.store (setting.cutoffHz);
-    else if (setting.filter == ToneSetting::Filter::highPass)
-        highPassCutoffHz.store (setting.cutoffHz);
+        if (setting.filter == ToneSetting::Filter::lowPass)
+            reverb.setToneCutoff (ToneStage::Selection::lowPass, setting.cutoffHz);
+        else if (setting.filter == ToneSetting::Filter::highPass)
+            reverb.setToneCutoff (ToneStage::Selection::highPass, setting.cutoffHz);
+
+        if (lastTone.get() == tone)
+            return;
+    }
 }
 
-// Before prepareToPlay there is nothing to build for: it builds for the
-// settings it finds.
-void EmberHollowReverbAudioProcessor::requestReload()
+EmberHollowReverbAudioProcessor::RememberedSettings EmberHollowReverbAudioProcessor::getRememberedSettings() const noexcept
 {
-    if (preparedSetRateBlock.load() > 0)
-        loader.request();
+    return { lastType.get(), lastQuality.get(), lastLength.get(), lastTone.get() };
 }
 
 void EmberHollowReverbAudioProcessor::requestEditorLayout()

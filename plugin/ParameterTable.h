@@ -33,6 +33,15 @@ constexpr const char* impulseResponseNameOf (int type) noexcept
     return type >= 1 && type <= impulseResponseCount ? impulseResponseNames[type - 1] : "";
 }
 
+// How the editor shows a knob's value while it is hovered or dragged.
+enum class ReadoutFormat
+{
+    seconds,    // "length" as the seconds of response it keeps: "2.4 s" (1.0 is maxImpulseSeconds)
+    percent,    // 0..1 as "35 %"
+    toneFilter, // the filter the tone law sets: "LP 4.2 kHz", "HP 486 Hz", "flat"
+    none        // a menu, not a knob
+};
+
 struct ParameterDeclaration
 {
     ReverbParameter parameter;
@@ -41,21 +50,34 @@ struct ParameterDeclaration
     double minimum, maximum, step, defaultValue; // in the parameter's own units
     bool stepped;                                // whole numbers that hosts step through
     const char* (*valueText) (int value) noexcept; // a stepped value's text for hosts; nullptr: the number
+    const char* unit;                            // the readout's unit ("s", "%"); empty when the readout names its own
+    double deadBand;                             // a change this small or smaller does not rebuild or retune (0: any change does)
+    double knobSkew;                             // the editor knob's skew: below 1 gives the low end more of the travel
+    ReadoutFormat readout;
 
     // Hosts set and store every parameter mapped linearly onto 0..1.
     constexpr double toNormalised (double value) const { return (value - minimum) / (maximum - minimum); }
     constexpr double fromNormalised (double normalised) const { return minimum + normalised * (maximum - minimum); }
 };
 
+// A rebuild restarts the reverb's tail, and a retune is heard as a glide: a
+// dead band of 0.05 keeps a slow drag of "length" or "tone" from doing either at
+// every small step.
+inline constexpr double draggedDeadBand = 0.05;
+
+// Most of the mix's useful range is below one half: the knob gives it more
+// of its travel.
+inline constexpr double mixKnobSkew = 0.6;
+
 inline constexpr ParameterDeclaration parameterTable[parameterCount] = {
     // A share of maxImpulseSeconds.
-    { ReverbParameter::length, "length", "Length", 0.01, 1.0, 0.01, 0.5, false, nullptr },
-    { ReverbParameter::mix, "mix", "Mix", 0.0, 1.0, 0.01, 0.5, false, nullptr },
+    { ReverbParameter::length, "length", "Length", 0.01, 1.0, 0.01, 0.5, false, nullptr, "s", draggedDeadBand, 1.0, ReadoutFormat::seconds },
+    { ReverbParameter::mix, "mix", "Mix", 0.0, 1.0, 0.01, 0.5, false, nullptr, "%", 0.0, mixKnobSkew, ReadoutFormat::percent },
     // "tone" and "type" are lower case as they have always been: hosts show these
     // names and saved projects carry them, so they stay exactly so.
-    { ReverbParameter::tone, "tone", "tone", 0.0, 1.0, 0.01, 0.5, false, nullptr },
-    { ReverbParameter::quality, "quality", "Quality", 1.0, 3.0, 1.0, 2.0, true, nullptr },
-    { ReverbParameter::type, "type", "type", 1.0, impulseResponseCount, 1.0, 1.0, true, impulseResponseNameOf },
+    { ReverbParameter::tone, "tone", "tone", 0.0, 1.0, 0.01, 0.5, false, nullptr, "", draggedDeadBand, 1.0, ReadoutFormat::toneFilter },
+    { ReverbParameter::quality, "quality", "Quality", 1.0, 3.0, 1.0, 2.0, true, nullptr, "", 0.0, 1.0, ReadoutFormat::none },
+    { ReverbParameter::type, "type", "type", 1.0, impulseResponseCount, 1.0, 1.0, true, impulseResponseNameOf, "", 0.0, 1.0, ReadoutFormat::none },
 };
 
 constexpr int indexOf (ReverbParameter parameter) noexcept { return static_cast<int> (parameter); }

@@ -7,7 +7,6 @@ EmberHollowReverbAudioProcessor::EmberHollowReverbAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    addParameters();
     addListener (this);
 }
 
@@ -25,31 +24,17 @@ void EmberHollowReverbAudioProcessor::releaseResources() {}
 // filters' delay and ring-out. It follows "type", "length" and "quality" at once.
 double EmberHollowReverbAudioProcessor::getTailLengthSeconds() const
 {
-    if (! chain.isSupportedRate())
-        return 0.0;
-
-    return ConvolutionStage::responseSecondsFor (currentStageSettings());
+    return reverb.getTailSeconds();
 }
 
 EmberHollowReverbAudioProcessor::EngineStatus EmberHollowReverbAudioProcessor::getEngineStatus() const
 {
-    EngineStatus status;
-    status.buildCount = loader.getBuildCount();
-    status.silentSamplesSkipped = chain.getSilentSamplesSkipped();
-    status.lowPassCutoffHz = lowPassCutoffHz.load();
-    status.highPassCutoffHz = highPassCutoffHz.load();
-    status.memoryBytes = sizeof (*this) + chain.getMemoryBytes()
-                       + static_cast<std::size_t> (wetBuffer.getNumChannels() * wetBuffer.getNumSamples()) * sizeof (float);
-
-    if (const auto* stage = chain.getStage())
-    {
-        status.installed = true;
-        status.settings = stage->getSettings();
-        status.impulseLength = stage->getImpulseLength();
-    }
-
+    auto status = reverb.getStatus();
+    // The processor around the reverb counts too.
+    status.memoryBytes += sizeof (*this) - sizeof (reverb);
     return status;
 }
+
 bool EmberHollowReverbAudioProcessor::acceptsMidi() const { return false; }
 bool EmberHollowReverbAudioProcessor::producesMidi() const { return false; }
 bool EmberHollowReverbAudioProcessor::isMidiEffect() const { return false; }

@@ -6,29 +6,25 @@
 #include <array>
 #include <atomic>
 
-#include "engine/ReverbChain.h"
-#include "engine/ReverbLoader.h"
+#include "engine/Reverb.h"
+#include "plugin/RememberedValue.h"
+#include "plugin/ReverbParameters.h"
 
 // The object a host creates for each instance of the plug-in: parameters and
-// their reactions, saved state, and the hand-off to the reverb chain.
+// their reactions, saved state, and the hand-off of settings and audio to the
+// reverb (engine/Reverb.h, whose header says which thread may do what).
 //
 // Threads: the host's audio thread runs processBlock; parameter reactions run
 // on whichever thread changed the parameter (the audio thread too, for host
-// automation), so they only set atomics and wake the loader. Impulse responses
-// and engines are built on the loader's worker thread (or in prepareToPlay) and
-// reach the audio thread through a lock-free slot; the audio thread never
-// allocates, locks or waits, except in offline rendering, where it waits for a
-// pending build so that a render hears every change from the next block on.
-//
-// The members named below are read by the editor and the tests; only the
-// processor writes them.
+// automation, and two threads at once when the editor and automation meet), so
+// they only compare and set atomics and ask the reverb for a new response.
+// The editor reads no fields of the processor: it reaches the parameters
+// through getParameters() and collects layout requests through
+// takeEditorLayoutRequest().
 class EmberHollowReverbAudioProcessor : public juce::AudioProcessor,
                                         public juce::AudioProcessorListener
 {
 public:
-    // Time over which "mix" moves to a new value.
-    static constexpr double mixRampSeconds = 0.015;
-
     EmberHollowReverbAudioProcessor();
     ~EmberHollowReverbAudioProcessor() override;
 
@@ -66,69 +62,38 @@ public:
     // Collected by the editor's timer: true once after each layout request.
     bool takeEditorLayoutRequest() noexcept { return editorLayoutRequested.exchange (false); }
 
-    // What the reverb is running, for tests and diagnostics. Read it while the
-    // audio thread is not processing.
-    struct EngineStatus
-    {
-        bool installed = false;                   // a stage is in the chain
-        ConvolutionStage::Settings settings;      // what that stage was built for
-        int impulseLength = 0;                    // its response, at the processing rate
-        int buildCount = 0;                       // stages the worker has built (prepareToPlay builds its own)
-        long long silentSamplesSkipped = 0;       // host samples the chain skipped as silent
-        int lowPassCutoffHz = 0, highPassCutoffHz = 0; // tone filters' cutoffs as the tone law set them
-        std::size_t memoryBytes = 0;              // the processor with every buffer and stage it holds
-    };
+    // What the reverb is running, for tests and diagnostics, with the last
+    // failed build if any. Read it while the audio thread is not processing.
+    using EngineStatus = Reverb::Status;
     EngineStatus getEngineStatus() const;
 
     // The settings a stage would be built with now.
-    ConvolutionStage::Settings currentStageSettings() const;
+    ConvolutionStage::Settings currentStageSettings() const { return reverb.currentStageSettings(); }
+
+    // The settings the reactions last acted on (-1 before the first change or
+    // prepareToPlay): a notification within their dead band changes nothing.
+    struct RememberedSettings
+    {
+        int type, quality;
+        float length, tone;
+    };
+    RememberedSettings getRememberedSettings() const noexcept;
 
     // Number of times the editor was asked to lay itself out again.
     int getLayoutRequestCount() const noexcept { return layoutRequestCount.load(); }
 
-    //==============================================================================
-    juce::AudioParameterInt* typeParameter = nullptr;
-    juce::AudioParameterInt* qualityParameter = nullptr;
-    juce::AudioParameterFloat* lengthParameter = nullptr;
-    juce::AudioParameterFloat* mixParameter = nullptr;
-    juce::AudioParameterFloat* toneParameter = nullptr;
-
-    int lastType = -1;
-    int lastQuality = -1;
-    float lastTone = -1.0f;
-    float lastLength = -1.0f;
-
 private:
-    void addParameters();
-    void applyToneLaw (float tone);
-    void requestReload();
+    void applyToneLaw() noexcept;
+    Reverb::Block blockSettings() const noexcept;
 
-    void prepareChain (double sampleRate, int maximumBlockSize, int channels);
-    void collectStages() noexcept;
-    void retire (std::unique_ptr<ConvolutionStage> stage) noexcept;
-    void updateTone() noexcept;
-    void mixInto (juce::AudioBuffer<float>& buffer, int offset, int count, int ins, int outs) noexcept;
+    ReverbParameters parameters { *this };
 
-    ReverbChain chain;
-    ReverbLoader loader { [this] { return currentStageSettings(); } };
+    RememberedValue<int> lastType { -1 };
+    RememberedValue<int> lastQuality { -1 };
+    RememberedValue<float> lastLength { -1.0f };
+    RememberedValue<float> lastTone { -1.0f };
 
-    // What the stages must be built for: set by prepareToPlay, read by the
-    // loader's worker.
-    std::atomic<int> preparedSetRate { 44100 };
-    std::atomic<int> preparedChannels { 2 };
-    std::atomic<int> preparedSetRateBlock { 0 };
-
-    // Cutoffs the tone law last chose, read by the audio thread once per block.
-    std::atomic<int> lowPassCutoffHz { 21100 };
-    std::atomic<int> highPassCutoffHz { 10 };
-
-    // A built stage the chain could not take yet (two fades still running).
-    std::unique_ptr<ConvolutionStage> waitingStage;
-    // Stages on their way back to the loader, when its hand-back places are full.
-    std::array<std::unique_ptr<ConvolutionStage>, 4> retiring;
-
-    juce::AudioBuffer<float> wetBuffer;
-    juce::SmoothedValue<float> mixValue;
+    Reverb reverb { [this] { return Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get() }; } };
 
     std::atomic<bool> editorLayoutRequested { false };
     std::atomic<int> layoutRequestCount { 0 };

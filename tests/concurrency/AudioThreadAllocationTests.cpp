@@ -1,20 +1,28 @@
 // Processing never allocates or frees: not in steady blocks, not in the block
 // that installs a new stage, not while a stage fades out or when it is handed
-// back, at any block size. The program replaces the global operator new and
-// delete and counts the calls made on a thread while it is marked as the
-// audio thread, so the loader's worker and the test itself allocate freely.
+// back, not while the worker is stalled, at any block size. The program
+// replaces the global operator new and delete and counts the calls made on a
+// thread while it is marked as the audio thread, so the loader's worker and
+// the test itself allocate freely. It can also make large allocations fail on
+// every other thread but the test's own (the worker's builds), for the tests
+// of failed builds (ReverbFailureTests.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
+#include "engine/Reverb.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/concurrency/AllocationControl.h"
 #include "tools/common/ParameterAccess.h"
 
 namespace
@@ -22,11 +30,22 @@ namespace
 thread_local bool onAudioThread = false;
 std::atomic<long> audioThreadAllocations { 0 };
 std::atomic<long> audioThreadFrees { 0 };
+std::atomic<std::size_t> failingSize { 0 };
+const std::thread::id testThread = std::this_thread::get_id();
+
+bool shouldFail (std::size_t size) noexcept
+{
+    const auto limit = failingSize.load (std::memory_order_relaxed);
+    return limit != 0 && size >= limit && ! onAudioThread && std::this_thread::get_id() != testThread;
+}
 
 void* allocate (std::size_t size, std::size_t alignment = 0) noexcept
 {
     if (onAudioThread)
         ++audioThreadAllocations;
+
+    if (shouldFail (size))
+        return nullptr;
 
     if (size == 0)
         size = 1;
@@ -77,15 +96,14 @@ void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); 
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 
+FailingAllocations::FailingAllocations (std::size_t fromBytes) noexcept { failingSize.store (fromBytes); }
+FailingAllocations::~FailingAllocations() { failingSize.store (0); }
+
+AudioThreadScope::AudioThreadScope() noexcept { onAudioThread = true; }
+AudioThreadScope::~AudioThreadScope() { onAudioThread = false; }
+
 namespace
 {
-// Marks the current thread as the audio thread while it lives.
-struct AudioThreadScope
-{
-    AudioThreadScope() noexcept { onAudioThread = true; }
-    ~AudioThreadScope() { onAudioThread = false; }
-};
-
 class AudioThreadAllocationTest : public ::testing::Test
 {
 protected:
@@ -145,9 +163,9 @@ protected:
             processOneBlock();
     }
 
-    void setOnAudioThread (const char* id, float value)
+    void setOnAudioThread (ReverbParameter parameter, float value)
     {
-        processOneBlock ([&] { parameteraccess::setParameter (*processor, id, value); });
+        processOneBlock ([&] { parameteraccess::setValue (*processor, parameter, value); });
     }
 };
 } // namespace
@@ -169,21 +187,22 @@ TEST_F (AudioThreadAllocationTest, ProcessingAllocatesNothingThroughChangesInsta
 
     struct Change
     {
-        const char* id;
+        ReverbParameter parameter;
         float value;
         bool rebuilds;
     };
+    using P = ReverbParameter;
     const Change changes[] = {
-        { "type", 5.0f, true },   { "quality", 1.0f, true }, { "length", 0.9f, true }, { "type", 20.0f, true },
-        { "quality", 3.0f, true }, { "tone", 0.1f, false },   { "tone", 0.9f, false },  { "mix", 0.0f, false },
-        { "type", 7.0f, true },   { "mix", 1.0f, false },    { "length", 0.2f, true },
+        { P::type, 5.0f, true },   { P::quality, 1.0f, true }, { P::length, 0.9f, true }, { P::type, 20.0f, true },
+        { P::quality, 3.0f, true }, { P::tone, 0.1f, false },   { P::tone, 0.9f, false },  { P::mix, 0.0f, false },
+        { P::type, 7.0f, true },   { P::mix, 1.0f, false },    { P::length, 0.2f, true },
     };
 
     for (const auto& change : changes)
     {
-        SCOPED_TRACE (change.id);
+        SCOPED_TRACE (declarationOf (change.parameter).id);
         const auto before = processor->getEngineStatus().settings;
-        setOnAudioThread (change.id, change.value);
+        setOnAudioThread (change.parameter, change.value);
         processUntilInstalledAndFaded();
         EXPECT_EQ (processor->getEngineStatus().settings != before, change.rebuilds) << change.value;
     }
@@ -202,4 +221,97 @@ TEST_F (AudioThreadAllocationTest, ProcessingAllocatesNothingThroughChangesInsta
     EXPECT_GT (processor->getEngineStatus().silentSamplesSkipped, 0);
     EXPECT_EQ (audioThreadAllocations.load(), 0);
     EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
+namespace
+{
+// A response source the test can hold: while the gate is closed, the worker
+// stops inside it at the start of its next build, with no chance to free the
+// stages handed back to it.
+struct GatedResponse
+{
+    std::atomic<int> type { 2 };
+    std::atomic<bool> gateOpen { true };
+
+    Reverb::Response read() const
+    {
+        while (! gateOpen.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return { type.load(), 2, 0.05f };
+    }
+};
+
+// Runs blocks of 64 samples of noise on "the audio thread" until `done` says so (at most 30 s).
+template <typename Done>
+void processReverbUntil (Reverb& reverb, Done done)
+{
+    std::array<std::vector<float>, 2> audio { std::vector<float> (64), std::vector<float> (64) };
+    float* channels[2] = { audio[0].data(), audio[1].data() };
+    juce::Random random (3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (! done())
+    {
+        ASSERT_LT (std::chrono::steady_clock::now(), deadline);
+        for (auto& channel : audio)
+            for (auto& sample : channel)
+                sample = random.nextFloat() - 0.5f;
+
+        {
+            AudioThreadScope audioThread;
+            reverb.process (channels, 2, 2, 64, { ToneStage::Selection::none, 1.0f, false });
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+}
+} // namespace
+
+TEST (ReverbHandOff, AStalledWorkerNeverMakesTheAudioThreadFreeAStage)
+{
+    // Stages arrive block after block, so that every place is taken at once:
+    // one running, two fading out, one waiting, and the ones they displace.
+    // Then the worker stalls while the audio thread runs on, lets each of them
+    // go and keeps asking for more; nothing may be freed on the audio thread.
+    // Once the worker runs again, it takes everything back and builds the
+    // latest response.
+    GatedResponse response;
+    Reverb reverb ([&response] { return response.read(); });
+    reverb.prepare (48000.0, 64, 2, { ToneStage::Selection::none, 1.0f, false });
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+
+    for (int type = 3; type <= 9; ++type)
+    {
+        const int builds = reverb.getStatus().buildCount;
+        response.type = type;
+        reverb.requestResponse();
+        processReverbUntil (reverb, [&] { return reverb.getStatus().buildCount > builds; });
+    }
+
+    response.gateOpen = false;
+    int mostAwaiting = 0;
+    int blocks = 0;
+    processReverbUntil (reverb, [&]
+    {
+        response.type = 10 + blocks % 20;
+        AudioThreadScope audioThread;
+        reverb.requestResponse(); // automation on the audio thread, every block
+        mostAwaiting = std::max (mostAwaiting, reverb.getStatus().stagesAwaitingWorker);
+        return ++blocks >= 400; // 0.5 s: every fade has ended long before
+    });
+
+    const auto stalled = reverb.getStatus();
+    EXPECT_EQ (stalled.settings.type, 9) << "nothing new arrives while the worker stalls";
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+
+    response.type = 33;
+    response.gateOpen = true;
+    reverb.requestResponse();
+    processReverbUntil (reverb, [&] { return reverb.getStatus().settings.type == 33 && reverb.getStatus().stagesAwaitingWorker == 0; });
+
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+    std::cout << "stages awaiting the worker at most: " << mostAwaiting << "\n";
 }

@@ -22,7 +22,7 @@
 
 namespace
 {
-using parameteraccess::setParameter;
+using parameteraccess::setValue;
 
 // A stereo processor prepared as a host prepares it before starting the audio thread.
 std::unique_ptr<EmberHollowReverbAudioProcessor> preparedProcessor (double rate, int block)
@@ -122,12 +122,12 @@ void renderOffline (juce::AudioProcessor& processor, int block, int count)
 // value it did not have, so the last build asked for reads all of them.
 void setFinalSettings (juce::AudioProcessor& processor)
 {
-    setParameter (processor, "type", 11.0f);
-    setParameter (processor, "quality", 3.0f);
-    setParameter (processor, "length", 0.3f);
-    setParameter (processor, "tone", 0.2f);
-    setParameter (processor, "mix", 0.0f);
-    setParameter (processor, "type", 12.0f);
+    setValue (processor, ReverbParameter::type, 11.0f);
+    setValue (processor, ReverbParameter::quality, 3.0f);
+    setValue (processor, ReverbParameter::length, 0.3f);
+    setValue (processor, ReverbParameter::tone, 0.2f);
+    setValue (processor, ReverbParameter::mix, 0.0f);
+    setValue (processor, ReverbParameter::type, 12.0f);
 }
 
 // The chain runs a stage of the final settings and the tone law's cutoff for
@@ -141,8 +141,8 @@ void expectFinalSettingsInstalled (EmberHollowReverbAudioProcessor& processor)
     EXPECT_EQ (status.settings.quality, 3);
     EXPECT_FLOAT_EQ (status.settings.length, 0.3f);
     // The tone law last ran for a value within the dead band of the final 0.2.
-    EXPECT_LE (std::abs (processor.lastTone - 0.2f), 0.05f + 1e-6f);
-    EXPECT_EQ (status.lowPassCutoffHz, toneSettingFor (processor.lastTone).cutoffHz);
+    EXPECT_LE (std::abs (processor.getRememberedSettings().tone - 0.2f), 0.05f + 1e-6f);
+    EXPECT_EQ (status.lowPassCutoffHz, toneSettingFor (processor.getRememberedSettings().tone).cutoffHz);
     EXPECT_GT (status.impulseLength, 0);
 }
 
@@ -212,7 +212,7 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
         }
 
         // A pause after each burst lets a stage of its last settings arrive.
-        setParameter (*processor, "type", static_cast<float> (1 + burst % impulseResponseCount));
+        setValue (*processor, ReverbParameter::type, static_cast<float> (1 + burst % impulseResponseCount));
         ++changes;
         waitForInstall (run);
     }
@@ -258,12 +258,12 @@ TEST (Concurrency, BurstsOfTypeQualityAndLengthAutomationWhileBlockSizesVary)
     for (int burst = 0; keepGoing (start, 2, run.blocks.load() >= 200 && run.installs.load() >= 20); ++burst)
     {
         for (int type = 1; type <= impulseResponseCount; ++type, ++changes)
-            setParameter (*processor, "type", static_cast<float> (burst % 2 == 0 ? type : impulseResponseCount + 1 - type));
+            setValue (*processor, ReverbParameter::type, static_cast<float> (burst % 2 == 0 ? type : impulseResponseCount + 1 - type));
 
         if (burst % 3 == 0)
         {
-            setParameter (*processor, "quality", static_cast<float> (1 + random() % 3));
-            setParameter (*processor, "length", 0.05f + 0.4f * static_cast<float> (random() % 100) / 100.0f);
+            setValue (*processor, ReverbParameter::quality, static_cast<float> (1 + random() % 3));
+            setValue (*processor, ReverbParameter::length, 0.05f + 0.4f * static_cast<float> (random() % 100) / 100.0f);
             changes += 2;
         }
 
@@ -302,7 +302,7 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
     auto audio = audioThread (*processor, { block }, run, [&processor, automationRandom] (long count) mutable
     {
         if (count % 4 == 0)
-            setParameter (*processor, count % 8 == 0 ? "type" : "quality", static_cast<float> (1 + automationRandom() % 3));
+            setValue (*processor, count % 8 == 0 ? ReverbParameter::type : ReverbParameter::quality, static_cast<float> (1 + automationRandom() % 3));
     });
 
     const auto start = std::chrono::steady_clock::now();
@@ -334,4 +334,68 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
     EXPECT_GE (run.blocks.load(), 100);
     EXPECT_GT (processor->getLayoutRequestCount(), 10);
     EXPECT_GT (processor->getEngineStatus().buildCount, 0);
+}
+
+TEST (Concurrency, EditorAndAutomationChangeTheResponseAtTheSameMoment)
+{
+    // The editor (a thread of its own here) and host automation (on the audio
+    // thread, before its blocks) both move "type", "quality" and "length" as
+    // fast as they can. Each change runs the reactions on its writer's thread.
+    // Afterwards the remembered values agree with the parameters, the reverb
+    // runs a stage of them, and later changes take effect as usual.
+    juce::ScopedJuceInitialiser_GUI runtime;
+    constexpr int block = 128;
+    auto processor = preparedProcessor (48000, block);
+
+    const auto change = [&processor] (std::mt19937& random)
+    {
+        switch (random() % 3)
+        {
+            case 0: setValue (*processor, ReverbParameter::type, static_cast<float> (1 + random() % impulseResponseCount)); break;
+            case 1: setValue (*processor, ReverbParameter::quality, static_cast<float> (1 + random() % 3)); break;
+            default: setValue (*processor, ReverbParameter::length, 0.05f + 0.3f * static_cast<float> (random() % 100) / 100.0f); break;
+        }
+    };
+
+    AudioRun run;
+    std::mt19937 automationRandom (5);
+    std::atomic<bool> automating { true };
+    auto audio = audioThread (*processor, { block }, run, [&change, &automating, automationRandom] (long) mutable
+    {
+        if (automating.load())
+            for (int i = 0; i < 8; ++i)
+                change (automationRandom);
+    });
+
+    std::mt19937 editorRandom (6);
+    const auto start = std::chrono::steady_clock::now();
+    int editorChanges = 0;
+    while (keepGoing (start, 2, run.blocks.load() >= 200 && run.installs.load() >= 10))
+    {
+        change (editorRandom);
+        ++editorChanges;
+    }
+
+    automating = false;
+    run.running = false;
+    audio.join();
+
+    std::cout << editorChanges << " editor changes, " << run.blocks.load() << " blocks with automation, " << run.installs.load() << " new stages\n";
+    EXPECT_TRUE (run.finite.load());
+    EXPECT_GE (run.installs.load(), 10);
+
+    const auto remembered = processor->getRememberedSettings();
+    EXPECT_EQ (remembered.type, juce::roundToInt (parameteraccess::valueOf (*processor, ReverbParameter::type)));
+    EXPECT_EQ (remembered.quality, juce::roundToInt (parameteraccess::valueOf (*processor, ReverbParameter::quality)));
+    EXPECT_LE (std::abs (remembered.length - parameteraccess::valueOf (*processor, ReverbParameter::length)), declarationOf (ReverbParameter::length).deadBand);
+
+    renderOffline (*processor, block, 10);
+    const auto status = processor->getEngineStatus();
+    EXPECT_EQ (status.settings.type, remembered.type);
+    EXPECT_EQ (status.settings.quality, remembered.quality);
+
+    // And a remembered value that lagged would swallow the next change.
+    setFinalSettings (*processor);
+    renderOffline (*processor, block, 10);
+    expectFinalSettingsInstalled (*processor);
 }

@@ -61,16 +61,16 @@ TEST_F (EditorFixture, EveryEditorWriteLiesInsideOneChangeGesture)
     const struct
     {
         const char* what;
-        const char* parameterId;
+        ReverbParameter parameter;
         float before;
         std::function<void()> edit;
         std::string expectedTrace;
     } cases[] = {
-        { "knob drag", "mix", 0.2f, [this] { drag (control<juce::Slider> ("mix"), 60.0f); }, "bve" },
-        { "double-click reset", "tone", 0.8f, [this] { doubleClick (control<juce::Slider> ("tone")); }, "bebve" },
-        { "mouse wheel", "length", 0.5f, [this] { wheelUp (control<juce::Slider> ("length")); }, "bve" },
-        { "arrow key", "length", 0.5f, [this] { control<juce::Slider> ("length").keyPressed (juce::KeyPress (juce::KeyPress::upKey)); }, "bve" },
-        { "menu pick", "type", 1.0f,
+        { "knob drag", ReverbParameter::mix, 0.2f, [this] { drag (control<juce::Slider> ("mix"), 60.0f); }, "bve" },
+        { "double-click reset", ReverbParameter::tone, 0.8f, [this] { doubleClick (control<juce::Slider> ("tone")); }, "bebve" },
+        { "mouse wheel", ReverbParameter::length, 0.5f, [this] { wheelUp (control<juce::Slider> ("length")); }, "bve" },
+        { "arrow key", ReverbParameter::length, 0.5f, [this] { control<juce::Slider> ("length").keyPressed (juce::KeyPress (juce::KeyPress::upKey)); }, "bve" },
+        { "menu pick", ReverbParameter::type, 1.0f,
           [this]
           {
               control<juce::ComboBox> ("type").setSelectedId (21, juce::sendNotificationSync);
@@ -82,8 +82,8 @@ TEST_F (EditorFixture, EveryEditorWriteLiesInsideOneChangeGesture)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto& parameter = parameteraccess::parameterWithId (*processor, c.parameterId);
-        parameteraccess::setParameter (*processor, c.parameterId, c.before);
+        auto& parameter = parameteraccess::parameterAt (*processor, c.parameter);
+        parameteraccess::setValue (*processor, c.parameter, c.before);
         editor->timerCallback();
         const auto valueBefore = parameter.getValue();
 
@@ -95,18 +95,18 @@ TEST_F (EditorFixture, EveryEditorWriteLiesInsideOneChangeGesture)
     }
 
     // The double-click went back to the default.
-    EXPECT_FLOAT_EQ (processor->toneParameter->get(), 0.5f);
+    EXPECT_FLOAT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::tone), 0.5f);
 }
 
 TEST_F (EditorFixture, AnUnchangedPickOrAStillClickSendsNoValue)
 {
-    HostTrace typeTrace (*processor->typeParameter);
+    HostTrace typeTrace (parameteraccess::parameterAt (*processor, ReverbParameter::type));
     control<juce::ComboBox> ("type").setSelectedId (1, juce::sendNotificationSync);
     editor->timerCallback();
     EXPECT_EQ (typeTrace.events, "");
 
     // A press without a move is a touch: a gesture without a value.
-    HostTrace mixTrace (*processor->mixParameter);
+    HostTrace mixTrace (parameteraccess::parameterAt (*processor, ReverbParameter::mix));
     auto& mix = control<juce::Slider> ("mix");
     const juce::Point<float> centre (50.0f, 50.0f);
     mix.mouseDown (mouseEvent (mix, centre, centre, leftButton));

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "tools/common/ParameterAccess.h"
 #include "tests/support/SnapshotFile.h"
 
 #include <cmath>
@@ -148,7 +149,7 @@ TEST_F (EditorFixture, KnobPointerSweepsFromSevenOverTwelveToFiveOClockWithEleve
     // linear over its parameter's range.
     const juce::Rectangle<int> knob (260, 205, 100, 100);
     const juce::Point<float> centre (310.0f, 255.0f);
-    const auto& range = processor->lengthParameter->range;
+    const auto& range = parameteraccess::rangedParameterAt (*processor, ReverbParameter::length).getNormalisableRange();
 
     const struct
     {
@@ -157,7 +158,7 @@ TEST_F (EditorFixture, KnobPointerSweepsFromSevenOverTwelveToFiveOClockWithEleve
 
     for (const auto& c : cases)
     {
-        *processor->lengthParameter = (float) (range.start + c.sliderPos * (range.end - range.start));
+        parameteraccess::setValue (*processor, ReverbParameter::length, (float) (range.start + c.sliderPos * (range.end - range.start)));
         editor->timerCallback();
         const auto image = render (*editor, 500, 430);
 
@@ -265,9 +266,9 @@ int countDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<
 // the face stays as it was, and the title comes back when the pointer leaves.
 TEST_F (EditorFixture, HoveredOrDraggedKnobShowsItsValueInPlaceOfItsTitle)
 {
-    *processor->lengthParameter = 0.6f;
-    *processor->mixParameter = 0.35f;
-    *processor->toneParameter = 0.3f;
+    parameteraccess::setValue (*processor, ReverbParameter::length, 0.6f);
+    parameteraccess::setValue (*processor, ReverbParameter::mix, 0.35f);
+    parameteraccess::setValue (*processor, ReverbParameter::tone, 0.3f);
     editor->timerCallback();
     const auto plain = render (*editor, 500, 430);
 

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "tools/common/ParameterAccess.h"
 
 #include <utility>
 #include <vector>
@@ -106,15 +107,15 @@ TEST_F (EditorFixture, TypeMenuGroupsTheNamesIntoTwoSubMenusThenPlainItems)
 TEST_F (EditorFixture, PickedMenuItemReachesTheParameterOnTheNextTick)
 {
     auto& box = control<juce::ComboBox> ("type");
-    ChangeCounter typeChanges (*processor->typeParameter);
+    ChangeCounter typeChanges (parameteraccess::parameterAt (*processor, ReverbParameter::type));
 
     // The menu's pick selects the id and notifies the listener; no write yet.
     box.setSelectedId (21, juce::sendNotificationSync);
-    EXPECT_EQ (processor->typeParameter->get(), 1);
+    EXPECT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::type), 1);
     EXPECT_EQ (typeChanges.changes, 0);
 
     editor->timerCallback();
-    EXPECT_EQ (processor->typeParameter->get(), 21);
+    EXPECT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::type), 21);
     EXPECT_EQ (box.getText(), "Mode 05 long");
     EXPECT_EQ (typeChanges.changes, 1);
 
@@ -130,11 +131,11 @@ TEST_F (EditorFixture, HostChangesReachTheControlsWithoutWritingBack)
     auto& quality = control<juce::ComboBox> ("quality");
     editor->timerCallback();
 
-    ChangeCounter toneChanges (*processor->toneParameter);
-    ChangeCounter qualityChanges (*processor->qualityParameter);
+    ChangeCounter toneChanges (parameteraccess::parameterAt (*processor, ReverbParameter::tone));
+    ChangeCounter qualityChanges (parameteraccess::parameterAt (*processor, ReverbParameter::quality));
 
-    processor->toneParameter->setValueNotifyingHost (0.8f);
-    processor->qualityParameter->setValueNotifyingHost (1.0f);
+    parameteraccess::setNormalised (*processor, ReverbParameter::tone, 0.8f);
+    parameteraccess::setNormalised (*processor, ReverbParameter::quality, 1.0f);
     ASSERT_EQ (toneChanges.changes, 1);
     ASSERT_EQ (qualityChanges.changes, 1);
     EXPECT_NE (tone.getValue(), 0.8);
@@ -147,17 +148,17 @@ TEST_F (EditorFixture, HostChangesReachTheControlsWithoutWritingBack)
     editor->timerCallback();
     EXPECT_EQ (toneChanges.changes, 1);
     EXPECT_EQ (qualityChanges.changes, 1);
-    EXPECT_FLOAT_EQ (processor->toneParameter->get(), 0.8f);
-    EXPECT_EQ (processor->qualityParameter->get(), 3);
+    EXPECT_FLOAT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::tone), 0.8f);
+    EXPECT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::quality), 3);
 }
 
 TEST_F (EditorFixture, KnobWritesItsParameterAtOnce)
 {
     auto& mix = control<juce::Slider> ("mix");
-    ChangeCounter mixChanges (*processor->mixParameter);
+    ChangeCounter mixChanges (parameteraccess::parameterAt (*processor, ReverbParameter::mix));
 
     mix.setValue (0.25, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor->mixParameter->get(), 0.25f);
+    EXPECT_FLOAT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::mix), 0.25f);
     EXPECT_EQ (mixChanges.changes, 1);
 
     // The tick copies the value back silently: no second write.
@@ -170,7 +171,7 @@ TEST_F (EditorFixture, ProcessorLayoutRequestIsServedByTheNextTick)
     auto& tone = control<juce::Slider> ("tone");
     tone.setBounds (0, 0, 10, 10);
 
-    processor->typeParameter->setValueNotifyingHost (processor->typeParameter->convertTo0to1 (5.0f));
+    parameteraccess::setNormalised (*processor, ReverbParameter::type, parameteraccess::normalised (ReverbParameter::type, 5.0f));
 
     editor->timerCallback();
     EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (310, 95, 100, 100));

@@ -53,12 +53,6 @@ TEST_F (ParameterTest, ParametersFollowTheTableInOrder)
         EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getValue()), expected.defaultValue);
         EXPECT_TRUE (p->isAutomatable());
     }
-
-    EXPECT_EQ (processor->lengthParameter, parameters[0]);
-    EXPECT_EQ (processor->mixParameter, parameters[1]);
-    EXPECT_EQ (processor->toneParameter, parameters[2]);
-    EXPECT_EQ (processor->qualityParameter, parameters[3]);
-    EXPECT_EQ (processor->typeParameter, parameters[4]);
 }
 
 TEST_F (ParameterTest, TypeTextsNameTheImpulseResponses)
@@ -70,14 +64,14 @@ TEST_F (ParameterTest, TypeTextsNameTheImpulseResponses)
 
     for (auto& [value, name] : cases)
     {
-        const juce::AudioProcessorParameter& type = *processor->typeParameter;
-        EXPECT_EQ (type.getText (processor->typeParameter->convertTo0to1 (static_cast<float> (value)), 100), name);
+        const juce::AudioProcessorParameter& type = parameteraccess::parameterAt (*processor, ReverbParameter::type);
+        EXPECT_EQ (type.getText (parameteraccess::normalised (ReverbParameter::type, static_cast<float> (value)), 100), name);
     }
 
-    const juce::AudioProcessorParameter& quality = *processor->qualityParameter;
-    const juce::AudioProcessorParameter& type = *processor->typeParameter;
+    const juce::AudioProcessorParameter& quality = parameteraccess::parameterAt (*processor, ReverbParameter::quality);
+    const juce::AudioProcessorParameter& type = parameteraccess::parameterAt (*processor, ReverbParameter::type);
     EXPECT_EQ (quality.getText (0.5f, 100), "2");
-    EXPECT_EQ (type.getValueForText ("17"), processor->typeParameter->convertTo0to1 (17.0f));
+    EXPECT_EQ (type.getValueForText ("17"), parameteraccess::normalised (ReverbParameter::type, 17.0f));
 }
 
 TEST_F (ParameterTest, IdentityAndProgramsAreFixed)
@@ -103,10 +97,10 @@ TEST_F (ParameterTest, IdentityAndProgramsAreFixed)
 
 TEST_F (ParameterTest, ConstructionLoadsNothing)
 {
-    EXPECT_EQ (processor->lastType, -1);
-    EXPECT_EQ (processor->lastQuality, -1);
-    EXPECT_EQ (processor->lastTone, -1.0f);
-    EXPECT_EQ (processor->lastLength, -1.0f);
+    EXPECT_EQ (processor->getRememberedSettings().type, -1);
+    EXPECT_EQ (processor->getRememberedSettings().quality, -1);
+    EXPECT_EQ (processor->getRememberedSettings().tone, -1.0f);
+    EXPECT_EQ (processor->getRememberedSettings().length, -1.0f);
     EXPECT_FALSE (status().installed);
     EXPECT_EQ (status().buildCount, 0);
     // Nothing prepared, nothing to ring on.
@@ -132,19 +126,19 @@ TEST_F (ParameterTest, ReportedTailIsTheResponsePlusTheFiltersAndFollowsLengthAn
     };
 
     const double middle = checkTail ("defaults");
-    set ("length", 1.0f);
+    set (ReverbParameter::length, 1.0f);
     const double longest = checkTail ("length 1");
-    set ("length", 0.1f);
+    set (ReverbParameter::length, 0.1f);
     const double shortest = checkTail ("length 0.1");
     EXPECT_GT (longest, middle);
     EXPECT_LT (shortest, middle);
 
     // Responses differ in length: some type reports another tail at full length.
-    set ("length", 1.0f);
+    set (ReverbParameter::length, 1.0f);
     bool typeMatters = false;
     for (int type = 2; type <= impulseResponseCount && ! typeMatters; ++type)
     {
-        set ("type", static_cast<float> (type));
+        set (ReverbParameter::type, static_cast<float> (type));
         typeMatters = std::abs (checkTail ("another type") - longest) > 0.01;
     }
     EXPECT_TRUE (typeMatters);

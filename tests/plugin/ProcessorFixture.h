@@ -24,7 +24,7 @@ protected:
     std::unique_ptr<EmberHollowReverbAudioProcessor> processor = std::make_unique<EmberHollowReverbAudioProcessor>();
 
     // Sets a parameter in its own units through the host-notifying path.
-    void set (const char* id, float value) { parameteraccess::setParameter (*processor, id, value); }
+    void set (ReverbParameter parameter, float value) { parameteraccess::setValue (*processor, parameter, value); }
 
     EmberHollowReverbAudioProcessor::EngineStatus status() const { return processor->getEngineStatus(); }
 

@@ -47,25 +47,25 @@ TEST_F (ReactionTest, TypeAndQualityChangesRebuildAndAskForLayout)
 {
     EXPECT_EQ (buildsAfterNextBlock(), 0);
 
-    set ("type", 4.0f);
+    set (ReverbParameter::type, 4.0f);
     EXPECT_EQ (buildsAfterNextBlock(), 1);
 
     const int layoutsBefore = processor->getLayoutRequestCount();
-    set ("type", 5.0f);
-    EXPECT_EQ (processor->lastType, 5);
+    set (ReverbParameter::type, 5.0f);
+    EXPECT_EQ (processor->getRememberedSettings().type, 5);
     EXPECT_EQ (buildsAfterNextBlock(), 1);
     EXPECT_EQ (status().settings.type, 5);
     EXPECT_EQ (processor->getLayoutRequestCount(), layoutsBefore + 1);
 
     // A notification carrying the value in use (as a restore sends) rebuilds
     // nothing but still asks the editor for a layout.
-    juce::AudioProcessorParameter& type = *processor->typeParameter;
+    juce::AudioProcessorParameter& type = parameteraccess::parameterAt (*processor, ReverbParameter::type);
     type.setValueNotifyingHost (type.getValue());
     EXPECT_EQ (buildsAfterNextBlock(), 0);
     EXPECT_EQ (processor->getLayoutRequestCount(), layoutsBefore + 2);
 
-    set ("quality", 3.0f);
-    EXPECT_EQ (processor->lastQuality, 3);
+    set (ReverbParameter::quality, 3.0f);
+    EXPECT_EQ (processor->getRememberedSettings().quality, 3);
     EXPECT_EQ (buildsAfterNextBlock(), 1);
     EXPECT_EQ (status().settings.quality, 3);
     EXPECT_EQ (status().settings.type, 5);
@@ -73,16 +73,16 @@ TEST_F (ReactionTest, TypeAndQualityChangesRebuildAndAskForLayout)
 
 TEST_F (ReactionTest, LengthRebuildsOnlyBeyondItsDeadBand)
 {
-    ASSERT_FLOAT_EQ (processor->lastLength, 0.5f);
+    ASSERT_FLOAT_EQ (processor->getRememberedSettings().length, 0.5f);
     const int shorter = status().impulseLength;
 
-    set ("length", 0.54f);
-    EXPECT_FLOAT_EQ (processor->lastLength, 0.5f);
+    set (ReverbParameter::length, 0.54f);
+    EXPECT_FLOAT_EQ (processor->getRememberedSettings().length, 0.5f);
     EXPECT_EQ (buildsAfterNextBlock(), 0);
     EXPECT_FLOAT_EQ (status().settings.length, 0.5f);
 
-    set ("length", 0.56f);
-    EXPECT_FLOAT_EQ (processor->lastLength, 0.56f);
+    set (ReverbParameter::length, 0.56f);
+    EXPECT_FLOAT_EQ (processor->getRememberedSettings().length, 0.56f);
     EXPECT_EQ (buildsAfterNextBlock(), 1);
     EXPECT_FLOAT_EQ (status().settings.length, 0.56f);
     EXPECT_GT (status().impulseLength, shorter);
@@ -94,21 +94,21 @@ TEST_F (ReactionTest, ToneRetunesOnlyBeyondItsDeadBandAndNeverRebuilds)
     EXPECT_EQ (status().lowPassCutoffHz, 21100);
     EXPECT_EQ (status().highPassCutoffHz, 10);
 
-    set ("tone", 0.53f);
-    EXPECT_FLOAT_EQ (processor->lastTone, 0.5f);
+    set (ReverbParameter::tone, 0.53f);
+    EXPECT_FLOAT_EQ (processor->getRememberedSettings().tone, 0.5f);
     EXPECT_EQ (status().lowPassCutoffHz, 21100);
 
-    set ("tone", 0.3f);
-    EXPECT_FLOAT_EQ (processor->lastTone, 0.3f);
+    set (ReverbParameter::tone, 0.3f);
+    EXPECT_FLOAT_EQ (processor->getRememberedSettings().tone, 0.3f);
     EXPECT_EQ (status().lowPassCutoffHz, 4248);
 
-    set ("tone", 0.9f);
+    set (ReverbParameter::tone, 0.9f);
     EXPECT_EQ (status().highPassCutoffHz, 1839);
     EXPECT_EQ (status().lowPassCutoffHz, 4248);
 
     // Into the dead zone: the law chooses no filter and both cutoffs stay.
-    set ("tone", 0.5f);
-    EXPECT_FLOAT_EQ (processor->lastTone, 0.5f);
+    set (ReverbParameter::tone, 0.5f);
+    EXPECT_FLOAT_EQ (processor->getRememberedSettings().tone, 0.5f);
     EXPECT_EQ (status().lowPassCutoffHz, 4248);
     EXPECT_EQ (status().highPassCutoffHz, 1839);
     EXPECT_EQ (buildsAfterNextBlock(), 0);
@@ -116,17 +116,17 @@ TEST_F (ReactionTest, ToneRetunesOnlyBeyondItsDeadBandAndNeverRebuilds)
 
 TEST_F (ReactionTest, MixChangesNothingRemembered)
 {
-    const auto type = processor->lastType;
-    const auto quality = processor->lastQuality;
-    const auto length = processor->lastLength;
-    const auto tone = processor->lastTone;
+    const auto type = processor->getRememberedSettings().type;
+    const auto quality = processor->getRememberedSettings().quality;
+    const auto length = processor->getRememberedSettings().length;
+    const auto tone = processor->getRememberedSettings().tone;
 
-    set ("mix", 0.9f);
+    set (ReverbParameter::mix, 0.9f);
 
-    EXPECT_EQ (processor->lastType, type);
-    EXPECT_EQ (processor->lastQuality, quality);
-    EXPECT_EQ (processor->lastLength, length);
-    EXPECT_EQ (processor->lastTone, tone);
+    EXPECT_EQ (processor->getRememberedSettings().type, type);
+    EXPECT_EQ (processor->getRememberedSettings().quality, quality);
+    EXPECT_EQ (processor->getRememberedSettings().length, length);
+    EXPECT_EQ (processor->getRememberedSettings().tone, tone);
     EXPECT_EQ (buildsAfterNextBlock(), 0);
 }
 
@@ -161,18 +161,18 @@ TEST_F (ReactionTest, ARunOfChangesEndsWithTheLatestSettingsInstalled)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        set ("mix", c.mix);
+        set (ReverbParameter::mix, c.mix);
         for (int i = 0; i < 10; ++i)
             processSilence (4096);
 
         for (int change = 0; change < 5; ++change)
         {
-            set ("type", static_cast<float> (++type));
+            set (ReverbParameter::type, static_cast<float> (++type));
             processSilence (c.block);
         }
 
         // A second of blocks with the wet path running, long enough for any fade to end.
-        set ("mix", 1.0f);
+        set (ReverbParameter::mix, 1.0f);
         for (int i = 0; i < 44100 / c.block; ++i)
             processSilence (c.block);
 
@@ -189,10 +189,10 @@ TEST_F (ReactionTest, ABuildIsHeardWhenLengthMovesWithinItsDeadBandMeanwhile)
     // the stage, "length" moves by less than its dead band, which asks for no
     // build of its own.
     const int builds = status().buildCount;
-    set ("type", 4.0f);
+    set (ReverbParameter::type, 4.0f);
     while (status().buildCount == builds)
         std::this_thread::yield();
-    set ("length", 0.53f);
+    set (ReverbParameter::length, 0.53f);
 
     for (int i = 0; i < 10; ++i)
         processSilence (512);
@@ -206,12 +206,12 @@ TEST (ReactionBeforePrepare, FirstToneChangeAlwaysAppliesTheLawAndNothingIsInsta
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
 
     // lastTone starts at -1, so even a change to a nearby value applies the law.
-    processor->toneParameter->setValueNotifyingHost (0.0f);
-    EXPECT_FLOAT_EQ (processor->lastTone, 0.0f);
+    parameteraccess::setNormalised (*processor, ReverbParameter::tone, 0.0f);
+    EXPECT_FLOAT_EQ (processor->getRememberedSettings().tone, 0.0f);
     EXPECT_EQ (processor->getEngineStatus().lowPassCutoffHz, 100);
 
     // Without prepareToPlay there is no chain to install into.
-    processor->typeParameter->setValueNotifyingHost (0.5f);
-    EXPECT_EQ (processor->lastType, juce::roundToInt (processor->typeParameter->get()));
+    parameteraccess::setNormalised (*processor, ReverbParameter::type, 0.5f);
+    EXPECT_EQ (processor->getRememberedSettings().type, juce::roundToInt (parameteraccess::valueOf (*processor, ReverbParameter::type)));
     EXPECT_FALSE (processor->getEngineStatus().installed);
 }

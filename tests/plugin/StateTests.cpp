@@ -51,11 +51,11 @@ TEST_F (StateTest, FreshProcessorSavesTheDocumentedBlock)
 
 TEST_F (StateTest, RoundTripIntoAnotherProcessor)
 {
-    set ("length", 0.73f);
-    set ("mix", 0.2f);
-    set ("tone", 0.81f);
-    set ("quality", 3.0f);
-    set ("type", static_cast<float> (impulseResponseCount));
+    set (ReverbParameter::length, 0.73f);
+    set (ReverbParameter::mix, 0.2f);
+    set (ReverbParameter::tone, 0.81f);
+    set (ReverbParameter::quality, 3.0f);
+    set (ReverbParameter::type, static_cast<float> (impulseResponseCount));
 
     juce::MemoryBlock state;
     processor->getStateInformation (state);
@@ -64,15 +64,15 @@ TEST_F (StateTest, RoundTripIntoAnotherProcessor)
     other->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     EXPECT_EQ (normalisedValues (*other), normalisedValues (*processor));
-    EXPECT_EQ (other->typeParameter->get(), impulseResponseCount);
-    EXPECT_EQ (other->qualityParameter->get(), 3);
+    EXPECT_EQ (parameteraccess::valueOf (*other, ReverbParameter::type), impulseResponseCount);
+    EXPECT_EQ (parameteraccess::valueOf (*other, ReverbParameter::quality), 3);
     EXPECT_EQ (parameteraccess::parameterAt (*other, ReverbParameter::type).getValue(), 1.0f);
 }
 
 TEST_F (StateTest, RestoringCurrentValuesIntoAPreparedProcessorRebuildsNothing)
 {
     prepareAndStart();
-    set ("tone", 0.2f);
+    set (ReverbParameter::tone, 0.2f);
     juce::MemoryBlock state;
     processor->getStateInformation (state);
     const auto before = status();
@@ -90,9 +90,9 @@ TEST_F (StateTest, RestoringOtherValuesIntoAPreparedProcessorBuildsThem)
 {
     prepareAndStart();
     auto other = std::make_unique<EmberHollowReverbAudioProcessor>();
-    parameteraccess::setParameter (*other, "type", 9.0f);
-    parameteraccess::setParameter (*other, "quality", 1.0f);
-    parameteraccess::setParameter (*other, "length", 0.8f);
+    parameteraccess::setValue (*other, ReverbParameter::type, 9.0f);
+    parameteraccess::setValue (*other, ReverbParameter::quality, 1.0f);
+    parameteraccess::setValue (*other, ReverbParameter::length, 0.8f);
     juce::MemoryBlock state;
     other->getStateInformation (state);
 
@@ -108,8 +108,8 @@ TEST_F (StateTest, RestoringOtherValuesIntoAPreparedProcessorBuildsThem)
 
 TEST_F (StateTest, AcceptsTagInAnyCaseAndKeepsMissingAttributes)
 {
-    set ("length", 0.3f);
-    set ("type", 7.0f);
+    set (ReverbParameter::length, 0.3f);
+    set (ReverbParameter::type, 7.0f);
     const auto before = normalisedValues (*processor);
 
     const auto state = blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <emberHollowSettings mix=\"0.25\"/>");
@@ -135,7 +135,7 @@ TEST_F (StateTest, OtherTagChangesNoParameterButAsksForLayout)
 
 TEST_F (StateTest, MalformedBlocksChangeNothing)
 {
-    set ("mix", 0.33f);
+    set (ReverbParameter::mix, 0.33f);
     const auto before = normalisedValues (*processor);
     const int layouts = processor->getLayoutRequestCount();
 
@@ -183,13 +183,13 @@ TEST_F (StateTest, HugeLengthFieldParsesOnlyTheBytesPresent)
 {
     const auto state = blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.75\"/>", 0x7fffffff);
     processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    EXPECT_FLOAT_EQ (processor->mixParameter->get(), 0.75f);
+    EXPECT_FLOAT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::mix), 0.75f);
 }
 
 TEST_F (StateTest, OutOfRangeValuesAreClampedToTheParameterRange)
 {
     const auto state = blockWithText ("<EMBERHOLLOWSETTINGS type=\"7.5\" quality=\"-3\"/>");
     processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    EXPECT_EQ (processor->typeParameter->get(), impulseResponseCount);
-    EXPECT_EQ (processor->qualityParameter->get(), 1);
+    EXPECT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::type), impulseResponseCount);
+    EXPECT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::quality), 1);
 }

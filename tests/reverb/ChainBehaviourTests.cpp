@@ -201,14 +201,14 @@ TEST (ChainReload, LengthDeadBandKeepsTheEngineAndTail)
     rig.render (impulseInput (1, 4096));
     const int length = p.getEngineStatus().impulseLength;
 
-    rig.set ("length", 0.54f);
+    rig.set (ReverbParameter::length, 0.54f);
     const auto kept = rig.render (Channels (1, std::vector<float> (4096)));
     EXPECT_EQ (p.getEngineStatus().impulseLength, length);
     EXPECT_EQ (rig.buildsSinceStart(), 0);
     EXPECT_GT (rms (kept[0], 2048), 1e-3) << "the tail goes on";
 
     // A reload starts a fresh tail; the old one fades out over 20 ms (882 samples).
-    rig.set ("length", 0.56f);
+    rig.set (ReverbParameter::length, 0.56f);
     const auto reloaded = rig.render (Channels (1, std::vector<float> (4096)));
     EXPECT_GT (p.getEngineStatus().impulseLength, length);
     EXPECT_GT (rms (reloaded[0], 0, 256), 1e-4) << "fading, not cut";
@@ -320,7 +320,7 @@ TEST (ChainTone, SwitchesAndRetuningDoNotClick)
         s.tone = from;
         ReverbRig rig (s);
         auto first = rig.render (Channels (1, std::vector<float> (input[0].begin(), input[0].begin() + 22050)));
-        rig.set ("tone", to);
+        rig.set (ReverbParameter::tone, to);
         const auto second = rig.render (Channels (1, std::vector<float> (input[0].begin() + 22050, input[0].end())));
         first[0].insert (first[0].end(), second[0].begin(), second[0].end());
         const auto& y = first[0];

@@ -9,11 +9,11 @@ ReverbRig::ReverbRig (const RigSetup& s) : settings (s)
     // next block, so what each test hears does not depend on the worker's timing.
     plugin->setNonRealtime (true);
     plugin->setPlayConfigDetails (s.ins, s.outs, s.rate, s.block);
-    set ("type", static_cast<float> (s.type));
-    set ("quality", static_cast<float> (s.quality));
-    set ("length", s.length);
-    set ("mix", s.mix);
-    set ("tone", s.tone);
+    set (ReverbParameter::type, static_cast<float> (s.type));
+    set (ReverbParameter::quality, static_cast<float> (s.quality));
+    set (ReverbParameter::length, s.length);
+    set (ReverbParameter::mix, s.mix);
+    set (ReverbParameter::tone, s.tone);
     plugin->prepareToPlay (s.rate, s.block);
 
     // Settles the builds the settings above asked for (duplicates of what
@@ -24,9 +24,9 @@ ReverbRig::ReverbRig (const RigSetup& s) : settings (s)
     buildsAtStart = plugin->getEngineStatus().buildCount;
 }
 
-void ReverbRig::set (const char* id, float value)
+void ReverbRig::set (ReverbParameter parameter, float value)
 {
-    parameteraccess::setParameter (*plugin, id, value);
+    parameteraccess::setValue (*plugin, parameter, value);
 }
 
 Channels ReverbRig::render (const Channels& input, const std::vector<int>& blockSizes)

@@ -32,7 +32,7 @@ public:
     explicit ReverbRig (const RigSetup& settings);
 
     // Sets a parameter in its own units through the host-notifying path.
-    void set (const char* id, float value);
+    void set (ReverbParameter parameter, float value);
 
     // Processes the input in blocks of the given sizes (cycled), returning every output channel.
     Channels render (const Channels& input, const std::vector<int>& blockSizes);

@@ -7,33 +7,28 @@
 
 #include "plugin/ParameterTable.h"
 
-// Reaching a processor's parameters by ID or by their place in the parameter
-// table, as the tests and benchmarks do.
+// Reaching a processor's parameters by their entry in the parameter table, as
+// the tests, tools and benchmarks do: the plug-in's own processor and a hosted
+// instance of it list them in the table's order.
 namespace parameteraccess
 {
-inline juce::RangedAudioParameter& parameterWithId (juce::AudioProcessor& processor, const char* id)
-{
-    for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
-            return *ranged;
-
-    throw std::runtime_error (std::string ("no parameter ") + id);
-}
-
-// Sets a parameter in its own units through the host-notifying path.
-inline void setParameter (juce::AudioProcessor& processor, const char* id, float value)
-{
-    auto& p = parameterWithId (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-// The parameter as the plug-in's processor or a hosted instance of it lists
-// it: hosts see the table's order.
+// The parameter at the table entry's place.
 inline juce::AudioProcessorParameter& parameterAt (juce::AudioProcessor& processor, ReverbParameter parameter)
 {
     if (auto* found = processor.getParameters()[indexOf (parameter)])
         return *found;
 
     throw std::runtime_error (std::string ("no parameter ") + declarationOf (parameter).id);
+}
+
+// The same with its range, for the plug-in's own processor (a hosted instance
+// hands out parameters without one: reach those by their 0..1 value).
+inline juce::RangedAudioParameter& rangedParameterAt (juce::AudioProcessor& processor, ReverbParameter parameter)
+{
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameterAt (processor, parameter)); ranged != nullptr && ranged->paramID == declarationOf (parameter).id)
+        return *ranged;
+
+    throw std::runtime_error (std::string ("no ranged parameter ") + declarationOf (parameter).id);
 }
 
 // The 0..1 value a host sets for `value` in the parameter's own units.
@@ -43,9 +38,9 @@ inline float normalised (ReverbParameter parameter, double value)
 }
 
 // Sets a parameter as a host does, by its 0..1 value.
-inline void setNormalised (juce::AudioProcessor& processor, ReverbParameter parameter, double normalised)
+inline void setNormalised (juce::AudioProcessor& processor, ReverbParameter parameter, double normalisedValue)
 {
-    parameterAt (processor, parameter).setValueNotifyingHost (static_cast<float> (normalised));
+    parameterAt (processor, parameter).setValueNotifyingHost (static_cast<float> (normalisedValue));
 }
 
 // Sets a parameter in its own units through the table's 0..1 mapping, as a host
@@ -53,5 +48,12 @@ inline void setNormalised (juce::AudioProcessor& processor, ReverbParameter para
 inline void setValue (juce::AudioProcessor& processor, ReverbParameter parameter, double value)
 {
     setNormalised (processor, parameter, normalised (parameter, value));
+}
+
+// A parameter's value in its own units.
+inline float valueOf (juce::AudioProcessor& processor, ReverbParameter parameter)
+{
+    auto& p = rangedParameterAt (processor, parameter);
+    return p.convertFrom0to1 (p.getValue());
 }
 } // namespace parameteraccess

@@ -1,0 +1,113 @@
+#include "engine/DryWetMix.h"
+
+#include <cmath>
+
+void DryWetMix::prepare (double sampleRate, float mix) noexcept
+{
+    // A host that gives no rate yet gets the ramp of a common one.
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    rampSteps = static_cast<int> (std::floor (rampSeconds * rate));
+    current = target = mix;
+    countdown = 0;
+}
+
+void DryWetMix::setTarget (float mix) noexcept
+{
+    if (mix == target)
+        return;
+
+    if (rampSteps <= 0)
+    {
+        current = target = mix;
+        countdown = 0;
+        return;
+    }
+
+    target = mix;
+    countdown = rampSteps;
+    step = (target - current) / static_cast<float> (countdown);
+}
+
+float DryWetMix::nextRampValue() noexcept
+{
+    if (countdown == 0)
+        return target;
+
+    current = --countdown > 0 ? current + step : target;
+    return current;
+}
+
+// One loop per channel layout, so the layout is not decided per sample; the
+// dry sample is read before the output overwrites it.
+template <typename Mix>
+void DryWetMix::forEachSample (float* const* channels, const float* const* wet, int ins, int outs, int count, Mix mixAt) noexcept
+{
+    float* out0 = channels[0];
+    const float* wet0 = wet[0];
+
+    if (ins == 1 && outs == 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float m = mixAt();
+            out0[i] = (1.0f - m) * out0[i] + m * wet0[i];
+        }
+    }
+    else if (ins == 1)
+    {
+        float* out1 = channels[1];
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float m = mixAt();
+            out1[i] = out0[i] = (1.0f - m) * out0[i] + m * wet0[i];
+        }
+    }
+    else if (outs == 1)
+    {
+        const float* dry1 = channels[1];
+        const float* wet1 = wet[1];
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float m = mixAt();
+            const float left = (1.0f - m) * out0[i] + m * wet0[i];
+            out0[i] = 0.5f * ((left + m * wet1[i]) + (1.0f - m) * dry1[i]);
+        }
+    }
+    else
+    {
+        float* out1 = channels[1];
+        const float* wet1 = wet[1];
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float m = mixAt();
+            out0[i] = (1.0f - m) * out0[i] + m * wet0[i];
+            out1[i] = (1.0f - m) * out1[i] + m * wet1[i];
+        }
+    }
+}
+
+void DryWetMix::apply (float* const* channels, const float* const* wet, int ins, int outs, int count) noexcept
+{
+    if (countdown == 0)
+    {
+        const float m = target;
+        forEachSample (channels, wet, ins, outs, count, [m] { return m; });
+        return;
+    }
+
+    // The ramp ends inside this call: the rest is mixed at the steady value.
+    const int ramped = countdown < count ? countdown : count;
+    forEachSample (channels, wet, ins, outs, ramped, [this] { return nextRampValue(); });
+
+    if (ramped < count)
+    {
+        const bool twoChannels = ins > 1 || outs > 1;
+        float* rest[2] = { channels[0] + ramped, twoChannels ? channels[1] + ramped : nullptr };
+        const float* restWet[2] = { wet[0] + ramped, ins > 1 ? wet[1] + ramped : nullptr };
+        const float m = target;
+        forEachSample (rest, restWet, ins, outs, count - ramped, [m] { return m; });
+    }
+}

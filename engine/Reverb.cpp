@@ -1,0 +1,230 @@
+#include "engine/Reverb.h"
+
+#include <algorithm>
+
+namespace
+{
+// A host that announces no useful maximum call size is planned for this one;
+// longer calls are split.
+constexpr int fallbackBlockSize = 1024;
+} // namespace
+
+Reverb::Reverb (ResponseSource responseSource)
+    : source (std::move (responseSource)), loader ([this] { return currentStageSettings(); })
+{
+}
+
+ConvolutionStage::Settings Reverb::currentStageSettings() const
+{
+    const auto response = source();
+    ConvolutionStage::Settings s;
+    s.setRate = preparedSetRate.load();
+    s.quality = response.quality;
+    s.type = response.type;
+    s.length = response.length;
+    s.channels = preparedChannels.load();
+    s.maximumBlockSize = preparedSetRateBlock.load();
+    return s;
+}
+
+void Reverb::prepare (double hostRate, int maximumBlockSize, int channels, const Block& start)
+{
+    chain.prepare (hostRate, maximumBlockSize > 0 ? maximumBlockSize : fallbackBlockSize);
+    for (auto& w : wet)
+        w.assign (static_cast<size_t> (ReverbChain::maxChunkSamples), 0.0f);
+
+    preparedSetRate.store (chain.getImpulseSetRate());
+    preparedChannels.store (std::clamp (channels, 1, maxChannels));
+    preparedSetRateBlock.store (chain.getMaximumSetRateBlock());
+
+    updateTone (start.tone, ReverbChain::ToneChange::jump);
+    mix.prepare (hostRate, start.mix);
+
+    // Nothing runs on the audio thread now: what it held is freed here. This
+    // build answers every request so far; one still running on the worker is
+    // not installed when it arrives.
+    waitingStage.reset();
+    for (auto& stage : handingBack)
+        stage.reset();
+
+    auto stage = loader.buildHere (currentStageSettings());
+    chain.install (stage);
+}
+
+void Reverb::requestResponse() noexcept
+{
+    if (preparedSetRateBlock.load() > 0)
+        loader.request();
+}
+
+void Reverb::setToneCutoff (ToneStage::Selection filter, int hz) noexcept
+{
+    if (filter == ToneStage::Selection::lowPass)
+        lowPassCutoffHz.store (hz);
+    else if (filter == ToneStage::Selection::highPass)
+        highPassCutoffHz.store (hz);
+}
+
+void Reverb::updateTone (ToneStage::Selection selection, ReverbChain::ToneChange change) noexcept
+{
+    chain.setTone (selection, lowPassCutoffHz.load(), highPassCutoffHz.load(), change);
+}
+
+void Reverb::process (float* const* channels, int ins, int outs, int numSamples, const Block& block) noexcept
+{
+    ins = std::clamp (ins, 0, maxChannels);
+    outs = std::clamp (outs, 0, maxChannels);
+    numSamples = std::max (numSamples, 0);
+
+    for (int c = ins; c < outs; ++c)
+        std::fill_n (channels[c], numSamples, 0.0f);
+
+    collectStages (block.offline);
+
+    if (numSamples == 0 || ins == 0 || outs == 0 || ! chain.isSupportedRate())
+        return;
+
+    // The layout changed without a new prepare(): build for it.
+    if (ins != preparedChannels.load())
+    {
+        preparedChannels.store (ins);
+        loader.request();
+    }
+
+    updateTone (block.tone, ReverbChain::ToneChange::glide);
+    mix.setTarget (block.mix);
+
+    for (int offset = 0; offset < numSamples; offset += ReverbChain::maxChunkSamples)
+    {
+        const int count = std::min (ReverbChain::maxChunkSamples, numSamples - offset);
+        float* out[maxChannels] = { channels[0] + offset, std::max (ins, outs) > 1 ? channels[1] + offset : nullptr };
+        float* wetOut[maxChannels] = { wet[0].data(), wet[1].data() };
+
+        // At mix 0 the wet path stands still and the dry signal passes as it
+        // is; only a layout of fewer or more outputs than inputs still needs
+        // the mix's copy or mean.
+        if (mix.isDry())
+        {
+            chain.skip (count);
+
+            if (ins == outs)
+                continue;
+
+            for (int c = 0; c < ins; ++c)
+                std::fill_n (wetOut[c], count, 0.0f);
+        }
+        else
+        {
+            chain.process (out, wetOut, ins, count);
+        }
+
+        mix.apply (out, wetOut, ins, outs, count);
+    }
+}
+
+void Reverb::collectStages (bool offline) noexcept
+{
+    // Offline, a change must be heard from the next block on: wait for its build.
+    if (offline && loader.isBehind())
+        loader.waitUntilBuilt();
+
+    handBack();
+
+    while (hasFreePlace())
+    {
+        auto finished = chain.takeFinishedStage();
+        if (finished == nullptr || ! park (finished))
+            break;
+    }
+
+    // A new stage is taken only when the one it displaces has a place to go.
+    if (waitingStage == nullptr || hasFreePlace())
+    {
+        if (auto built = loader.takeBuilt())
+        {
+            park (waitingStage);
+            waitingStage = std::move (built);
+        }
+    }
+
+    handBack();
+
+    if (waitingStage == nullptr)
+        return;
+
+    if (! isWorthInstalling (*waitingStage))
+        park (waitingStage);
+    else
+        chain.install (waitingStage);
+
+    handBack();
+}
+
+// A stage answering a request prepare() has since answered, one for another
+// rate or block size, or a copy of the running one goes back unheard. A useful
+// one waits (in the chain's install) while two earlier stages still fade out.
+bool Reverb::isWorthInstalling (const ConvolutionStage& stage) const noexcept
+{
+    const auto& built = stage.getSettings();
+    const auto* running = chain.getStage();
+    const bool fitsChain = built.setRate == chain.getImpulseSetRate() && built.maximumBlockSize == chain.getMaximumSetRateBlock();
+    return loader.isCurrent (stage) && fitsChain && (running == nullptr || running->getSettings() != built);
+}
+
+bool Reverb::park (std::unique_ptr<ConvolutionStage>& stage) noexcept
+{
+    if (stage == nullptr)
+        return true;
+
+    for (auto& place : handingBack)
+    {
+        if (place == nullptr)
+        {
+            place = std::move (stage);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool Reverb::hasFreePlace() const noexcept
+{
+    return std::any_of (handingBack.begin(), handingBack.end(), [] (const auto& place) { return place == nullptr; });
+}
+
+void Reverb::handBack() noexcept
+{
+    for (auto& place : handingBack)
+        loader.retire (place);
+}
+
+double Reverb::getTailSeconds() const
+{
+    return chain.isSupportedRate() ? ConvolutionStage::responseSecondsFor (currentStageSettings()) : 0.0;
+}
+
+Reverb::Status Reverb::getStatus() const
+{
+    Status status;
+    status.buildCount = loader.getBuildCount();
+    status.failedBuilds = loader.getFailedBuildCount();
+    status.lastFailure = loader.getLastFailure();
+    status.stagesAwaitingWorker = static_cast<int> (std::count_if (handingBack.begin(), handingBack.end(), [] (const auto& place) { return place != nullptr; }));
+    status.silentSamplesSkipped = chain.getSilentSamplesSkipped();
+    status.lowPassCutoffHz = lowPassCutoffHz.load();
+    status.highPassCutoffHz = highPassCutoffHz.load();
+    status.memoryBytes = sizeof (*this) + chain.getMemoryBytes();
+
+    for (const auto& w : wet)
+        status.memoryBytes += w.capacity() * sizeof (float);
+
+    if (const auto* stage = chain.getStage())
+    {
+        status.installed = true;
+        status.settings = stage->getSettings();
+        status.impulseLength = stage->getImpulseLength();
+    }
+
+    return status;
+}

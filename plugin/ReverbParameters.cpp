@@ -1,0 +1,63 @@
+#include "plugin/ReverbParameters.h"
+
+#include "plugin/SteppedIntParameter.h"
+
+namespace
+{
+const juce::ParameterID parameterIdOf (ReverbParameter parameter)
+{
+    return { declarationOf (parameter).id, parameterVersionHint };
+}
+
+juce::NormalisableRange<float> rangeOf (const ParameterDeclaration& declaration)
+{
+    juce::NormalisableRange<float> range (static_cast<float> (declaration.minimum), static_cast<float> (declaration.maximum),
+                                          static_cast<float> (declaration.step));
+    return range;
+}
+
+// Adds the parameter to the processor, which owns it from then on.
+template <typename Parameter>
+Parameter& add (juce::AudioProcessor& processor, std::unique_ptr<Parameter> parameter)
+{
+    auto& added = *parameter;
+    processor.addParameter (parameter.release());
+    return added;
+}
+
+juce::AudioParameterFloat& addFloat (juce::AudioProcessor& processor, ReverbParameter parameter)
+{
+    const auto& declaration = declarationOf (parameter);
+    jassert (processor.getParameters().size() == indexOf (parameter) && ! declaration.stepped);
+
+    return add (processor, std::make_unique<juce::AudioParameterFloat> (parameterIdOf (parameter), declaration.name, rangeOf (declaration),
+                                                                        static_cast<float> (declaration.defaultValue)));
+}
+
+juce::AudioParameterInt& addStepped (juce::AudioProcessor& processor, ReverbParameter parameter)
+{
+    const auto& declaration = declarationOf (parameter);
+    jassert (processor.getParameters().size() == indexOf (parameter) && declaration.stepped);
+
+    juce::AudioParameterIntAttributes attributes;
+
+    if (const auto valueText = declaration.valueText)
+        attributes = attributes.withStringFromValueFunction ([valueText] (int value, int) { return juce::String (valueText (value)); });
+
+    // Hosts step through the qualities and responses instead of sliding over them.
+    return add (processor, std::make_unique<SteppedIntParameter> (parameterIdOf (parameter), declaration.name, static_cast<int> (declaration.minimum),
+                                                                  static_cast<int> (declaration.maximum), static_cast<int> (declaration.defaultValue),
+                                                                  attributes));
+}
+} // namespace
+
+// The members are initialised in the order they are declared, which is the
+// table's order.
+ReverbParameters::ReverbParameters (juce::AudioProcessor& processor)
+    : length (addFloat (processor, ReverbParameter::length)),
+      mix (addFloat (processor, ReverbParameter::mix)),
+      tone (addFloat (processor, ReverbParameter::tone)),
+      quality (addStepped (processor, ReverbParameter::quality)),
+      type (addStepped (processor, ReverbParameter::type))
+{
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "plugin/ParameterTable.h"
+
+// The processor's five parameters by name, created from the parameter table
+// and added to the processor in the table's order (which is how hosts index
+// them). The processor owns them through its juce::AudioProcessor base; this
+// holder only names them, with their own types.
+class ReverbParameters
+{
+public:
+    explicit ReverbParameters (juce::AudioProcessor& processor);
+
+    juce::AudioParameterFloat& length;
+    juce::AudioParameterFloat& mix;
+    juce::AudioParameterFloat& tone;
+    juce::AudioParameterInt& quality;
+    juce::AudioParameterInt& type;
+
+    // The integer parameters as the engine uses them, rounded to the nearest whole number.
+    int typeNumber() const { return juce::roundToInt (type.get()); }
+    int qualityNumber() const { return juce::roundToInt (quality.get()); }
+
+    JUCE_DECLARE_NON_COPYABLE (ReverbParameters)
+};
