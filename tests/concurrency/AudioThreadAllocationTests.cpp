@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "plugin/PluginProcessor.h"
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/ParameterAccess.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "tests/support/SnapshotFile.h"
+#include "testsupport/SnapshotFile.h"
 
 #include <cmath>
 #include <optional>
