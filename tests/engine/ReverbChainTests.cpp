@@ -216,21 +216,26 @@ TEST (ReverbChain, SkippingSilenceKeepsTheStreamAsIfZerosHadPassed)
 {
     // At 192 kHz and "Low" the stream is decimated by 16 in all, so a skip of
     // any length must move every converter's phase on exactly as processing
-    // zeros would, or the later output shifts.
+    // zeros would, or the later output shifts. A stage still fading out keeps
+    // the reference chain from skipping silence on its own: its zeros really
+    // run through the converters.
     const auto x = testsignals::noise (20000, 4, 0.5f);
-    for (int skipped : { 1, 3, 5, 17, 4097 })
+    for (int skipped : { 1, 3, 5, 17, 1001 })
     {
         ReverbChain skipping, processing;
-        prepare (skipping, 192000);
-        prepare (processing, 192000);
         for (auto* chain : { &skipping, &processing })
         {
-            auto stage = stageFor (*chain, 1, 6);
-            ASSERT_TRUE (chain->install (stage));
+            prepare (*chain, 192000);
+            for (int type : { 5, 6 })
+            {
+                auto stage = stageFor (*chain, 1, type);
+                ASSERT_TRUE (chain->install (stage));
+            }
         }
 
         skipping.skip (skipped);
         run (processing, std::vector<float> (static_cast<size_t> (skipped)), { maximumBlock });
+        EXPECT_EQ (processing.getSilentSamplesSkipped(), 0);
         EXPECT_EQ (run (skipping, x, { maximumBlock }), run (processing, x, { maximumBlock })) << skipped;
     }
 }
