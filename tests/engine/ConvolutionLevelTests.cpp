@@ -18,6 +18,9 @@
 
 namespace
 {
+using testsignals::largestDifference;
+using testsignals::peak;
+
 // Noise decaying to about -40 dB at its end.
 std::vector<float> decayingResponse (int length, unsigned seed)
 {
@@ -34,22 +37,6 @@ std::vector<float> tapsOf (const std::vector<float>& h, const PartitionLevelShap
     const auto end = std::min (h.size(), static_cast<size_t> (level.offset + level.count * level.partitionSize));
     std::copy (h.begin() + level.offset, h.begin() + static_cast<std::ptrdiff_t> (end), covered.begin() + level.offset);
     return covered;
-}
-
-double largestError (const std::vector<float>& y, const std::vector<double>& reference)
-{
-    double error = 0.0;
-    for (size_t i = 0; i < y.size(); ++i)
-        error = std::max (error, std::abs (y[i] - reference[i]));
-    return error;
-}
-
-double peakOf (const std::vector<double>& x)
-{
-    double peak = 0.0;
-    for (double v : x)
-        peak = std::max (peak, std::abs (v));
-    return peak;
 }
 
 // Input by time with `before` zeros ahead of time 0, as the levels read it:
@@ -138,7 +125,7 @@ TEST (ImmediateLevel, EqualsDirectConvolutionForAnyCallSizes)
     const auto reference = directConvolution (x, h);
 
     for (const auto& calls : callPatterns)
-        EXPECT_LE (largestError (runImmediate (response, x, calls), reference), 2e-6 * peakOf (reference))
+        EXPECT_LE (largestDifference (runImmediate (response, x, calls), reference), 2e-6 * peak (reference))
             << "first call " << calls[0] << " of " << calls.size();
 }
 
@@ -160,10 +147,10 @@ TEST (PartitionLevel, EachLevelEqualsDirectConvolutionWithItsOwnTaps)
     for (size_t index = 0; index < layout.levels.size(); ++index)
     {
         const auto reference = directConvolution (x, tapsOf (h, layout.levels[index]));
-        ASSERT_GT (peakOf (reference), 0.1);
+        ASSERT_GT (peak (reference), 0.1);
 
         for (const auto& calls : callPatterns)
-            EXPECT_LE (largestError (runPartition (response, index, x, calls), reference), 2e-6 * peakOf (reference))
+            EXPECT_LE (largestDifference (runPartition (response, index, x, calls), reference), 2e-6 * peak (reference))
                 << "level " << index << ", first call " << calls[0] << " of " << calls.size();
     }
 }

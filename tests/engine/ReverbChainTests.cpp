@@ -16,6 +16,9 @@
 
 namespace
 {
+using testsignals::largestDifference;
+using testsignals::peak;
+
 constexpr int maximumBlock = 512;
 constexpr float responseLength = 0.02f; // "length": 80 ms of response
 
@@ -55,24 +58,6 @@ std::vector<float> run (ReverbChain& chain, const std::vector<float>& x, const s
     return wet;
 }
 
-double largestDifference (const std::vector<float>& a, const std::vector<double>& b)
-{
-    double d = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        d = std::max (d, std::abs (a[i] - b[i]));
-    return d;
-}
-
-double peakOf (const std::vector<double>& x)
-{
-    double peak = 0.0;
-    for (double v : x)
-        peak = std::max (peak, std::abs (v));
-    return peak;
-}
-
-std::vector<double> widened (const std::vector<float>& x) { return { x.begin(), x.end() }; }
-
 // Noise with a stretch of silence longer than the response, so the chain's
 // own skipping of silence runs in the middle of the stream.
 std::vector<float> noiseWithAGap (int length, unsigned seed)
@@ -100,7 +85,7 @@ TEST (ReverbChain, AtFullRateTheWetSignalIsTheStagesConvolution)
         prepare (chain, 44100);
         auto stage = stageFor (chain, 3, 2);
         ASSERT_TRUE (chain.install (stage));
-        EXPECT_LE (largestDifference (run (chain, x, sizes), reference), 1e-5 * peakOf (reference)) << "first call " << sizes[0];
+        EXPECT_LE (largestDifference (run (chain, x, sizes), reference), 1e-5 * peak (reference)) << "first call " << sizes[0];
         EXPECT_GT (chain.getSilentSamplesSkipped(), 0) << "the silent stretch was skipped";
     }
 }
@@ -116,8 +101,8 @@ TEST (ReverbChain, AnySplitOfTheStreamGivesTheOutputOfSteadyCalls)
             prepare (chain, rate);
             auto stage = stageFor (chain, quality, 16);
             ASSERT_TRUE (chain.install (stage));
-            const auto steady = widened (run (chain, x, { maximumBlock }));
-            ASSERT_GT (peakOf (steady), 0.05);
+            const auto steady = run (chain, x, { maximumBlock });
+            ASSERT_GT (peak (steady), 0.05);
 
             for (const auto& sizes : callPatterns)
             {
@@ -125,7 +110,7 @@ TEST (ReverbChain, AnySplitOfTheStreamGivesTheOutputOfSteadyCalls)
                 stage = stageFor (chain, quality, 16);
                 ASSERT_TRUE (chain.install (stage));
                 // Float rounding only: partial blocks are transformed where calls end.
-                EXPECT_LE (largestDifference (run (chain, x, sizes), steady), 2e-6 * peakOf (steady))
+                EXPECT_LE (largestDifference (run (chain, x, sizes), steady), 2e-6 * peak (steady))
                     << rate << " Hz, quality " << quality << ", first call " << sizes[0];
             }
         }
@@ -185,7 +170,7 @@ TEST (ReverbChain, ANewStageFadesInOverTheOldOneAndIsHandedBack)
         const double oldGain = intoFade < 0 ? 1.0 : 1.0 - std::min (intoFade, fadeSamples) / static_cast<double> (fadeSamples);
         expected[i] = oldGain * oldOutput[i] + newOutput[i];
     }
-    EXPECT_LE (largestDifference (out, expected), 1e-5 * peakOf (expected));
+    EXPECT_LE (largestDifference (out, expected), 1e-5 * peak (expected));
 }
 
 TEST (ReverbChain, InstallWaitsWhileTwoStagesAreStillFading)
