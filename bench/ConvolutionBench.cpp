@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,7 +27,8 @@
 #include "engine/RealFft.h"
 #include "engine/StreamingConvolver.h"
 #include "engine/VectorKernels.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/CpuClock.h"
+#include "testsupport/TestSignals.h"
 #include "ZitaReference.h"
 
 namespace
@@ -51,13 +51,6 @@ std::vector<float> makeImpulseResponse (int length)
         h[static_cast<size_t> (i)] = gaussian (random) * std::pow (10.0f, -3.0f * static_cast<float> (i) / static_cast<float> (length));
     h[0] = 1.0f;
     return h;
-}
-
-double cpuSeconds (clockid_t clock)
-{
-    timespec t {};
-    clock_gettime (clock, &t);
-    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
 }
 
 // A sequence of call sizes, repeated.
@@ -250,13 +243,13 @@ Load measureLoad (Engine& engine, const CallPattern& pattern, const std::vector<
             std::copy (noise.begin() + static_cast<long> (source), noise.begin() + static_cast<long> (source + n), block.begin());
             source += n;
             samples += n;
-            const double cpuStart = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            const double cpuStart = cpuclock::threadSeconds();
             const auto start = std::chrono::steady_clock::now();
             engine.process (block.data(), static_cast<int> (n));
             if (timed)
             {
                 worstCallWall = std::max (worstCallWall, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-                worstCallCpu = std::max (worstCallCpu, cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+                worstCallCpu = std::max (worstCallCpu, cpuclock::threadSeconds() - cpuStart);
             }
         }
         return samples;
@@ -265,10 +258,10 @@ Load measureLoad (Engine& engine, const CallPattern& pattern, const std::vector<
     runCalls (warmUpCalls, false);
     for (int r = 0; r < runs; ++r)
     {
-        const double cpuStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+        const double cpuStart = cpuclock::processSeconds();
         const size_t samples = runCalls (callsPerRun, true);
         const double audioSeconds = static_cast<double> (samples) / sampleRate;
-        cpuPercents.push_back (100.0 * (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpuStart) / audioSeconds);
+        cpuPercents.push_back (100.0 * (cpuclock::processSeconds() - cpuStart) / audioSeconds);
     }
 
     std::sort (cpuPercents.begin(), cpuPercents.end());

@@ -1,5 +1,5 @@
-// Prints what the whole processor costs, stereo at 48 kHz with the longest
-// response ("Mode 03", 3.9 s) at full length, for each quality:
+// Prints what the whole processor costs, stereo at 48 kHz with the library's
+// longest response there at full length, for each quality:
 //  - percent of one core per channel for steady 64/256/1024-sample blocks and
 //    a pattern of varying sizes, beside one zita-convolver engine on the same
 //    response (the quality's processing rate) in the same run;
@@ -10,34 +10,34 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
 #include "plugin/PluginProcessor.h"
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/CpuClock.h"
+#include "testsupport/ParameterAccess.h"
 #include "ZitaReference.h"
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int longestType = 19; // "Mode 03", 187,844 samples at 48 kHz
 
-double clockSeconds (clockid_t clock)
+// The dearest response to run: the library's longest at the bench's rate.
+const int longestType = []
 {
-    timespec now {};
-    clock_gettime (clock, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
+    int longest = 1;
+    for (int type = 2; type <= impulseResponseCount; ++type)
+        if (findImpulse (static_cast<int> (rate), type).length > findImpulse (static_cast<int> (rate), longest).length)
+            longest = type;
+    return longest;
+}();
 
-// The calling thread's CPU time: what a call costs, without preemption.
-double threadSeconds() { return clockSeconds (CLOCK_THREAD_CPUTIME_ID); }
-// All threads' CPU time: helper threads included.
-double processSeconds() { return clockSeconds (CLOCK_PROCESS_CPUTIME_ID); }
-
+using cpuclock::processSeconds;
+using cpuclock::threadSeconds;
 using parameteraccess::setValue;
 
 double median (std::vector<double> values)
@@ -165,7 +165,7 @@ ChangeTime measureTypeChange (int quality)
 
     for (int change = 0; change < 12; ++change)
     {
-        const int type = change % 2 == 0 ? longestType - 1 : longestType;
+        const int type = change % 2 == 0 ? (longestType > 1 ? longestType - 1 : 2) : longestType;
         const auto start = std::chrono::steady_clock::now();
         setValue (*processor, ReverbParameter::type, static_cast<float> (type));
         auto next = start;
@@ -193,7 +193,8 @@ int main()
         { "64", { 64 } }, { "256", { 256 } }, { "1024", { 1024 } }, { "varying", { 64, 17, 256, 1, 100, 511, 1024 } },
     };
 
-    std::printf ("EmberHollow processor, stereo, 48 kHz, \"Mode 03\" at full length (3.9 s), white noise in\n");
+    std::printf ("EmberHollow processor, stereo, 48 kHz, \"%s\" at full length (%.1f s), white noise in\n", impulseResponseNameOf (longestType),
+                 findImpulse (static_cast<int> (rate), longestType).length / rate);
     std::printf ("CPU: %% of one core per channel (all threads); calls: thread CPU time of a call, as %% of the block period\n");
     std::printf ("(of the mean call for the varying pattern 64, 17, 256, 1, 100, 511, 1024) and in microseconds\n\n");
     std::printf ("%-8s %-9s %12s %14s %12s %10s %14s\n", "quality", "blocks", "CPU %/chan", "worst call %", "99.9% call %", "worst us", "zita CPU %");

@@ -6,10 +6,7 @@
 namespace
 {
 int divideRoundingUp (int numerator, int denominator) { return (numerator + denominator - 1) / denominator; }
-} // namespace
 
-namespace
-{
 // Measured costs on an x86-64 server core (emberhollow-bench-convolution
 // transforms: the fastest of three runs; FFTW 3.3.10, AVX2 kernels), in
 // nanoseconds. A forward plus an inverse RealFft of 2P points, by log2 P from

@@ -5,6 +5,9 @@
 // of 2x and 4x those are brought down by F first, and the quality setting
 // reduces the convolution rate by a further f.
 
+// The host rates the block chain runs at; at any other rate audio passes through dry.
+inline constexpr double supportedHostRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+
 // Rate of the impulse-response set used at a host rate: 48000 for the 48 kHz
 // family, 44100 for everything else (including unsupported rates).
 inline int impulseSetRateFor (double hostRate) noexcept
@@ -24,12 +27,13 @@ inline int hostRateFactorFor (double hostRate) noexcept
     return 1;
 }
 
-// Whether the block chain can run at this host rate; at any other rate audio
-// passes through dry.
 inline bool isSupportedHostRate (double hostRate) noexcept
 {
-    return hostRate == 44100.0 || hostRate == 48000.0 || hostRate == 88200.0
-        || hostRate == 96000.0 || hostRate == 176400.0 || hostRate == 192000.0;
+    for (double rate : supportedHostRates)
+        if (hostRate == rate)
+            return true;
+
+    return false;
 }
 
 // f: quality 1 ("Low") runs the convolution at a quarter of the set rate,

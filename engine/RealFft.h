@@ -31,8 +31,6 @@ public:
     RealFft (const RealFft&) = delete;
     RealFft& operator= (const RealFft&) = delete;
 
-    int getSize() const noexcept { return size; }
-
     // Floats the scratch array of forward() and inverse() holds.
     int getScratchSize() const noexcept { return size; }
 

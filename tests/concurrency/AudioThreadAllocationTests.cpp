@@ -23,7 +23,7 @@
 #include "engine/Reverb.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/concurrency/AllocationControl.h"
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/ParameterAccess.h"
 
 namespace
 {

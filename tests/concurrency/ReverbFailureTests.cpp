@@ -10,7 +10,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "tests/concurrency/AllocationControl.h"
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/ParameterAccess.h"
 
 namespace
 {

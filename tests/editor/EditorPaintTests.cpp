@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
-#include "tools/common/ParameterAccess.h"
-#include "tests/support/SnapshotFile.h"
+#include "testsupport/ParameterAccess.h"
+#include "testsupport/SnapshotFile.h"
 
 #include <cmath>
 #include <optional>

@@ -1,5 +1,5 @@
 #include "EditorFixture.h"
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/ParameterAccess.h"
 
 #include <utility>
 #include <vector>

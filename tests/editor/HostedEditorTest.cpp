@@ -7,7 +7,7 @@
 // automation from it.
 
 #include "PluginLoader.h"
-#include "tests/support/SnapshotFile.h"
+#include "testsupport/SnapshotFile.h"
 #include "plugin/ParameterTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/RateConverter.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/TestSignals.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include "engine/AlignedFloats.h"
 #include "engine/RealFft.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/TestSignals.h"
 
 using testsignals::pi;
 

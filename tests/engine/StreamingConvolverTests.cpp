@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "engine/StreamingConvolver.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/DirectConvolution.h"
+#include "testsupport/TestSignals.h"
 
 namespace
 {
@@ -34,19 +35,6 @@ std::vector<float> burstThenSilence (int burst, int total, unsigned seed)
     auto x = noise (burst, seed);
     x.resize (static_cast<size_t> (total), 0.0f);
     return x;
-}
-
-std::vector<double> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
-{
-    std::vector<double> y (x.size(), 0.0);
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        if (x[i] == 0.0f)
-            continue;
-        for (size_t k = 0; k < h.size() && i + k < y.size(); ++k)
-            y[i + k] += static_cast<double> (x[i]) * h[k];
-    }
-    return y;
 }
 
 // Samples of one call placed against an inaccessible page, after their last

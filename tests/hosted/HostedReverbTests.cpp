@@ -1,6 +1,7 @@
 #include "HostedFixture.h"
-#include "tools/common/ParameterAccess.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/BlockRendering.h"
+#include "testsupport/ParameterAccess.h"
+#include "testsupport/TestSignals.h"
 
 #include <cmath>
 
@@ -27,25 +28,9 @@ juce::AudioBuffer<float> run (juce::AudioPluginInstance& plugin, int ins, int ou
     plugin.setRateAndBufferSizeDetails (rate, block);
     plugin.prepareToPlay (rate, block);
 
-    const int channels = std::max (ins, outs);
-    juce::AudioBuffer<float> output (outs, input.getNumSamples());
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < input.getNumSamples(); start += block)
-    {
-        const int n = std::min (block, input.getNumSamples() - start);
-        juce::AudioBuffer<float> buffer (channels, n);
-        buffer.clear();
-        for (int c = 0; c < ins; ++c)
-            buffer.copyFrom (c, 0, input, c, start, n);
-
-        plugin.processBlock (buffer, midi);
-
-        for (int c = 0; c < outs; ++c)
-            output.copyFrom (c, start, buffer, c, 0, n);
-    }
-
-    return output;
+    auto channels = blockrendering::toChannels (input);
+    channels.resize (static_cast<size_t> (ins));
+    return blockrendering::toBuffer (blockrendering::renderInBlocks (plugin, channels, { block }, outs));
 }
 } // namespace
 

@@ -1,5 +1,5 @@
 #include "HostedFixture.h"
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/ParameterAccess.h"
 
 using parameteraccess::normalised;
 using parameteraccess::parameterAt;

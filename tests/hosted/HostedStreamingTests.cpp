@@ -1,6 +1,7 @@
 #include "HostedFixture.h"
-#include "tools/common/ParameterAccess.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/BlockRendering.h"
+#include "testsupport/ParameterAccess.h"
+#include "testsupport/TestSignals.h"
 
 #include <cmath>
 
@@ -8,7 +9,7 @@
 // changes of settings while audio runs, the tail it reports, automated mix.
 namespace
 {
-using Signal = std::vector<std::vector<float>>;
+using Signal = blockrendering::Channels;
 
 Signal noise (int channels, int samples, unsigned seed)
 {
@@ -48,30 +49,7 @@ protected:
     static Signal render (juce::AudioPluginInstance& plugin, const Signal& input, const std::vector<int>& pattern,
                           const std::function<void (int)>& atBlock = {})
     {
-        const int channels = static_cast<int> (input.size());
-        const int length = static_cast<int> (input[0].size());
-        Signal output (input.size(), std::vector<float> (static_cast<size_t> (length)));
-        juce::MidiBuffer midi;
-        int block = 0;
-
-        for (int start = 0; start < length; ++block)
-        {
-            if (atBlock)
-                atBlock (block);
-
-            const int n = std::min (pattern[static_cast<size_t> (block) % pattern.size()], length - start);
-            juce::AudioBuffer<float> buffer (channels, n);
-            for (int c = 0; c < channels; ++c)
-                buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
-
-            plugin.processBlock (buffer, midi);
-
-            for (int c = 0; c < channels; ++c)
-                std::copy_n (buffer.getReadPointer (c), n, output[static_cast<size_t> (c)].begin() + start);
-            start += n;
-        }
-
-        return output;
+        return blockrendering::renderInBlocks (plugin, input, pattern, 0, atBlock);
     }
 
     // Largest magnitude from sample `from` on.

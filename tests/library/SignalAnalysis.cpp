@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "tests/support/FftwReference.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/FftwReference.h"
+#include "testsupport/TestSignals.h"
 
 namespace analysis
 {

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/AudioFileReading.h"
+#include "testsupport/BlockRendering.h"
+#include "testsupport/ParameterAccess.h"
 
 namespace
 {
@@ -79,18 +81,6 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& signal)
     writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
 }
 
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> signal ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&signal, 0, signal.getNumSamples(), 0, true, true);
-    return signal;
-}
-
 // As a host renders offline: equal blocks, the last padded with silence.
 // LV2 hands parameter changes to the plug-in with the next block it runs, and
 // the plug-in glides to some of them; a host that set them before starting
@@ -101,25 +91,20 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
     plugin.setRateAndBufferSizeDetails (rate, blockSize);
     plugin.prepareToPlay (rate, blockSize);
 
-    juce::AudioBuffer<float> output (2, totalSamples), block (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int settle = 0; settle < (int) (0.1 * rate) / blockSize; ++settle)
-    {
-        block.clear();
-        plugin.processBlock (block, midi);
-    }
-    for (int start = 0; start < totalSamples; start += blockSize)
-    {
-        block.clear();
-        const int fromInput = juce::jlimit (0, blockSize, input.getNumSamples() - start);
-        for (int c = 0; c < 2 && fromInput > 0; ++c)
-            block.copyFrom (c, 0, input, c, start, fromInput);
-        plugin.processBlock (block, midi);
-        for (int c = 0; c < 2; ++c)
-            output.copyFrom (c, start, block, c, 0, juce::jmin (blockSize, totalSamples - start));
-    }
+    const int settleSamples = static_cast<int> (0.1 * rate) / blockSize * blockSize;
+    blockrendering::renderInBlocks (plugin, blockrendering::Channels (2, std::vector<float> (static_cast<size_t> (settleSamples))), { blockSize });
+
+    const auto wholeBlocks = static_cast<size_t> ((totalSamples + blockSize - 1) / blockSize * blockSize);
+    auto padded = blockrendering::toChannels (input);
+    padded.resize (2);
+    for (auto& channel : padded)
+        channel.resize (wholeBlocks, 0.0f);
+
+    auto output = blockrendering::renderInBlocks (plugin, padded, { blockSize });
+    for (auto& channel : output)
+        channel.resize (static_cast<size_t> (totalSamples));
     plugin.releaseResources();
-    return output;
+    return blockrendering::toBuffer (output);
 }
 
 double energy (const juce::AudioBuffer<float>& signal, int from)
@@ -218,7 +203,7 @@ TEST_F (Lv2Test, RendersTheSameAsTheVst3)
     int exitCode = 0;
     const auto log = runTool (command, exitCode);
     ASSERT_EQ (exitCode, 0) << log;
-    const auto reference = readWav (vst3Output);
+    const auto reference = audiofilereading::readAudioFile (vst3Output).samples;
     ASSERT_EQ (reference.getNumChannels(), 2) << log;
     ASSERT_GT (reference.getNumSamples(), signal.getNumSamples());
 

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "plugin/PluginProcessor.h"
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/ParameterAccess.h"
 
 // Stage settings as failures print them.
 inline void PrintTo (const ConvolutionStage::Settings& s, std::ostream* out)

@@ -8,17 +8,28 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <vector>
 
-#include "tools/common/ParameterAccess.h"
+#include "engine/RateFactors.h"
+#include "testsupport/ParameterAccess.h"
 
 namespace sweep
 {
+inline constexpr int supportedRates = static_cast<int> (std::size (supportedHostRates));
+
 // Every host rate the plug-in supports, then one it does not (passed through dry).
-inline constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 32000.0 };
+inline constexpr auto rates = []
+{
+    std::array<double, supportedRates + 1> all {};
+    for (int r = 0; r < supportedRates; ++r)
+        all[static_cast<size_t> (r)] = supportedHostRates[r];
+    all[static_cast<size_t> (supportedRates)] = 32000.0;
+    return all;
+}();
 inline constexpr int largestBlock = 65536;
 inline constexpr int smallestSkipped = 65; // sizes up to 64 are always swept one by one
 inline constexpr int largerBlocks[] = { 4097, 5000, 8191, 8192, 8193, 10007, 16383, 16384, 16385, 20000, 32768, 44100, 65535, 65536 };

@@ -13,12 +13,11 @@
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/BlockRendering.h"
+#include "testsupport/TestSignals.h"
 
 namespace
 {
-constexpr int supportedRates = 6; // sweep::rates minus the unsupported one
-
 // Offline, a block waits for any build asked for before it, so a rebuild
 // shows in the build count as soon as the block that caused it is followed by
 // another.
@@ -31,26 +30,9 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> offlineProcessor()
 
 // Runs one channel pair through in calls whose sizes are taken in turn from
 // `sizes` (the last call shorter); stereo in and out.
-std::vector<float> renderLeft (juce::AudioProcessor& processor, const std::vector<float>& input, std::initializer_list<int> sizes)
+std::vector<float> renderLeft (juce::AudioProcessor& processor, const std::vector<float>& input, const std::vector<int>& sizes)
 {
-    std::vector<float> output (input.size());
-    juce::AudioBuffer<float> buffer (2, *std::max_element (sizes.begin(), sizes.end()));
-    juce::MidiBuffer midi;
-    const auto total = static_cast<int> (input.size());
-
-    for (int start = 0, call = 0; start < total; ++call)
-    {
-        const int n = std::min (sizes.begin()[call % static_cast<int> (sizes.size())], total - start);
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
-        for (int c = 0; c < 2; ++c)
-            view.copyFrom (c, 0, input.data() + start, n);
-
-        processor.processBlock (view, midi);
-        std::copy_n (view.getReadPointer (0), n, output.begin() + start);
-        start += n;
-    }
-
-    return output;
+    return blockrendering::renderInBlocks (processor, { input, input }, sizes)[0];
 }
 } // namespace
 
@@ -109,7 +91,7 @@ TEST (DirectSweep, TheTailRingsOnAcrossBlockSizeChanges)
     // three across the rates.
     constexpr int maximumBlock = 4096;
 
-    for (size_t r = 0; r < supportedRates; ++r)
+    for (size_t r = 0; r < static_cast<size_t> (sweep::supportedRates); ++r)
     {
         if (! sweep::inTurn (r, 0, 2))
             continue;

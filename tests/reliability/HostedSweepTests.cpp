@@ -3,7 +3,8 @@
 // of non-finite input, and instances and play cycles coming and going.
 #include "BlockSweep.h"
 #include "HostedFixture.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/BlockRendering.h"
+#include "testsupport/TestSignals.h"
 
 #include <cmath>
 #include <iostream>
@@ -11,33 +12,13 @@
 
 namespace
 {
-constexpr int supportedRates = 6; // sweep::rates minus the unsupported one
-
-using Channels = std::vector<std::vector<float>>;
+using blockrendering::Channels;
 
 // Runs the input through in blocks of `block` samples (the last one shorter);
 // channels in = channels out.
 Channels render (juce::AudioProcessor& plugin, const Channels& input, int block)
 {
-    const int channels = static_cast<int> (input.size());
-    const int total = static_cast<int> (input[0].size());
-    Channels output (input.size(), std::vector<float> (input[0].size()));
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < total; start += block)
-    {
-        const int n = std::min (block, total - start);
-        juce::AudioBuffer<float> buffer (channels, n);
-        for (int c = 0; c < channels; ++c)
-            buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
-
-        plugin.processBlock (buffer, midi);
-
-        for (int c = 0; c < channels; ++c)
-            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
-    }
-
-    return output;
+    return blockrendering::renderInBlocks (plugin, input, { block });
 }
 
 using testsignals::rms;
@@ -115,7 +96,7 @@ TEST_F (HostedSweepTest, BlocksOfAnySizeKeepTheTailRinging)
     // through a change of block size.
     const int sizes[] = { 64, 441, 4096, 20000, 65536 };
 
-    for (int r = 0; r < supportedRates; ++r)
+    for (int r = 0; r < sweep::supportedRates; ++r)
     {
         const double rate = sweep::rates[r];
         auto plugin = load (rate, 512);
@@ -187,7 +168,7 @@ TEST_F (HostedSweepTest, WetOutputRecoversFromANonFiniteBurst)
     constexpr int block = 512;
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
 
-    for (int r = 0; r < supportedRates; ++r)
+    for (int r = 0; r < sweep::supportedRates; ++r)
     {
         const double rate = sweep::rates[r];
         const int total = static_cast<int> (rate); // one second

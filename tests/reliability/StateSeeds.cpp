@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/ParameterAccess.h"
 
 namespace
 {

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
-#include "tools/common/ParameterAccess.h"
+#include "testsupport/AudioFileReading.h"
+#include "testsupport/BlockRendering.h"
+#include "testsupport/ParameterAccess.h"
 
 namespace
 {
@@ -52,30 +54,7 @@ juce::AudioBuffer<float> leftBurst (int channels, int samples)
     return buffer;
 }
 
-struct ReadBack
-{
-    juce::AudioBuffer<float> samples;
-    double rate = 0.0;
-    int bits = 0;
-    bool floatingPoint = false;
-};
-
-ReadBack readAudio (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    ReadBack result;
-    if (reader == nullptr)
-        return result;
-
-    result.rate = reader->sampleRate;
-    result.bits = static_cast<int> (reader->bitsPerSample);
-    result.floatingPoint = reader->usesFloatingPointData;
-    result.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&result.samples, 0, result.samples.getNumSamples(), 0, true, true);
-    return result;
-}
+using audiofilereading::readAudioFile;
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel, int count)
 {
@@ -182,7 +161,7 @@ TEST_F (RenderToolTest, ForcedUnsupportedRateRendersTheInputDryAndSaysSo)
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("the output is the dry input"));
 
-    const auto output = readAudio (folder.getChildFile ("out.wav"));
+    const auto output = readAudioFile (folder.getChildFile ("out.wav"));
     ASSERT_EQ (output.samples.getNumSamples(), input.getNumSamples());
     EXPECT_EQ (largestDifference (output.samples, input, 0, input.getNumSamples()), 0.0f);
 }
@@ -201,7 +180,7 @@ TEST_F (RenderToolTest, SavedStateRendersTheSameAsTheOptionsThatMadeIt)
     ASSERT_EQ (second.exitCode, 0) << second.output;
     EXPECT_EQ (lineStarting (second.output, "settings:"), expected);
 
-    const auto a = readAudio (folder.getChildFile ("a.wav")), b = readAudio (folder.getChildFile ("b.wav"));
+    const auto a = readAudioFile (folder.getChildFile ("a.wav")), b = readAudioFile (folder.getChildFile ("b.wav"));
     ASSERT_EQ (a.samples.getNumSamples(), b.samples.getNumSamples());
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (largestDifference (a.samples, b.samples, c, a.samples.getNumSamples()), 0.0f) << c;
@@ -247,7 +226,7 @@ TEST_F (RenderToolTest, FilesKeepTheirChannelsRateAndLengthInTheChosenFormat)
         const auto run = runTool ({ "--type", "Mode 05", "--mix", "0.7", "--tail", "0.5", "--bits", juce::String (c.bits), input, path ("out.wav") });
         ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.output;
 
-        const auto output = readAudio (folder.getChildFile ("out.wav"));
+        const auto output = readAudioFile (folder.getChildFile ("out.wav"));
         EXPECT_EQ (output.samples.getNumChannels(), c.channels) << c.name;
         EXPECT_EQ (output.rate, c.rate) << c.name;
         EXPECT_EQ (output.bits, c.bits) << c.name;
@@ -280,7 +259,7 @@ TEST_F (RenderToolTest, ImpulseComesOutAsThePluginGivesItInProcess)
         const auto run = runTool ({ "--type", juce::String (c.type), "--mix", "1", "--quality", juce::String (c.quality), "--block-size", "512",
                                     "--tail", "0", "--bits", "32", write ("impulse.wav", input, c.rate), path ("out.wav") });
         ASSERT_EQ (run.exitCode, 0) << run.output;
-        const auto rendered = readAudio (folder.getChildFile ("out.wav")).samples;
+        const auto rendered = readAudioFile (folder.getChildFile ("out.wav")).samples;
         ASSERT_EQ (rendered.getNumSamples(), samples);
 
         if (c.rate == 44100 && c.quality == 3)
@@ -308,17 +287,12 @@ TEST_F (RenderToolTest, ImpulseComesOutAsThePluginGivesItInProcess)
         plugin->setRateAndBufferSizeDetails (c.rate, 512);
         plugin->prepareToPlay (c.rate, 512);
 
-        juce::AudioBuffer<float> expected (c.channels, (samples + 511) / 512 * 512);
-        expected.clear();
-        expected.copyFrom (0, 0, input, 0, 0, samples);
-        if (c.channels == 2)
-            expected.copyFrom (1, 0, input, 1, 0, samples);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < expected.getNumSamples(); start += 512)
-        {
-            juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), c.channels, start, 512);
-            plugin->processBlock (block, midi);
-        }
+        // Whole blocks of 512, the last padded with silence, as the tool runs them.
+        auto padded = blockrendering::toChannels (input);
+        padded.resize (static_cast<size_t> (c.channels));
+        for (auto& channel : padded)
+            channel.resize (static_cast<size_t> ((samples + 511) / 512 * 512), 0.0f);
+        const auto expected = blockrendering::toBuffer (blockrendering::renderInBlocks (*plugin, padded, { 512 }));
 
         for (int channel = 0; channel < c.channels; ++channel)
         {
@@ -334,7 +308,7 @@ TEST_F (RenderToolTest, DefaultTailLetsTheChosenLengthRingOut)
     const auto run = runTool ({ "--length", "0.25", "--mix", "1", "--quality", "high", "--type", "1", "--bits", "32",
                                 write ("impulse.wav", impulse (1, 4410), 44100), path ("out.wav") });
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto output = readAudio (folder.getChildFile ("out.wav")).samples;
+    const auto output = readAudioFile (folder.getChildFile ("out.wav")).samples;
 
     const int responseEnd = 44100 + 4410 + 441; // response, input and the filters' ring-out
     ASSERT_GE (output.getNumSamples(), responseEnd);

@@ -1,6 +1,7 @@
 #include "ReverbRig.h"
 #include "SpectralTools.h"
-#include "tests/support/TestSignals.h"
+#include "engine/RateFactors.h"
+#include "testsupport/TestSignals.h"
 
 #include <cmath>
 #include <complex>
@@ -124,7 +125,7 @@ TEST (ChainBlocks, AnySplitOfTheStreamGivesTheSameOutput)
         { 256, 255 }, { 1, 3, 64, 0, 17, 512 }, { 100, 256, 256, 256 }, { 511, 7, 2, 333 },
     };
 
-    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    for (double rate : supportedHostRates)
     {
         for (int quality : { 1, 2, 3 })
         {

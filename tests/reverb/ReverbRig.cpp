@@ -1,7 +1,7 @@
 #include "ReverbRig.h"
 
-#include "tools/common/ParameterAccess.h"
-#include "tests/support/TestSignals.h"
+#include "testsupport/ParameterAccess.h"
+#include "testsupport/TestSignals.h"
 
 ReverbRig::ReverbRig (const RigSetup& s) : settings (s)
 {
@@ -31,30 +31,8 @@ void ReverbRig::set (ReverbParameter parameter, float value)
 
 Channels ReverbRig::render (const Channels& input, const std::vector<int>& blockSizes)
 {
-    const int length = static_cast<int> (input[0].size());
-    const int channels = std::max (settings.ins, settings.outs);
-    Channels output (static_cast<size_t> (settings.outs), std::vector<float> (static_cast<size_t> (length)));
-    juce::MidiBuffer midi;
-    size_t next = 0;
-
-    for (int start = 0; start < length;)
-    {
-        const int n = std::min (blockSizes[next++ % blockSizes.size()], length - start);
-        juce::AudioBuffer<float> buffer (channels, n);
-        buffer.clear();
-
-        for (int c = 0; c < settings.ins; ++c)
-            buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
-
-        plugin->processBlock (buffer, midi);
-
-        for (int c = 0; c < settings.outs; ++c)
-            std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
-
-        start += n;
-    }
-
-    return output;
+    const Channels ins (input.begin(), input.begin() + std::min (static_cast<std::ptrdiff_t> (input.size()), static_cast<std::ptrdiff_t> (settings.ins)));
+    return blockrendering::renderInBlocks (*plugin, ins, blockSizes, settings.outs);
 }
 
 Channels impulseInput (int channels, int length, float amplitude)

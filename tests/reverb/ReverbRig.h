@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "plugin/PluginProcessor.h"
+#include "testsupport/BlockRendering.h"
 
-using Channels = std::vector<std::vector<float>>;
+using blockrendering::Channels;
 
 // How a rig sets its processor up: the host's rate, block size and channels,
 // and the parameters in their own units.

@@ -1,6 +1,6 @@
 // Keeps JUCE's runtime (message manager, shared resources) alive for the whole
-// test program, as a host keeps it for its whole session. Compile this file into
-// every test program whose tests create processors or load the plug-in.
+// test program, as a host keeps it for its whole session. The CMake target
+// emberhollow_juce_test_runtime compiles this file into the program that links it.
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>

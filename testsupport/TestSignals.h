@@ -54,4 +54,24 @@ inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = SIZ
         sum += static_cast<double> (x[i]) * x[i];
     return to > from ? std::sqrt (sum / static_cast<double> (to - from)) : 0.0;
 }
+
+// Largest magnitude of a signal of floats or doubles.
+template <typename Sample>
+double peak (const std::vector<Sample>& x)
+{
+    double largest = 0.0;
+    for (auto v : x)
+        largest = std::max (largest, std::abs (static_cast<double> (v)));
+    return largest;
+}
+
+// Largest |a[i] - b[i]| over the samples both signals have.
+template <typename SampleA, typename SampleB>
+double largestDifference (const std::vector<SampleA>& a, const std::vector<SampleB>& b)
+{
+    double largest = 0.0;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        largest = std::max (largest, std::abs (static_cast<double> (a[i]) - static_cast<double> (b[i])));
+    return largest;
+}
 } // namespace testsignals
