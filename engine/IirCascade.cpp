@@ -62,9 +62,9 @@ struct Lanes
     void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
 };
 
-Ints magnitudeBits (Floats x) noexcept { return reinterpret_cast<Ints> (x) & 0x7fffffff; }
-Floats keep (Floats x, Ints mask) noexcept { return reinterpret_cast<Floats> (reinterpret_cast<Ints> (x) & mask); }
-Floats choose (Ints mask, Floats ifTrue, Floats ifFalse) noexcept
+Ints magnitudeBits (const Floats& x) noexcept { return reinterpret_cast<Ints> (x) & 0x7fffffff; }
+Floats keep (const Floats& x, const Ints& mask) noexcept { return reinterpret_cast<Floats> (reinterpret_cast<Ints> (x) & mask); }
+Floats choose (const Ints& mask, const Floats& ifTrue, const Floats& ifFalse) noexcept
 {
     return reinterpret_cast<Floats> ((reinterpret_cast<Ints> (ifTrue) & mask) | (reinterpret_cast<Ints> (ifFalse) & ~mask));
 }
