@@ -1,14 +1,18 @@
-// Prints what the whole processor costs, stereo at 48 kHz with the library's
-// longest response there at full length, for each quality:
+// Prints what the whole processor costs, stereo with the library's longest
+// response (at 48 kHz) at full length, at host rates of 44.1, 48, 88.2, 96 and
+// 192 kHz, for each quality:
 //  - percent of one core per channel for steady 64/256/1024-sample blocks and
 //    a pattern of varying sizes, beside one zita-convolver engine on the same
 //    response (the quality's processing rate) in the same run;
 //  - the worst call and the 99.9th percentile, as a percentage of that call's
 //    own block period (thread CPU time: the work done in the call);
-//  - the cost on digital silence, the bytes an instance holds, and the time
-//    from a change of "type" to the new response sounding.
+//  - the ratios the cost targets are stated in, each beside its target;
+//  - the cost on digital silence at every rate, and at 48 kHz the bytes an
+//    instance holds and the time from a change of "type" to the new response
+//    sounding.
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -17,6 +21,7 @@
 
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
+#include "engine/RateFactors.h"
 #include "plugin/PluginProcessor.h"
 #include "testsupport/CpuClock.h"
 #include "testsupport/ParameterAccess.h"
@@ -24,14 +29,17 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+// The rate the longest response is looked up at, and the type-change test's rate.
+constexpr double referenceRate = 48000.0;
+const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 
-// The dearest response to run: the library's longest at the bench's rate.
+// The dearest response to run: the library's longest at 48 kHz.
 const int longestType = []
 {
+    constexpr int setRate = static_cast<int> (referenceRate);
     int longest = 1;
     for (int type = 2; type <= impulseResponseCount; ++type)
-        if (findImpulse (static_cast<int> (rate), type).length > findImpulse (static_cast<int> (rate), longest).length)
+        if (findImpulse (setRate, type).length > findImpulse (setRate, longest).length)
             longest = type;
     return longest;
 }();
@@ -56,7 +64,7 @@ struct Cost
 
 // Times calls whose sizes cycle through `pattern`; `call (n)` processes n samples.
 template <typename Call>
-Cost timeCalls (const std::vector<int>& pattern, int channels, double seconds, Call&& call)
+Cost timeCalls (double rate, const std::vector<int>& pattern, int channels, double seconds, Call&& call)
 {
     const long total = static_cast<long> (seconds * rate);
     std::vector<double> runs, calls;
@@ -88,7 +96,7 @@ Cost timeCalls (const std::vector<int>& pattern, int channels, double seconds, C
              1.0e6 * calls.back() };
 }
 
-std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (int quality, int maximumBlock)
+std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (double rate, int quality, int maximumBlock)
 {
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     processor->setPlayConfigDetails (2, 2, rate, maximumBlock);
@@ -100,10 +108,10 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (int quality, int
     return processor;
 }
 
-Cost measureProcessor (int quality, const std::vector<int>& pattern, bool silent)
+Cost measureProcessor (double rate, int quality, const std::vector<int>& pattern, bool silent)
 {
     const int maximum = *std::max_element (pattern.begin(), pattern.end());
-    auto processor = makeProcessor (quality, maximum);
+    auto processor = makeProcessor (rate, quality, maximum);
     juce::AudioBuffer<float> buffer (2, maximum);
     juce::MidiBuffer midi;
     std::mt19937 random (3);
@@ -125,24 +133,37 @@ Cost measureProcessor (int quality, const std::vector<int>& pattern, bool silent
     for (int i = 0; i < static_cast<int> (5.0 * rate) / maximum; ++i)
         call (maximum);
 
-    return timeCalls (pattern, 2, silent ? 5.0 : 3.0, call);
+    return timeCalls (rate, pattern, 2, silent ? 5.0 : 3.0, call);
 }
 
-Cost measureZita (int quality, int block)
+// One engine on the response the processor convolves at this rate and quality,
+// fed the samples one host block becomes at the processing rate. zita-convolver
+// takes at least Convproc::MINQUANT (16) samples per call: where a host block
+// becomes fewer (Low and Mid at 88.2 kHz and above, 64-sample blocks), it runs
+// once every few host blocks on what they gathered, which favours it (a host
+// would have to add that much delay).
+Cost measureZita (double rate, int quality, int block)
 {
-    const auto prepared = prepareImpulse (48000, quality, longestType, 1.0f);
-    const int engineBlock = std::max (1, block / prepared.factor);
+    const auto prepared = prepareImpulse (impulseSetRateFor (rate), quality, longestType, 1.0f);
+    const int perHostBlock = std::max (1, block / hostRateFactorFor (rate) / prepared.factor);
+    const int engineBlock = std::max (perHostBlock, static_cast<int> (Convproc::MINQUANT));
     ZitaReference zita (prepared.samples, engineBlock);
     std::vector<float> samples (static_cast<size_t> (engineBlock));
     std::mt19937 random (5);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    size_t filled = 0;
 
-    // Times are per host block: the engine at 1/f of the rate runs once per block.
-    return timeCalls ({ block }, 1, 3.0, [&] (int)
+    // Times are per host block.
+    return timeCalls (rate, { block }, 1, 3.0, [&] (int)
     {
-        for (auto& v : samples)
-            v = noise (random);
-        zita.process (samples.data());
+        for (int i = 0; i < perHostBlock; ++i)
+            samples[filled++] = noise (random);
+
+        if (filled == samples.size())
+        {
+            zita.process (samples.data());
+            filled = 0;
+        }
     });
 }
 
@@ -156,7 +177,8 @@ struct ChangeTime
 ChangeTime measureTypeChange (int quality)
 {
     constexpr int block = 64;
-    auto processor = makeProcessor (quality, block);
+    constexpr double rate = referenceRate;
+    auto processor = makeProcessor (rate, quality, block);
     processor->setNonRealtime (false);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -183,6 +205,51 @@ ChangeTime measureTypeChange (int quality)
 
     return { median (times), *std::max_element (times.begin(), times.end()) };
 }
+
+// The measured table, by rate, quality and pattern name.
+using Results = std::map<double, std::map<int, std::map<std::string, Cost>>>;
+
+void printRatio (const char* what, double value, double target)
+{
+    std::printf ("  %-58s %6.2f   (target <= %.2f)%s\n", what, value, target, value <= target ? "" : "   missed");
+}
+
+// The cost targets, each as the ratio or percentage it is stated in.
+void printTargets (const Results& cpu, const std::map<int, double>& zitaAt48, const std::vector<std::string>& patternNames)
+{
+    const auto& at48 = cpu.at (48000.0);
+    std::printf ("\nTargets (CPU per channel; worst calls as %% of the block period)\n");
+
+    for (const auto& name : patternNames)
+    {
+        const double high = at48.at (3).at (name).percentPerChannel;
+        printRatio (("Mid / High at 48 kHz, " + name).c_str(), at48.at (2).at (name).percentPerChannel / high, 0.6);
+        printRatio (("Low / High at 48 kHz, " + name).c_str(), at48.at (1).at (name).percentPerChannel / high, 0.4);
+    }
+
+    for (const auto& name : patternNames)
+    {
+        const double high = at48.at (3).at (name).percentPerChannel;
+        printRatio (("High at 96 kHz / High at 48 kHz, " + name).c_str(), cpu.at (96000.0).at (3).at (name).percentPerChannel / high, 1.3);
+        printRatio (("High at 192 kHz / High at 48 kHz, " + name).c_str(), cpu.at (192000.0).at (3).at (name).percentPerChannel / high, 1.6);
+    }
+
+    for (const auto& [block, zita] : zitaAt48)
+    {
+        const std::string what = "High at 48 kHz / one zita-convolver engine, " + std::to_string (block);
+        printRatio (what.c_str(), at48.at (3).at (std::to_string (block)).percentPerChannel / zita, block == 64 ? 0.4 : 0.6);
+    }
+
+    double worst = 0, worst999 = 0;
+    for (const auto& [rate, qualities] : cpu)
+        for (const auto& [quality, byPattern] : qualities)
+        {
+            worst = std::max (worst, byPattern.at ("64").worstCallPercent);
+            worst999 = std::max (worst999, byPattern.at ("64").percentile999);
+        }
+    printRatio ("worst call at 64, every rate and quality, % of the period", worst, 20.0);
+    printRatio ("99.9th percentile call at 64, every rate and quality, %", worst999, 10.0);
+}
 } // namespace
 
 int main()
@@ -192,39 +259,69 @@ int main()
     const std::vector<std::pair<std::string, std::vector<int>>> patterns = {
         { "64", { 64 } }, { "256", { 256 } }, { "1024", { 1024 } }, { "varying", { 64, 17, 256, 1, 100, 511, 1024 } },
     };
+    std::vector<std::string> patternNames;
+    for (const auto& p : patterns)
+        patternNames.push_back (p.first);
 
-    std::printf ("EmberHollow processor, stereo, 48 kHz, \"%s\" at full length (%.1f s), white noise in\n", impulseResponseNameOf (longestType),
-                 findImpulse (static_cast<int> (rate), longestType).length / rate);
+    std::printf ("EmberHollow processor, stereo, \"%s\" at full length (%.1f s at 48 kHz), white noise in\n", impulseResponseNameOf (longestType),
+                 findImpulse (static_cast<int> (referenceRate), longestType).length / referenceRate);
     std::printf ("CPU: %% of one core per channel (all threads); calls: thread CPU time of a call, as %% of the block period\n");
-    std::printf ("(of the mean call for the varying pattern 64, 17, 256, 1, 100, 511, 1024) and in microseconds\n\n");
-    std::printf ("%-8s %-9s %12s %14s %12s %10s %14s\n", "quality", "blocks", "CPU %/chan", "worst call %", "99.9% call %", "worst us", "zita CPU %");
+    std::printf ("(of the mean call for the varying pattern 64, 17, 256, 1, 100, 511, 1024) and in microseconds;\n");
+    std::printf ("zita: one zita-convolver engine on the same response at the processing rate, per host block\n");
 
-    for (int quality : { 3, 2, 1 })
+    Results cpu;
+    std::map<int, double> zitaAt48;
+
+    for (double rate : rates)
     {
-        for (const auto& [name, pattern] : patterns)
+        std::printf ("\n%.1f kHz\n", rate / 1000.0);
+        std::printf ("%-8s %-9s %12s %14s %12s %10s %12s %8s\n", "quality", "blocks", "CPU %/chan", "worst call %", "99.9% call %", "worst us",
+                     "zita CPU %", "x zita");
+
+        for (int quality : { 3, 2, 1 })
         {
-            const auto cost = measureProcessor (quality, pattern, false);
-            std::string zita = "-";
-            if (pattern.size() == 1)
+            for (const auto& [name, pattern] : patterns)
             {
-                char text[32];
-                std::snprintf (text, sizeof (text), "%.3f", measureZita (quality, pattern[0]).percentPerChannel);
-                zita = text;
+                const auto cost = measureProcessor (rate, quality, pattern, false);
+                cpu[rate][quality][name] = cost;
+                std::string zita = "-", ratio = "-";
+                if (pattern.size() == 1)
+                {
+                    const double zitaCpu = measureZita (rate, quality, pattern[0]).percentPerChannel;
+                    if (rate == 48000.0 && quality == 3)
+                        zitaAt48[pattern[0]] = zitaCpu;
+                    char text[32];
+                    std::snprintf (text, sizeof (text), "%.3f", zitaCpu);
+                    zita = text;
+                    std::snprintf (text, sizeof (text), "%.2f", cost.percentPerChannel / zitaCpu);
+                    ratio = text;
+                }
+                std::printf ("%-8s %-9s %12.3f %14.1f %12.1f %10.0f %12s %8s\n", names[quality], name.c_str(), cost.percentPerChannel,
+                             cost.worstCallPercent, cost.percentile999, cost.worstCallMicroseconds, zita.c_str(), ratio.c_str());
             }
-            std::printf ("%-8s %-9s %12.3f %14.1f %12.1f %10.0f %14s\n", names[quality], name.c_str(), cost.percentPerChannel,
-                         cost.worstCallPercent, cost.percentile999, cost.worstCallMicroseconds, zita.c_str());
         }
     }
 
-    std::printf ("\nOn digital silence (256-sample blocks, after the tail has rung out)\n");
-    for (int quality : { 3, 2, 1 })
-        std::printf ("%-8s %10.4f %% of a core per channel\n", names[quality], measureProcessor (quality, { 256 }, true).percentPerChannel);
+    printTargets (cpu, zitaAt48, patternNames);
 
-    std::printf ("\nBytes per instance (stereo, blocks of up to 1024)\n");
+    std::printf ("\nOn digital silence (256-sample blocks, after the tail has rung out), %% of a core per channel\n");
+    std::printf ("%-8s", "quality");
+    for (double rate : rates)
+        std::printf (" %9.1f kHz", rate / 1000.0);
+    std::printf ("\n");
     for (int quality : { 3, 2, 1 })
-        std::printf ("%-8s %10.1f MB\n", names[quality], makeProcessor (quality, 1024)->getEngineStatus().memoryBytes / 1.0e6);
+    {
+        std::printf ("%-8s", names[quality]);
+        for (double rate : rates)
+            std::printf (" %13.4f", measureProcessor (rate, quality, { 256 }, true).percentPerChannel);
+        std::printf ("\n");
+    }
 
-    std::printf ("\nA change of \"type\" to the new response sounding (64-sample blocks paced in real time, 12 changes)\n");
+    std::printf ("\nBytes per instance (stereo, 48 kHz, blocks of up to 1024)\n");
+    for (int quality : { 3, 2, 1 })
+        std::printf ("%-8s %10.1f MB\n", names[quality], makeProcessor (48000.0, quality, 1024)->getEngineStatus().memoryBytes / 1.0e6);
+
+    std::printf ("\nA change of \"type\" to the new response sounding (48 kHz, 64-sample blocks paced in real time, 12 changes)\n");
     for (int quality : { 3, 2, 1 })
     {
         const auto t = measureTypeChange (quality);

@@ -96,9 +96,11 @@ void ConvolutionStage::process (int channel, float* samples, int count) noexcept
         return;
     }
 
-    const int low = c->down.process (samples, lowRate.data(), count);
-    c->convolver.process (lowRate.data(), lowRate.data(), low);
-    c->up.process (samples, lowRate.data(), count);
+    // At the full rate the converters pass through, and the engine works in place.
+    float* lowRateSamples = factor == 1 ? samples : lowRate.data();
+    const int low = c->down.process (samples, lowRateSamples, count);
+    c->convolver.process (lowRateSamples, lowRateSamples, low);
+    c->up.process (samples, lowRateSamples, count);
 }
 
 void ConvolutionStage::skip (int count) noexcept
@@ -124,7 +126,7 @@ bool ConvolutionStage::isSilent() const noexcept
 double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
 {
     const int f = qualityFactorFor (s.quality);
-    const int delay = f > 1 ? ImpulseDecimator::tapsFor (f) / 2 : 0;
+    const int delay = f > 1 ? ImpulseDecimator::orderFor (f) / 2 : 0;
     return static_cast<double> (keptImpulseLength (s.setRate, s.type, s.length) + delay) / s.setRate + filterRingOutSeconds;
 }
 

@@ -41,7 +41,7 @@ constexpr double kaiserBeta = 5.0;
 template <int D>
 struct KaiserSincTaps
 {
-    static constexpr int order = ImpulseDecimator::tapsPerFactor * D;
+    static constexpr int order = ImpulseDecimator::orderPerFactor * D;
     std::array<float, order + 1> h {};
 
     KaiserSincTaps()
@@ -59,36 +59,32 @@ struct KaiserSincTaps
 
 // Built when the module loads, so a reload on the audio thread computes nothing.
 const KaiserSincTaps<2> tapsForTwo;
-const KaiserSincTaps<3> tapsForThree;
 const KaiserSincTaps<4> tapsForFour;
 } // namespace
 
 const float* ImpulseDecimator::decimatorTaps2() noexcept { return tapsForTwo.h.data(); }
-const float* ImpulseDecimator::decimatorTaps3() noexcept { return tapsForThree.h.data(); }
 const float* ImpulseDecimator::decimatorTaps4() noexcept { return tapsForFour.h.data(); }
 
-int ImpulseDecimator::tapsFor (int decimationFactor) noexcept
+int ImpulseDecimator::orderFor (int decimationFactor) noexcept
 {
-    return decimationFactor == 3 || decimationFactor == 4 ? tapsPerFactor * decimationFactor : tapsPerFactor * 2;
+    return orderPerFactor * (decimationFactor == 4 ? 4 : 2);
 }
 
 void ImpulseDecimator::init (int decimationFactor) noexcept
 {
-    factor = decimationFactor;
-    numTaps = tapsFor (decimationFactor);
-    coefficients = numTaps == tapsFor (3) ? decimatorTaps3() : numTaps == tapsFor (4) ? decimatorTaps4() : decimatorTaps2();
+    factor = decimationFactor == 4 ? 4 : 2;
+    order = orderFor (factor);
+    coefficients = factor == 4 ? decimatorTaps4() : decimatorTaps2();
 }
 
 void ImpulseDecimator::process (const float* input, float* output, int inputLength) noexcept
 {
-    // A factor below 1 cannot step through the input; treat it as 1.
-    const int step = std::max (1, factor);
     const float* h = coefficients != nullptr ? coefficients : decimatorTaps2();
 
-    for (int m = 0; static_cast<long long> (m) * step < inputLength; ++m)
+    for (int m = 0; static_cast<long long> (m) * factor < inputLength; ++m)
     {
-        const int centre = m * step;
-        const int lastTap = std::min (numTaps, centre); // the input is silent before its start
+        const int centre = m * factor;
+        const int lastTap = std::min (order, centre); // the input is silent before its start
         float sum = 0.0f;
 
         for (int k = 0; k <= lastTap; ++k)

@@ -68,6 +68,6 @@ PreparedImpulse prepareImpulse (int setRate, int quality, int number, float leng
     decimator.init (prepared.factor);
     prepared.samples.resize (static_cast<size_t> (kept / prepared.factor));
     decimator.process (raw.data(), prepared.samples.data(), kept);
-    prepared.delaySamples = ImpulseDecimator::tapsFor (prepared.factor) / 2 / prepared.factor;
+    prepared.delaySamples = ImpulseDecimator::orderFor (prepared.factor) / 2 / prepared.factor;
     return prepared;
 }

@@ -22,6 +22,11 @@ public:
     void init (Kind newKind, int rate, int frequency) noexcept;
     void setCoefficient (float a) noexcept { coefficient = a; }
     void reset() noexcept { lastInput = lastOutput = 0.0f; }
+    // The state of a filter that has been passing the signal unchanged up to
+    // its last sample x: a low-pass then starts on the signal's level, a
+    // high-pass on its movement, which is what either passes in the band where
+    // it is heard, so it joins the signal without a step.
+    void prime (float x) noexcept { lastInput = lastOutput = x; }
 
     float process (float x) noexcept
     {
@@ -32,7 +37,6 @@ public:
         return y;
     }
 
-    Kind getKind() const noexcept { return kind; }
     float getCoefficient() const noexcept { return coefficient; }
     bool isQuiet() const noexcept { return lastOutput == 0.0f && (kind == Kind::lowPass || lastInput == 0.0f); }
 

@@ -7,17 +7,17 @@ void RateConverter::init (Direction newDirection, int newFactor) noexcept
     direction = newDirection;
     factor = (newFactor == 2 || newFactor == 4) ? newFactor : 1;
 
-    filter.numSections = factor == 1 ? 0 : IirCascade::maxSections;
-    filter.coefficients = factor == 2 ? converterCoefficients2 : converterCoefficients4;
-    filter.gains = factor == 2 ? converterGains2 : converterGains4;
+    if (factor == 2)
+        filter.setDesign (converterSections2, converterGain2);
+    else
+        filter.setDesign (converterSections4, converterGain4);
+
     reset();
 }
 
 void RateConverter::reset() noexcept
 {
-    for (auto& section : filter.state)
-        section[0] = section[1] = 0.0f;
-
+    filter.reset();
     phase = 0;
     held = 0.0f;
 }
@@ -79,12 +79,5 @@ int RateConverter::process (float* highRate, float* lowRate, int highRateCount) 
 
 bool RateConverter::isQuiet() const noexcept
 {
-    if (held != 0.0f)
-        return false;
-
-    for (int s = 0; s < filter.numSections; ++s)
-        if (filter.state[s][0] != 0.0f || filter.state[s][1] != 0.0f)
-            return false;
-
-    return true;
+    return held == 0.0f && filter.isQuiet();
 }

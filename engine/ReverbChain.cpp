@@ -155,11 +155,15 @@ void ReverbChain::runChannel (int c, const float* input, float* wet, int numSamp
 {
     auto& ch = channels[static_cast<size_t> (c)];
 
-    for (int i = 0; i < numSamples; ++i)
-        ch.hostRate[static_cast<size_t> (i)] = sanitised (input[i]);
+    // At the set rate itself the whole path works in place in the output, and
+    // the converters have nothing to copy.
+    float* highRate = hostFactor == 1 ? wet : ch.hostRate.data();
+    float* samples = hostFactor == 1 ? wet : ch.setRate.data();
 
-    float* samples = ch.setRate.data();
-    const int count = ch.down.process (ch.hostRate.data(), samples, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        highRate[i] = sanitised (input[i]);
+
+    const int count = ch.down.process (highRate, samples, numSamples);
 
     if (current != nullptr)
     {

@@ -35,6 +35,8 @@ void ToneStage::prepare (int rate, Selection selection, int newLowPassHz, int ne
     selected = selection;
     for (size_t k = 0; k < weights.size(); ++k)
         weights[k].jump (k == static_cast<size_t> (selection) ? 1.0f : 0.0f);
+
+    lastInput = 0.0f;
 }
 
 void ToneStage::setTarget (Selection selection, int newLowPassHz, int newHighPassHz) noexcept
@@ -53,6 +55,15 @@ void ToneStage::setTarget (Selection selection, int newLowPassHz, int newHighPas
 
     if (selection != selected)
     {
+        // A filter that has been standing still joins where the signal is.
+        if (! isHeard (selection))
+        {
+            if (selection == Selection::lowPass)
+                lowPass.prime (lastInput);
+            else if (selection == Selection::highPass)
+                highPass.prime (lastInput);
+        }
+
         selected = selection;
         for (size_t k = 0; k < weights.size(); ++k)
             weights[k].start (k == static_cast<size_t> (selection) ? 1.0f : 0.0f, transitionSamples);
@@ -65,34 +76,51 @@ bool ToneStage::isMoving() const noexcept
         || std::any_of (weights.begin(), weights.end(), [] (const Ramp& w) { return w.remaining > 0; });
 }
 
+bool ToneStage::isHeard (Selection s) const noexcept
+{
+    const auto& w = weights[static_cast<size_t> (s)];
+    return w.value != 0.0f || w.remaining > 0;
+}
+
 void ToneStage::process (float* samples, int count) noexcept
 {
+    if (count <= 0)
+        return;
+
+    const float last = samples[count - 1];
+
     if (isMoving())
         processMoving (samples, count);
     else
         processSettled (samples, count);
+
+    lastInput = last;
 }
 
 void ToneStage::processSettled (float* samples, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
-    {
-        const float x = samples[i];
-        const float low = lowPass.process (x);
-        const float high = highPass.process (x);
-        samples[i] = selected == Selection::lowPass ? low : selected == Selection::highPass ? high : x;
-    }
+    if (selected == Selection::lowPass)
+        for (int i = 0; i < count; ++i)
+            samples[i] = lowPass.process (samples[i]);
+    else if (selected == Selection::highPass)
+        for (int i = 0; i < count; ++i)
+            samples[i] = highPass.process (samples[i]);
 }
 
 void ToneStage::processMoving (float* samples, int count) noexcept
 {
+    // A filter fading out runs to the end of the call even where its weight has
+    // reached zero; its state is not used again before it is primed.
+    const bool runLowPass = isHeard (Selection::lowPass);
+    const bool runHighPass = isHeard (Selection::highPass);
+
     for (int i = 0; i < count; ++i)
     {
         lowPass.setCoefficient (lowPassCoefficient.next());
         highPass.setCoefficient (highPassCoefficient.next());
 
         const float x = samples[i];
-        const float outputs[3] = { x, lowPass.process (x), highPass.process (x) };
+        const float outputs[3] = { x, runLowPass ? lowPass.process (x) : 0.0f, runHighPass ? highPass.process (x) : 0.0f };
         float sum = 0.0f, total = 0.0f;
 
         for (size_t k = 0; k < 3; ++k)
@@ -110,5 +138,6 @@ void ToneStage::processMoving (float* samples, int count) noexcept
 
 bool ToneStage::isQuiet() const noexcept
 {
-    return lowPass.isQuiet() && highPass.isQuiet() && ! isMoving();
+    return ! isMoving() && lastInput == 0.0f && (! isHeard (Selection::lowPass) || lowPass.isQuiet())
+        && (! isHeard (Selection::highPass) || highPass.isQuiet());
 }

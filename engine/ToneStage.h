@@ -8,11 +8,13 @@
 // The wet path's tone control for one channel: a one-pole low-pass, a one-pole
 // high-pass, or neither.
 //
-// Both filters run on every sample whichever is heard, so a switch between them
-// never starts a filter from a stale state; the switch itself is a short
-// cross-fade, and a new cutoff is approached by a linear ramp of the
-// coefficient. Once settled the output is exactly the selected filter's (or the
-// input itself), sample for sample.
+// Only the filters being heard run: one when the setting is steady, none when
+// it is flat, two while a switch cross-fades from one to the other. A filter
+// that comes back into use starts from the state a constant input at the last
+// sample's level would have left (so it joins the signal without a step), and
+// a new cutoff is approached by a linear ramp of the coefficient. Once settled
+// the output is exactly the selected filter's (or the input itself), sample for
+// sample.
 //
 // Audio thread only; no allocation.
 class ToneStage
@@ -31,10 +33,9 @@ public:
 
     void process (float* samples, int count) noexcept;
 
-    // True when both filters hold zeros and nothing is moving.
+    // True when the filters in use hold zeros, the last input was zero and
+    // nothing is moving.
     bool isQuiet() const noexcept;
-
-    Selection getSelection() const noexcept { return selected; }
 
 private:
     struct Ramp
@@ -50,6 +51,8 @@ private:
     void processSettled (float* samples, int count) noexcept;
     void processMoving (float* samples, int count) noexcept;
     bool isMoving() const noexcept;
+    // Whether a filter (or the unfiltered input) has a share in the output now or during a fade under way.
+    bool isHeard (Selection s) const noexcept;
 
     int sampleRate = 44100;
     int transitionSamples = 882;
@@ -58,4 +61,5 @@ private:
     OnePoleFilter lowPass, highPass;
     Ramp lowPassCoefficient, highPassCoefficient;
     std::array<Ramp, 3> weights; // how much of none, low-pass and high-pass is heard
+    float lastInput = 0.0f;      // what a filter coming into use is primed with
 };

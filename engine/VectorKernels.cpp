@@ -1,14 +1,6 @@
 #include "engine/VectorKernels.h"
 
-// Clones with GCC on x86-64 only: clang 14 leaves the cloned functions
-// without a symbol other files can call, and in GCC's sanitizer builds the
-// loader runs the clones' resolver before the sanitizer's runtime is ready
-// (the program crashes before main).
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
-#define EMBERHOLLOW_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define EMBERHOLLOW_VECTOR_CLONES
-#endif
+#include "engine/VectorClones.h"
 
 EMBERHOLLOW_VECTOR_CLONES
 void multiplySpectra (float* __restrict sumReal, float* __restrict sumImag, const float* __restrict xReal, const float* __restrict xImag,

@@ -23,7 +23,6 @@ TEST (ImpulseDecimator, TablesMatchTheirDesign)
 {
     const TableCase cases[] = {
         { 2, 40, ImpulseDecimator::decimatorTaps2(), 1.9989656, { { 19, 0.633073092 }, { 21, 0.633073092 }, { 17, -0.201755986 }, { 15, 0.110519379 }, { 1, -0.00210182997 } } },
-        { 3, 60, ImpulseDecimator::decimatorTaps3(), 2.9981827, { { 29, 0.824943125 }, { 28, 0.40940848 }, { 1, -0.00152179995 } } },
         { 4, 80, ImpulseDecimator::decimatorTaps4(), 3.9974553, { { 39, 0.899060249 }, { 38, 0.633073092 }, { 37, 0.296354175 }, { 35, -0.173867077 }, { 1, -0.00112987997 } } },
     };
 
@@ -55,8 +54,8 @@ TEST (ImpulseDecimator, TablesMatchTheirDesign)
 TEST (ImpulseDecimator, InitPicksTheTableForTheFactor)
 {
     const std::tuple<int, int, const float*> cases[] = {
-        { 2, 40, ImpulseDecimator::decimatorTaps2() }, { 3, 60, ImpulseDecimator::decimatorTaps3() },
-        { 4, 80, ImpulseDecimator::decimatorTaps4() }, { 1, 40, ImpulseDecimator::decimatorTaps2() },
+        { 2, 40, ImpulseDecimator::decimatorTaps2() }, { 4, 80, ImpulseDecimator::decimatorTaps4() },
+        { 3, 40, ImpulseDecimator::decimatorTaps2() }, { 1, 40, ImpulseDecimator::decimatorTaps2() },
         { 7, 40, ImpulseDecimator::decimatorTaps2() },
     };
 
@@ -64,7 +63,7 @@ TEST (ImpulseDecimator, InitPicksTheTableForTheFactor)
     {
         ImpulseDecimator d;
         d.init (factor);
-        EXPECT_EQ (d.getNumTaps(), order) << factor;
+        EXPECT_EQ (d.getOrder(), order) << factor;
         EXPECT_EQ (d.getCoefficients(), taps) << factor;
     }
 }
@@ -86,7 +85,7 @@ TEST (ImpulseDecimator, DecimatesWithTheFilterDelayAndCount)
         EXPECT_NE (output[static_cast<size_t> (produced - 1)], -7.0f);
 
         const float* h = d.getCoefficients();
-        for (int m = 0; m * factor <= d.getNumTaps(); ++m)
+        for (int m = 0; m * factor <= d.getOrder(); ++m)
             EXPECT_FLOAT_EQ (output[static_cast<size_t> (m)], h[m * factor]) << factor << " " << m;
 
         // The centre tap lands on output N/(2D): 10 for both factors.

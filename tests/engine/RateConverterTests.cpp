@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -97,16 +98,69 @@ double holdGain (double f, int factor)
 
 double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
 
-// The converter's low-pass for `factor`, run directly from a zero state.
-void filterFromRest (std::vector<float>& samples, int factor)
+// The converter's low-pass for `factor` from a zero state, computed the plain
+// way: each section over the whole run in turn, then the gain.
+void filterSectionBySection (std::vector<float>& samples, int factor)
 {
-    IirCascade cascade;
-    cascade.coefficients = factor == 2 ? converterCoefficients2 : converterCoefficients4;
-    cascade.gains = factor == 2 ? converterGains2 : converterGains4;
-    cascade.numSections = 10;
-    cascade.process (samples.data(), static_cast<int> (samples.size()));
+    const IirCascade::Section* sections = factor == 2 ? converterSections2 : converterSections4;
+
+    for (int k = 0; k < IirCascade::numSections; ++k)
+    {
+        const auto [b1, a1, a2] = sections[k];
+        float s1 = 0.0f, s2 = 0.0f;
+
+        for (auto& sample : samples)
+        {
+            const float x = sample;
+            float y = x + s1;
+            if (std::fabs (static_cast<double> (y)) < 1e-10)
+                y = 0.0f;
+            s1 = (b1 * x + s2) - a1 * y;
+            s2 = x - a2 * y;
+            sample = y;
+        }
+    }
+
+    const float gain = factor == 2 ? converterGain2 : converterGain4;
+    for (auto& sample : samples)
+        sample *= gain;
 }
 } // namespace
+
+// The pipelined cascade gives the plain section-by-section result bit for bit,
+// however the stream is cut: on loud noise, around the level where a section's
+// output counts as silence, and on the decay into zeros, where it settles.
+TEST (IirCascade, PipelineMatchesSectionsInSeries)
+{
+    auto input = noise (3000, 21u);
+    for (size_t i = 1000; i < 2000; ++i)
+        input[i] *= 3e-10f;
+    std::fill (input.begin() + 2000, input.end(), 0.0f);
+    const std::vector<int> splits[] = { { 3000 }, { 1 }, { 5, 9, 10, 11, 64, 0, 333, 2 } };
+
+    for (int factor : { 2, 4 })
+    {
+        auto expected = input;
+        filterSectionBySection (expected, factor);
+
+        for (const auto& split : splits)
+        {
+            IirCascade cascade;
+            cascade.setDesign (factor == 2 ? converterSections2 : converterSections4, factor == 2 ? converterGain2 : converterGain4);
+            auto output = input;
+
+            for (size_t start = 0, call = 0; start < output.size();)
+            {
+                const int n = std::min (split[call++ % split.size()], static_cast<int> (output.size() - start));
+                cascade.process (output.data() + start, n);
+                start += static_cast<size_t> (n);
+            }
+
+            EXPECT_EQ (output, expected) << "factor " << factor << ", calls of " << split[0] << "...";
+            EXPECT_TRUE (cascade.isQuiet()) << factor;
+        }
+    }
+}
 
 TEST (RateConverter, ConstantInputSettlesToOne)
 {
@@ -179,7 +233,7 @@ TEST (RateConverter, CountsAndStreamPositions)
         auto converter = makeConverter ({ Direction::down, 2 });
         const auto input = noise (13, 3u);
         auto filtered = input;
-        filterFromRest (filtered, 2);
+        filterSectionBySection (filtered, 2);
 
         EXPECT_EQ (convert (*converter, input, { 7, 6 }),
                    (std::vector<float> { filtered[0], filtered[2], filtered[4], filtered[6], filtered[8], filtered[10], filtered[12] }));
@@ -190,7 +244,7 @@ TEST (RateConverter, CountsAndStreamPositions)
     {
         auto converter = makeConverter ({ Direction::up, 4 });
         std::vector<float> held { 0.5f, 0.5f, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f, -1.0f, 0.25f, 0.25f, 0.25f, 0.25f };
-        filterFromRest (held, 4);
+        filterSectionBySection (held, 4);
 
         EXPECT_EQ (convert (*converter, { 0.5f, -1.0f, 0.25f }, { 2, 10 }), held);
     }
