@@ -2,9 +2,12 @@
 // a dark grey backdrop. Everything is drawn with juce::Graphics and a fixed
 // noise seed, so the same program always produces the same PNG.
 //
-//   emberhollow-drawbackground <output.png>
+//   emberhollow-drawbackground OUTPUT.png
 
+#include "CommandLineReader.h"
 #include "PngFileWriter.h"
+#include "TemporaryOutput.h"
+#include "ToolVersion.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -550,18 +553,47 @@ juce::Image drawPicture()
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    juce::String path;
+    CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
+
+    while (commandLine.next())
     {
-        std::cerr << "usage: emberhollow-drawbackground <output.png>\n";
+        if (commandLine.argument() == "--help" || commandLine.argument() == "-h")
+            return std::cout << "usage: emberhollow-drawbackground OUTPUT.png\n"
+                                "\n"
+                                "Draws the editor's background picture (" << pictureWidth << " x " << pictureHeight
+                             << " pixels), the same on every run.\n"
+                                "\n"
+                                "  --help        print this text and exit\n"
+                                "  --version     print the version and exit\n", 0;
+        if (commandLine.argument() == "--version")
+            return std::cout << versionText ("emberhollow-drawbackground"), 0;
+
+        if (commandLine.isOption())
+            commandLine.fail ("unknown option " + commandLine.argument());
+        else if (path.isEmpty())
+            path = commandLine.argument();
+        else
+            commandLine.fail ("give one OUTPUT.png, not also " + commandLine.argument());
+    }
+
+    if (commandLine.error().isEmpty() && path.isEmpty())
+        commandLine.fail ("give the OUTPUT.png to write");
+
+    if (commandLine.error().isNotEmpty())
+    {
+        std::cerr << "emberhollow-drawbackground: " << commandLine.error() << " (see --help)\n";
         return 2;
     }
 
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    TemporaryOutput::removeTemporariesOnSignals();
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     if (! writePngFile (output, drawPicture()))
     {
-        std::cerr << "cannot write " << output.getFullPathName() << "\n";
+        std::cerr << "emberhollow-drawbackground: cannot write " << output.getFullPathName()
+                  << (output.isDirectory() ? ": it is a folder; give a file name in it" : "") << "\n";
         return 1;
     }
 
