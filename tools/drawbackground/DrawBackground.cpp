@@ -7,7 +7,6 @@
 #include "CommandLineReader.h"
 #include "PngFileWriter.h"
 #include "TemporaryOutput.h"
-#include "ToolVersion.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -19,6 +18,7 @@
 
 namespace
 {
+constexpr const char* toolName = "emberhollow-drawbackground";
 constexpr int pictureWidth = 644;
 constexpr int pictureHeight = 550;
 
@@ -553,38 +553,28 @@ juce::Image drawPicture()
 
 int main (int argc, char* argv[])
 {
+    const auto usage = "usage: emberhollow-drawbackground OUTPUT.png\n"
+                       "\n"
+                       "Draws the editor's background picture (" + juce::String (pictureWidth) + " x " + juce::String (pictureHeight)
+                     + " pixels), the same on every run.\n"
+                       "\n"
+                       "  --help        print this text and exit\n"
+                       "  --version     print the version and exit\n";
     juce::String path;
     CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
 
     while (commandLine.next())
     {
-        if (commandLine.argument() == "--help" || commandLine.argument() == "-h")
-            return std::cout << "usage: emberhollow-drawbackground OUTPUT.png\n"
-                                "\n"
-                                "Draws the editor's background picture (" << pictureWidth << " x " << pictureHeight
-                             << " pixels), the same on every run.\n"
-                                "\n"
-                                "  --help        print this text and exit\n"
-                                "  --version     print the version and exit\n", 0;
-        if (commandLine.argument() == "--version")
-            return std::cout << versionText ("emberhollow-drawbackground"), 0;
-
-        if (commandLine.isOption())
-            commandLine.fail ("unknown option " + commandLine.argument());
-        else if (path.isEmpty())
-            path = commandLine.argument();
-        else
-            commandLine.fail ("give one OUTPUT.png, not also " + commandLine.argument());
+        if (const auto answer = commandLine.standardAnswer (toolName, usage))
+            return std::cout << *answer, 0;
+        commandLine.takeFile (path, "OUTPUT.png");
     }
 
     if (commandLine.error().isEmpty() && path.isEmpty())
         commandLine.fail ("give the OUTPUT.png to write");
 
     if (commandLine.error().isNotEmpty())
-    {
-        std::cerr << "emberhollow-drawbackground: " << commandLine.error() << " (see --help)\n";
-        return 2;
-    }
+        return commandLine.reportError (toolName);
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     TemporaryOutput::removeTemporariesOnSignals();
@@ -592,7 +582,7 @@ int main (int argc, char* argv[])
 
     if (! writePngFile (output, drawPicture()))
     {
-        std::cerr << "emberhollow-drawbackground: cannot write " << output.getFullPathName()
+        std::cerr << toolName << ": cannot write " << output.getFullPathName()
                   << (output.isDirectory() ? ": it is a folder; give a file name in it" : "") << "\n";
         return 1;
     }

@@ -2,7 +2,6 @@
 // identity, channel layouts and parameters with their ranges and texts.
 #include "CommandLineReader.h"
 #include "PluginLoader.h"
-#include "ToolVersion.h"
 #include "plugin/ParameterTable.h"
 
 #include <iostream>
@@ -62,38 +61,29 @@ void printParameters (juce::AudioPluginInstance& plugin)
 
 int main (int argc, char** argv)
 {
-    juce::File bundle = pluginhost::builtBundle();
+    constexpr const char* toolName = "emberhollow-inspect";
+    const char* const usage = "usage: emberhollow-inspect [BUNDLE]\n"
+                              "\n"
+                              "Loads a VST3 module as a host does and prints what the host sees: identity,\n"
+                              "latency and tail once prepared at 44100 Hz, channel layouts and parameters.\n"
+                              "BUNDLE defaults to the EmberHollow1.vst3 this build made.\n"
+                              "\n"
+                              "  --help        print this text and exit\n"
+                              "  --version     print the version and exit\n";
+    juce::String path;
     CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
-    bool bundleGiven = false;
 
     while (commandLine.next())
     {
-        if (commandLine.argument() == "--help" || commandLine.argument() == "-h")
-            return std::cout << "usage: emberhollow-inspect [BUNDLE]\n"
-                                "\n"
-                                "Loads a VST3 module as a host does and prints what the host sees: identity,\n"
-                                "latency and tail once prepared at 44100 Hz, channel layouts and parameters.\n"
-                                "BUNDLE defaults to the EmberHollow1.vst3 this build made.\n"
-                                "\n"
-                                "  --help        print this text and exit\n"
-                                "  --version     print the version and exit\n", 0;
-        if (commandLine.argument() == "--version")
-            return std::cout << versionText ("emberhollow-inspect"), 0;
-
-        if (commandLine.isOption())
-            commandLine.fail ("unknown option " + commandLine.argument());
-        else if (bundleGiven)
-            commandLine.fail ("give one BUNDLE, not also " + commandLine.argument());
-        else
-            bundle = juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.argument()), bundleGiven = true;
+        if (const auto answer = commandLine.standardAnswer (toolName, usage))
+            return std::cout << *answer, 0;
+        commandLine.takeFile (path, "BUNDLE");
     }
 
     if (commandLine.error().isNotEmpty())
-    {
-        std::cerr << "emberhollow-inspect: " << commandLine.error() << " (see --help)\n";
-        return 2;
-    }
+        return commandLine.reportError (toolName);
 
+    const auto bundle = path.isEmpty() ? pluginhost::builtBundle() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
     juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
     juce::PluginDescription description;

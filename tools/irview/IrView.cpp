@@ -15,7 +15,6 @@
 #include "ShortTimeSpectrum.h"
 #include "SpectrogramPanel.h"
 #include "TemporaryOutput.h"
-#include "ToolVersion.h"
 #include "engine/ImpulseLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -127,10 +126,8 @@ int main (int argc, char* argv[])
     while (commandLine.next())
     {
         const auto argument = commandLine.argument();
-        if (argument == "--help" || argument == "-h")
-            return std::cout << usageText, 0;
-        if (argument == "--version")
-            return std::cout << versionText ("emberhollow-irview"), 0;
+        if (const auto answer = commandLine.standardAnswer ("emberhollow-irview", usageText))
+            return std::cout << *answer, 0;
 
         if (argument == "--rate")
         {

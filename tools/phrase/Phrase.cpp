@@ -6,7 +6,6 @@
 #include "AudioFileWriter.h"
 #include "CommandLineReader.h"
 #include "TemporaryOutput.h"
-#include "ToolVersion.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -73,6 +72,7 @@ void drum (juce::AudioBuffer<float>& out, Noise& noise, double rate, double star
         out.addSample (1, start + i, x);
     }
 }
+constexpr const char* toolName = "emberhollow-phrase";
 constexpr double phraseSeconds = 3.0;
 
 // The phrase, over and over until length samples are written: one copy in
@@ -117,36 +117,27 @@ int main (int argc, char* argv[])
 
     while (commandLine.next())
     {
-        if (commandLine.argument() == "--help" || commandLine.argument() == "-h")
-            return std::cout << usage, 0;
-        if (commandLine.argument() == "--version")
-            return std::cout << versionText ("emberhollow-phrase"), 0;
+        if (const auto answer = commandLine.standardAnswer (toolName, usage))
+            return std::cout << *answer, 0;
 
         if (commandLine.argument() == "--rate")
             rate = commandLine.number (8000.0, 384000.0, false, "give 8000 to 384000 Hz").value_or (rate);
         else if (commandLine.argument() == "--seconds")
             seconds = commandLine.number (phraseSeconds, 36000.0, false, "give 3 to 36000 seconds").value_or (seconds);
-        else if (commandLine.isOption())
-            commandLine.fail ("unknown option " + commandLine.argument());
-        else if (path.isEmpty())
-            path = commandLine.argument();
         else
-            commandLine.fail ("give one OUT.wav, not also " + commandLine.argument());
+            commandLine.takeFile (path, "OUT.wav");
     }
 
     if (commandLine.error().isEmpty() && path.isEmpty())
         commandLine.fail ("give the OUT.wav to write");
 
     if (commandLine.error().isNotEmpty())
-    {
-        std::cerr << "emberhollow-phrase: " << commandLine.error() << " (see --help)\n";
-        return 2;
-    }
+        return commandLine.reportError (toolName);
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     if (file.isDirectory())
     {
-        std::cerr << "emberhollow-phrase: " << file.getFullPathName() << " is a folder: give a file name in it, such as "
+        std::cerr << toolName << ": " << file.getFullPathName() << " is a folder: give a file name in it, such as "
                   << file.getChildFile ("phrase.wav").getFullPathName() << "\n";
         return 1;
     }
@@ -156,7 +147,7 @@ int main (int argc, char* argv[])
     const auto length = static_cast<juce::int64> (std::llround (seconds * rate));
     if (! writeFileSafely (file, [&] (const juce::File& temporary) { return writePhrase (temporary, file, rate, length); }, error))
     {
-        std::cerr << "emberhollow-phrase: cannot write " << file.getFullPathName() << "\n";
+        std::cerr << toolName << ": cannot write " << file.getFullPathName() << "\n";
         return 1;
     }
 

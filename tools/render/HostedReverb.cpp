@@ -92,28 +92,31 @@ bool HostedReverb::restoreState (const juce::MemoryBlock& state, juce::String& e
 
 juce::String HostedReverb::findRefusedValue (const juce::XmlElement& settings) const
 {
+    const auto describe = [&settings] (const char* id) { return juce::String (id) + "=\"" + settings.getStringAttribute (id) + "\""; };
+
+    // A value that is no 0..1 number makes the plug-in pass over the whole
+    // state, so that value is the one to name.
+    for (const auto& declaration : parameterTable)
+        if (const auto stated = parseNumber (settings.getStringAttribute (declaration.id));
+            settings.hasAttribute (declaration.id) && (! stated || *stated < 0.0 || *stated > 1.0))
+            return "the plug-in refuses the state: " + describe (declaration.id) + " is not a value from 0 to 1";
+
     for (const auto& declaration : parameterTable)
     {
         if (! settings.hasAttribute (declaration.id))
             continue;
 
-        const auto text = settings.getStringAttribute (declaration.id);
-        const auto stated = parseNumber (text);
-        const auto describe = [&] { return juce::String (declaration.id) + "=\"" + text + "\""; };
-
-        if (! stated || *stated < 0.0 || *stated > 1.0)
-            return "the plug-in refuses the state: " + describe() + " is not a value from 0 to 1";
-
-        const auto held = static_cast<double> (parameter (declaration.parameter).getValue());
         const auto inUnits = [&declaration] (double normalised)
         {
             const auto value = declaration.fromNormalised (normalised);
             return declaration.stepped ? std::round (value) : value;
         };
+        const auto stated = inUnits (*parseNumber (settings.getStringAttribute (declaration.id)));
+        const auto held = inUnits (static_cast<double> (parameter (declaration.parameter).getValue()));
 
-        if (std::abs (inUnits (held) - inUnits (*stated)) > 1.0e-4 * (declaration.maximum - declaration.minimum))
-            return "the plug-in did not take the state: it holds " + juce::String (declaration.id) + " at "
-                 + juce::String (inUnits (held), 2) + " where the state says " + describe();
+        if (std::abs (held - stated) > 1.0e-4 * (declaration.maximum - declaration.minimum))
+            return "the plug-in did not take the state: it holds " + juce::String (declaration.id) + " at " + juce::String (held, 2)
+                 + " where the state says " + describe (declaration.id);
     }
 
     return {};
