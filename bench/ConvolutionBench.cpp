@@ -416,6 +416,21 @@ void compareTransforms()
 int main (int argc, char** argv)
 {
     const std::vector<std::string> words (argv + 1, argv + argc);
+    for (const auto& word : words)
+        if (word == "--help" || word == "-h")
+        {
+            std::printf ("usage: emberhollow-bench-convolution [WORD ...]\n\n"
+                         "Measures each convolution engine, its memory and the transforms, and prints the figures.\n"
+                         "WORDs pick the sections whose titles contain one of them (\"zita\", \"memory\",\n"
+                         "\"transforms\", ...); without any, every section runs.\n");
+            return 0;
+        }
+        else if (word.size() > 1 && word[0] == '-')
+        {
+            std::fprintf (stderr, "emberhollow-bench-convolution: unknown option %s (see --help)\n", word.c_str());
+            return 2;
+        }
+
     compareEngines (words);
     if (selected ("transforms", words))
         compareTransforms();

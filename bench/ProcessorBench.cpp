@@ -252,8 +252,19 @@ void printTargets (const Results& cpu, const std::map<int, double>& zitaAt48, co
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string word (argv[i]);
+        if (word == "--help" || word == "-h")
+            return std::printf ("usage: emberhollow-bench-processor\n\n"
+                                "Measures the plug-in's processor at each quality and block pattern, beside\n"
+                                "zita-convolver, and prints the figures. It takes no options.\n"), 0;
+        std::fprintf (stderr, "emberhollow-bench-processor: unknown argument %s (see --help)\n", word.c_str());
+        return 2;
+    }
+
     juce::ScopedJuceInitialiser_GUI runtime;
     const char* names[] = { "", "Low", "Mid", "High" };
     const std::vector<std::pair<std::string, std::vector<int>>> patterns = {

@@ -5,7 +5,17 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <string_view>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
 
+#include "engine/ImpulseLibrary.h"
 #include "testsupport/AudioFileReading.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
@@ -361,4 +371,340 @@ TEST_F (RenderToolTest, ListShowsEveryResponseWithItsGroup)
     EXPECT_TRUE (lines[10].contains ("MME-II (Brilliance 0)") && lines[10].endsWith ("Master MME-II"));
     EXPECT_TRUE (lines[21].contains ("22  Mode 05 ") && lines[21].endsWith ("Yolande YE701 Space Echo"));
     EXPECT_EQ (lines[impulseResponseCount - 1].trim(), "38  Vintage Spring type 2");
+}
+
+// ---------------------------------------------------------------------------
+// Nothing a user has is lost: refused runs, damaged input, stopped runs, batches.
+
+namespace
+{
+// Every file in a folder, hidden ones too, with a checksum of its bytes.
+std::map<juce::String, size_t> checksums (const juce::File& folder)
+{
+    std::map<juce::String, size_t> sums;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        sums[file.getRelativePathFrom (folder)] = std::hash<std::string_view> {} (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    }
+    return sums;
+}
+
+juce::MemoryBlock settingsBlock (const std::map<juce::String, juce::String>& attributes)
+{
+    juce::XmlElement settings (savedStateTag);
+    for (const auto& [name, value] : attributes)
+        settings.setAttribute (name, value);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (settings, block);
+    return block;
+}
+
+// The first bytes of a file, as a file of their own.
+void keepStart (const juce::File& file, juce::int64 bytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), static_cast<size_t> (bytes)));
+}
+
+// The whole file less a stretch from its middle, as a file with a lost piece.
+void cutOutMiddle (const juce::File& file, size_t bytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    const size_t middle = data.getSize() / 2;
+    data.removeSection (middle, bytes);
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+juce::AudioBuffer<float> noise (int channels, int samples, float level)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (11);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, level * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+// A process of the render tool whose id is known, so it can be sent a signal.
+struct SpawnedRender
+{
+    pid_t pid = -1;
+
+    explicit SpawnedRender (const juce::StringArray& arguments)
+    {
+        std::vector<std::string> words { EMBERHOLLOW_RENDER_TOOL };
+        for (const auto& a : arguments)
+            words.push_back (a.toStdString());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back (w.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    int wait() const
+    {
+        int status = 0;
+        return ::waitpid (pid, &status, 0) == pid ? status : -1;
+    }
+};
+} // namespace
+
+TEST_F (RenderToolTest, RunsThatWouldLoseAFileAreRefusedBeforeAnyWork)
+{
+    const auto in = write ("in.wav", leftBurst (2, 22050), 44100);
+    const auto out = path ("out.wav");
+    ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("an older render the user keeps"));
+    ASSERT_TRUE (folder.getChildFile ("in.wav").createSymbolicLink (folder.getChildFile ("in-link.wav"), false));
+    ASSERT_EQ (::link (in.toRawUTF8(), path ("in-hard.wav").toRawUTF8()), 0);
+    ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
+    const auto state = settingsBlock ({ { "mix", "0.3" } });
+    ASSERT_TRUE (folder.getChildFile ("s.state").replaceWithData (state.getData(), state.getSize()));
+
+    // 4.5 s promised, the first 15 % there; a header and no data; a FLAC with a piece lost.
+    write ("short.wav", noise (2, 4 * 44100 + 22050, 0.3f), 44100, 24);
+    keepStart (folder.getChildFile ("short.wav"), folder.getChildFile ("short.wav").getSize() * 15 / 100);
+    write ("empty.wav", noise (1, 44100, 0.3f), 44100, 16);
+    {
+        juce::MemoryBlock bytes;
+        folder.getChildFile ("empty.wav").loadFileAsData (bytes);
+        const std::string_view header (static_cast<const char*> (bytes.getData()), 200);
+        const auto data = static_cast<juce::int64> (header.find ("data"));
+        ASSERT_GT (data, 0);
+        keepStart (folder.getChildFile ("empty.wav"), data + 8);
+    }
+    write ("lost.flac", noise (2, 2 * 44100, 0.3f), 44100, 24);
+    cutOutMiddle (folder.getChildFile ("lost.flac"), 3000);
+
+    const auto refused = settingsBlock ({ { "tone", "nan" }, { "mix", "0.3" } });
+    ASSERT_TRUE (folder.getChildFile ("nan.state").replaceWithData (refused.getData(), refused.getSize()));
+    const auto outside = settingsBlock ({ { "length", "1.5" } });
+    ASSERT_TRUE (folder.getChildFile ("outside.state").replaceWithData (outside.getData(), outside.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("batch").createDirectory());
+    write ("in.aiff", leftBurst (1, 4410), 44100, 24);
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray arguments;
+        int exitCode;
+        juce::String message;
+    };
+
+    const Case cases[] = {
+        { "same input and output", { in, in }, 1, "is the input" },
+        { "output a symbolic link to the input", { in, path ("in-link.wav") }, 1, "is the input" },
+        { "output a hard link to the input", { in, path ("in-hard.wav") }, 1, "is the input" },
+        { "spectrogram over the output", { "--spectrogram", out, in, out }, 1, "--spectrogram " + out + " is also the output" },
+        { "spectrogram over the input", { "--spectrogram", in, in, out }, 1, "is the input" },
+        { "saved state over the input", { "--save-state", in, in, out }, 1, "is the input" },
+        { "saved state over the state read", { "--state", path ("s.state"), "--save-state", path ("s.state"), in, out }, 1, "is the --state file" },
+        { "output a folder", { in, path ("folder.wav") }, 1, "is a folder: give a file name in it" },
+        { "batch outputs colliding", { "--output-dir", path ("batch"), in, path ("in.aiff") }, 1, "is also the output for in.wav" },
+        { "batch output over its input", { "--output-dir", folder.getFullPathName(), in }, 1, "is the input" },
+        { "truncated WAV", { path ("short.wav"), out }, 1, "is cut short: its header promises 4.50 s" },
+        { "header with no data", { path ("empty.wav"), out }, 1, "is cut short" },
+        { "FLAC with a lost piece", { path ("lost.flac"), out }, 1, "is a damaged FLAC file" },
+        { "state with a value the plug-in refuses", { "--state", path ("nan.state"), in, out }, 1, "tone=\"nan\" is not a value from 0 to 1" },
+        { "state with a value out of range", { "--state", path ("outside.state"), in, out }, 1, "length=\"1.5\" is not a value from 0 to 1" },
+    };
+
+    const auto before = checksums (folder);
+
+    for (const auto& c : cases)
+    {
+        const auto run = runTool (c.arguments);
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.what << ": " << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << c.what << ": " << run.output;
+        EXPECT_FALSE (run.output.contains ("wrote")) << c.what;
+        EXPECT_EQ (checksums (folder), before) << c.what << ": a file changed, or one was left behind";
+    }
+}
+
+TEST_F (RenderToolTest, StoppedRenderLeavesNoPartialFileAndTheOldOutputIntact)
+{
+    // Long enough that the render is still writing when the signal comes.
+    write ("long.wav", noise (2, 90 * 44100, 0.2f), 44100, 16);
+    ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("an older render the user keeps"));
+    const auto before = checksums (folder);
+
+    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        SpawnedRender render ({ "--quality", "high", path ("long.wav"), path ("out.wav") });
+        ASSERT_GT (render.pid, 0);
+
+        // Waits for the temporary file to appear beside the output.
+        bool writing = false;
+        for (int wait = 0; wait < 6000 && ! writing; ++wait)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            writing = folder.findChildFiles (juce::File::findFiles, false, ".out.wav.partial-*").size() == 1;
+        }
+        ASSERT_TRUE (writing) << "no temporary file seen while rendering";
+        ::kill (render.pid, signalNumber);
+
+        const int status = render.wait();
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber) << signalNumber << ", status " << status;
+        EXPECT_EQ (checksums (folder), before) << signalNumber << ": a partial file was left, or the old output changed";
+    }
+}
+
+TEST_F (RenderToolTest, BatchRendersEveryGoodFileAndReportsTheBadOne)
+{
+    ASSERT_TRUE (folder.getChildFile ("rendered").createDirectory());
+    const auto mono = leftBurst (1, 30000), stereo = leftBurst (2, 20000);
+    write ("mono.wav", mono, 44100);
+    write ("stereo.aifc", stereo, 48000, 24); // AIFF bytes under the AIFF-C extension
+    write ("bad.wav", noise (1, 44100, 0.3f), 44100, 16);
+    keepStart (folder.getChildFile ("bad.wav"), 3000);
+
+    const auto run = runTool ({ "--output-dir", path ("rendered"), "--jobs", "2", "--tail", "0.5", "--bits", "32",
+                                path ("mono.wav"), path ("bad.wav"), path ("stereo.aifc") });
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("bad.wav: " + path ("bad.wav") + " is cut short")) << run.output;
+    EXPECT_TRUE (run.output.contains ("summary:   2 of 3 files rendered into " + path ("rendered") + ", 1 failed")) << run.output;
+
+    const auto rendered = folder.getChildFile ("rendered");
+    EXPECT_EQ (rendered.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 2);
+
+    // Each output is what a render of that file alone gives.
+    for (const auto& [name, samples, channels, rate] : { std::tuple { "mono", 30000, 1, 44100.0 }, std::tuple { "stereo", 20000, 2, 48000.0 } })
+    {
+        const auto batchOutput = readAudioFile (rendered.getChildFile (juce::String (name) + ".wav"));
+        ASSERT_EQ (batchOutput.samples.getNumChannels(), channels) << name;
+        EXPECT_EQ (batchOutput.samples.getNumSamples(), samples + static_cast<int> (rate / 2)) << name;
+
+        const auto inputName = juce::String (name) + (channels == 1 ? ".wav" : ".aifc");
+        const auto alone = runTool ({ "--tail", "0.5", "--bits", "32", path (inputName), path ("alone.wav") });
+        ASSERT_EQ (alone.exitCode, 0) << alone.output;
+        const auto single = readAudioFile (folder.getChildFile ("alone.wav"));
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (largestDifference (batchOutput.samples, single.samples, c, single.samples.getNumSamples()), 0.0f) << name;
+    }
+}
+
+TEST_F (RenderToolTest, MonoInputRendersThroughTheOneInTwoOutLayoutAcrossManyReads)
+{
+    // Several of the tool's reads long, each cut into blocks of 300.
+    const int samples = 3 * 44100 + 123;
+    const auto input = leftBurst (1, samples);
+    const auto run = runTool ({ "--channels", "2", "--type", "16", "--mix", "1", "--block-size", "300", "--tail", "0", "--bits", "32",
+                                write ("mono.wav", input, 44100), path ("out.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("rendered to stereo")) << run.output;
+    const auto rendered = readAudioFile (folder.getChildFile ("out.wav")).samples;
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+    ASSERT_EQ (rendered.getNumSamples(), samples);
+
+    // The whole input in one buffer, through the same module in that layout.
+    auto plugin = load (44100, 300);
+    ASSERT_NE (plugin, nullptr);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (plugin->setBusesLayout (layout));
+    parameteraccess::setValue (*plugin, ReverbParameter::mix, 1.0);
+    parameteraccess::setValue (*plugin, ReverbParameter::type, 16);
+    plugin->releaseResources();
+    plugin->setNonRealtime (true);
+    plugin->setRateAndBufferSizeDetails (44100, 300);
+    plugin->prepareToPlay (44100, 300);
+
+    // Padded to whole blocks, as the tool runs its last one.
+    blockrendering::Channels mono { std::vector<float> (input.getReadPointer (0), input.getReadPointer (0) + samples) };
+    mono[0].resize (static_cast<size_t> ((samples + 299) / 300 * 300), 0.0f);
+    const auto expected = blockrendering::toBuffer (blockrendering::renderInBlocks (*plugin, mono, { 300 }, 2));
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_GT (rendered.getMagnitude (c, 0, samples), 0.01f) << c;
+        EXPECT_EQ (largestDifference (rendered, expected, c, samples), 0.0f) << "channel " << c;
+    }
+}
+
+TEST_F (RenderToolTest, ReportsSayWhatWasUsedAndShowSilenceAsSilence)
+{
+    // An impulse and then 3 s of silence: a 1 s response rings out within the input.
+    const auto within = runTool ({ "--length", "0.25", "--tail", "0.5", write ("impulse.wav", impulse (1, 3 * 44100), 44100), path ("a.wav") });
+    ASSERT_EQ (within.exitCode, 0) << within.output;
+    EXPECT_TRUE (lineStarting (within.output, "tail:").endsWith ("it rings out within the input")) << within.output;
+    EXPECT_FALSE (within.output.contains ("s past the input's end"));
+
+    // The longest length asks for 4 s; a shorter response is used whole, and its length is reported.
+    int shortType = 1;
+    while (findImpulse (44100, shortType).length > 3 * 44100)
+        ++shortType;
+    const auto responseSeconds = findImpulse (44100, shortType).length / 44100.0;
+    const auto whole = runTool ({ "--type", juce::String (shortType), "--length", "1", "--tail", "0", path ("impulse.wav"), path ("b.wav") });
+    ASSERT_EQ (whole.exitCode, 0) << whole.output;
+    EXPECT_TRUE (lineStarting (whole.output, "settings:").contains ("length 1.00 (" + juce::String (responseSeconds, 2) + " s, the whole response)"))
+        << whole.output;
+
+    // Silence, and stereo whose channels cancel in the mix the picture shows, are drawn black.
+    auto cancelling = noise (2, 22050, 0.5f);
+    cancelling.copyFrom (1, 0, cancelling, 0, 0, 22050);
+    cancelling.applyGain (1, 0, 22050, -1.0f);
+    juce::AudioBuffer<float> silence (2, 22050);
+    silence.clear();
+
+    for (const auto& [name, audio, panels] : { std::tuple { "silence.wav", silence, 2 }, std::tuple { "cancelling.wav", cancelling, 1 } })
+    {
+        const auto run = runTool ({ "--spectrogram", path ("picture.png"), "--tail", "0.5", write (name, audio, 44100), path ("c.wav") });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto picture = juce::ImageFileFormat::loadFrom (folder.getChildFile ("picture.png"));
+        ASSERT_TRUE (picture.isValid());
+
+        for (int panel = 0; panel < panels; ++panel)
+        {
+            float brightest = 0.0f;
+            for (int y = 40; y < 280; y += 3)
+                for (int x = 80; x < 900; x += 3)
+                    brightest = std::max (brightest, picture.getPixelAt (x, panel * picture.getHeight() / 2 + y).getBrightness());
+            EXPECT_LT (brightest, 0.05f) << name << ", panel " << panel;
+        }
+    }
+}
+
+TEST_F (RenderToolTest, EveryToolAnswersHelpAndVersionAndRefusesUnknownOptions)
+{
+    const juce::File tools (EMBERHOLLOW_TOOLS_DIR);
+    juce::StringArray programs { "emberhollow-render", "emberhollow-inspect", "emberhollow-irview", "emberhollow-phrase",
+                                 "emberhollow-drawbackground" };
+
+    for (const auto& name : programs)
+    {
+        const auto program = tools.getChildFile (name).getFullPathName();
+        const auto run = [&program] (const juce::String& argument)
+        {
+            juce::ChildProcess process;
+            ToolRun result;
+            if (process.start (juce::StringArray { program, argument }))
+            {
+                result.output = process.readAllProcessOutput();
+                process.waitForProcessToFinish (30000);
+                result.exitCode = static_cast<int> (process.getExitCode());
+            }
+            return result;
+        };
+
+        const auto help = run ("--help"), version = run ("--version"), unknown = run ("--no-such-option");
+        EXPECT_EQ (help.exitCode, 0) << name;
+        EXPECT_TRUE (help.output.startsWith ("usage: " + name) && help.output.contains ("--version")) << name << ": " << help.output;
+        EXPECT_EQ (version.exitCode, 0) << name;
+        EXPECT_EQ (version.output, name + " " + EMBERHOLLOW_VERSION + " (EmberHollow)\n") << name;
+        EXPECT_EQ (unknown.exitCode, 2) << name;
+        EXPECT_TRUE (unknown.output.contains ("unknown option --no-such-option")) << name << ": " << unknown.output;
+        EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("--no-such-option").exists()) << name;
+    }
 }

@@ -1,6 +1,9 @@
 #include "CommandLineReader.h"
 
 #include "NumberText.h"
+#include "ToolVersion.h"
+
+#include <iostream>
 
 CommandLineReader::CommandLineReader (juce::StringArray commandLine)
     : arguments (std::move (commandLine))
@@ -73,4 +76,29 @@ std::optional<double> CommandLineReader::number (double low, double high, bool w
 void CommandLineReader::failOutOfRange (const juce::String& what)
 {
     fail (current + " " + lastValue + " is out of range: " + what);
+}
+
+std::optional<juce::String> CommandLineReader::standardAnswer (const char* tool, const juce::String& usage) const
+{
+    if (current == "--help" || current == "-h")
+        return usage;
+    if (current == "--version")
+        return versionText (tool);
+    return std::nullopt;
+}
+
+void CommandLineReader::takeFile (juce::String& file, const juce::String& what)
+{
+    if (isOption())
+        fail ("unknown option " + current);
+    else if (file.isNotEmpty())
+        fail ("give one " + what + ", not also " + current);
+    else
+        file = current;
+}
+
+int CommandLineReader::reportError (const char* tool) const
+{
+    std::cerr << tool << ": " << problem << " (see --help)\n";
+    return 2;
 }

@@ -39,6 +39,18 @@ public:
     void fail (const juce::String& message) { problem = message; }
     const juce::String& error() const { return problem; }
 
+    // What every tool answers: the usage text for --help (or -h) and the
+    // version line for --version; nothing for any other argument.
+    std::optional<juce::String> standardAnswer (const char* tool, const juce::String& usage) const;
+
+    // Takes the current argument as the one file a tool is given, named what
+    // in messages: an option the tool did not recognise, or a second file, is an error.
+    void takeFile (juce::String& file, const juce::String& what);
+
+    // Prints "tool: error (see --help)" on standard error; returns the exit
+    // status for a command line the tool cannot use.
+    int reportError (const char* tool) const;
+
 private:
     juce::StringArray arguments;
     int position = -1;

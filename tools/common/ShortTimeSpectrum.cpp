@@ -1,6 +1,7 @@
 #include "ShortTimeSpectrum.h"
 
 #include <algorithm>
+#include <cmath>
 
 ShortTimeSpectrum::ShortTimeSpectrum()
     : frame (2 * frameSize), // the FFT works in place on twice the frame
@@ -26,4 +27,10 @@ const std::vector<double>& ShortTimeSpectrum::powerOfFrame (const float* signal,
     }
 
     return power;
+}
+
+double ShortTimeSpectrum::decibelsFullScale (double power)
+{
+    constexpr double fullScaleSine = (frameSize / 4.0) * (frameSize / 4.0);
+    return 10.0 * std::log10 (power / fullScaleSine + 1.0e-30);
 }

@@ -20,6 +20,10 @@ public:
     // samples before 0 or from `length` on count as silence.
     const std::vector<double>& powerOfFrame (const float* signal, int length, int start);
 
+    // A bin's power in dB against the peak bin of a full-scale sine, whose
+    // windowed amplitude is a quarter of the frame size; silence gives -300.
+    static double decibelsFullScale (double power);
+
 private:
     juce::dsp::FFT fft { order };
     juce::dsp::WindowingFunction<float> window { frameSize, juce::dsp::WindowingFunction<float>::hann, false };

@@ -2,9 +2,11 @@
 // a dark grey backdrop. Everything is drawn with juce::Graphics and a fixed
 // noise seed, so the same program always produces the same PNG.
 //
-//   emberhollow-drawbackground <output.png>
+//   emberhollow-drawbackground OUTPUT.png
 
+#include "CommandLineReader.h"
 #include "PngFileWriter.h"
+#include "TemporaryOutput.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -16,6 +18,7 @@
 
 namespace
 {
+constexpr const char* toolName = "emberhollow-drawbackground";
 constexpr int pictureWidth = 644;
 constexpr int pictureHeight = 550;
 
@@ -550,18 +553,37 @@ juce::Image drawPicture()
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    const auto usage = "usage: emberhollow-drawbackground OUTPUT.png\n"
+                       "\n"
+                       "Draws the editor's background picture (" + juce::String (pictureWidth) + " x " + juce::String (pictureHeight)
+                     + " pixels), the same on every run.\n"
+                       "\n"
+                       "  --help        print this text and exit\n"
+                       "  --version     print the version and exit\n";
+    juce::String path;
+    CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
+
+    while (commandLine.next())
     {
-        std::cerr << "usage: emberhollow-drawbackground <output.png>\n";
-        return 2;
+        if (const auto answer = commandLine.standardAnswer (toolName, usage))
+            return std::cout << *answer, 0;
+        commandLine.takeFile (path, "OUTPUT.png");
     }
 
+    if (commandLine.error().isEmpty() && path.isEmpty())
+        commandLine.fail ("give the OUTPUT.png to write");
+
+    if (commandLine.error().isNotEmpty())
+        return commandLine.reportError (toolName);
+
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    TemporaryOutput::removeTemporariesOnSignals();
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     if (! writePngFile (output, drawPicture()))
     {
-        std::cerr << "cannot write " << output.getFullPathName() << "\n";
+        std::cerr << toolName << ": cannot write " << output.getFullPathName()
+                  << (output.isDirectory() ? ": it is a folder; give a file name in it" : "") << "\n";
         return 1;
     }
 

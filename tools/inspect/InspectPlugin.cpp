@@ -1,5 +1,6 @@
 // Loads a VST3 module through JUCE's hosting and prints what a host sees:
 // identity, channel layouts and parameters with their ranges and texts.
+#include "CommandLineReader.h"
 #include "PluginLoader.h"
 #include "plugin/ParameterTable.h"
 
@@ -52,7 +53,7 @@ void printParameters (juce::AudioPluginInstance& plugin)
                   << "  range " << text (0.0f) << " .. " << text (1.0f)
                   << "  default " << text (p->getDefaultValue())
                   << "  current " << p->getCurrentValueAsText()
-                  << "  steps " << steps
+                  << (steps == juce::AudioProcessor::getDefaultNumParameterSteps() ? juce::String ("  continuous") : "  steps " + juce::String (steps))
                   << (p->isAutomatable() ? "  automatable" : "") << "\n";
     }
 }
@@ -60,9 +61,30 @@ void printParameters (juce::AudioPluginInstance& plugin)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto bundle = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]) : pluginhost::builtBundle();
+    constexpr const char* toolName = "emberhollow-inspect";
+    const char* const usage = "usage: emberhollow-inspect [BUNDLE]\n"
+                              "\n"
+                              "Loads a VST3 module as a host does and prints what the host sees: identity,\n"
+                              "latency and tail once prepared at 44100 Hz, channel layouts and parameters.\n"
+                              "BUNDLE defaults to the EmberHollow1.vst3 this build made.\n"
+                              "\n"
+                              "  --help        print this text and exit\n"
+                              "  --version     print the version and exit\n";
+    juce::String path;
+    CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
 
+    while (commandLine.next())
+    {
+        if (const auto answer = commandLine.standardAnswer (toolName, usage))
+            return std::cout << *answer, 0;
+        commandLine.takeFile (path, "BUNDLE");
+    }
+
+    if (commandLine.error().isNotEmpty())
+        return commandLine.reportError (toolName);
+
+    const auto bundle = path.isEmpty() ? pluginhost::builtBundle() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
     juce::PluginDescription description;
 
@@ -80,6 +102,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // A plug-in knows its latency and tail only once it knows the rate and block size.
+    plugin->prepareToPlay (44100.0, 512);
     printIdentity (description);
     std::cout << "Latency:   " << plugin->getLatencySamples() << " samples\n"
               << "Tail:      " << plugin->getTailLengthSeconds() << " s\n";
@@ -95,5 +119,6 @@ int main (int argc, char** argv)
             std::cout << "  " << value << ": " << type->getText (static_cast<float> (normalisedValue (ReverbParameter::type, value)), 64) << "\n";
     }
 
+    plugin->releaseResources();
     return 0;
 }

@@ -8,11 +8,13 @@
 // ir<NN>-<rate>.png / .wav in the current directory.
 #include "AudioFileWriter.h"
 #include "CommandLineReader.h"
+#include "FileClash.h"
 #include "ImpulseResponseLookup.h"
 #include "NumberText.h"
 #include "PngFileWriter.h"
 #include "ShortTimeSpectrum.h"
 #include "SpectrogramPanel.h"
+#include "TemporaryOutput.h"
 #include "engine/ImpulseLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,56 +26,45 @@
 namespace
 {
 constexpr int width = 1000, panelHeight = 360;
-constexpr int left = 70, right = 20, top = 34, bottom = 44;
-constexpr double floorDb = -90.0;
 
-// Short-time spectrum in dB relative to the loudest cell: [frame][bin]. The
-// frames spread evenly from the response's start to its end.
-std::vector<std::vector<double>> spectrogram (const ImpulseResponseData& response, int frames)
+// Short-time spectrum in dBFS: [frame][bin]. The frames spread evenly from the
+// response's start to its end.
+std::vector<std::vector<float>> spectrogram (const ImpulseResponseData& response, int frames)
 {
     ShortTimeSpectrum spectrum;
-    std::vector<std::vector<double>> cells ((size_t) frames);
-    double loudest = 1.0e-30;
+    std::vector<std::vector<float>> cells ((size_t) frames);
     for (int f = 0; f < frames; ++f)
     {
         const int start = (int) ((double) f * (response.length - ShortTimeSpectrum::frameSize) / juce::jmax (1, frames - 1));
-        cells[(size_t) f] = spectrum.powerOfFrame (response.samples, response.length, start);
-        for (double power : cells[(size_t) f])
-            loudest = std::max (loudest, power);
+        for (double power : spectrum.powerOfFrame (response.samples, response.length, start))
+            cells[(size_t) f].push_back ((float) ShortTimeSpectrum::decibelsFullScale (power));
     }
-    for (auto& column : cells)
-        for (auto& cell : column)
-            cell = 10.0 * std::log10 (cell / loudest + 1.0e-30);
     return cells;
 }
 
-// Frequencies rise linearly from 0 at the plot's bottom to half the rate at its top.
+// The frequency axis and colour scale are those of the render tool's pictures,
+// so a response here and its effect there read alike.
 void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, int number, int rate)
 {
     const auto response = findImpulse (rate, number);
-    const double seconds = (double) response.length / rate, nyquist = rate / 2.0;
+    const double seconds = (double) response.length / rate;
 
-    SpectrogramPanel panel;
-    panel.area = area;
-    panel.plot = area.withTrimmedLeft (left).withTrimmedRight (right).withTrimmedTop (top).withTrimmedBottom (bottom);
+    SpectrogramPanel panel (area, rate);
     panel.title = juce::String (number) + ": " + impulseResponseNames[number - 1] + "  (" + juce::String (rate) + " Hz, "
                 + juce::String (seconds, 3) + " s)";
     panel.titleFontHeight = 16.0f;
     panel.seconds = seconds;
     panel.timeStep = seconds > 2.0 ? 0.5 : 0.25;
     panel.timeDecimals = 2;
-    panel.floorDb = floorDb;
 
-    const auto plot = panel.plot;
-    for (int hz = 0; hz <= (int) nyquist; hz += 2000)
-        panel.frequencyTicks.push_back ({ plot.getBottom() - (int) std::lround (hz / nyquist * plot.getHeight()), juce::String (hz / 1000) + "k" });
+    const auto cells = spectrogram (response, panel.plot.getWidth());
+    double loudest = -300.0;
+    for (const auto& column : cells)
+        for (float db : column)
+            loudest = std::max (loudest, (double) db);
 
-    const auto cells = spectrogram (response, plot.getWidth());
-    panel.levelAt = [&cells, height = plot.getHeight()] (int x, int y)
-    {
-        const int bin = juce::jmin (ShortTimeSpectrum::bins - 1, (int) ((double) (height - 1 - y) / height * ShortTimeSpectrum::frameSize / 2));
-        return cells[(size_t) x][(size_t) bin];
-    };
+    panel.scaleColoursTo (loudest);
+    panel.levelAt = [&cells, &panel] (int x, int y) { return panel.levelInColumn (cells[(size_t) x], y); };
     panel.draw (g);
 }
 
@@ -97,20 +88,37 @@ bool writeWav (const juce::File& file, int number, int rate)
     return writeAudioFile (file, samples, rate, 32);
 }
 
+const char* const usageText =
+    "usage: emberhollow-irview NUMBER|NAME [NUMBER|NAME ...] [--rate 44100|48000] [--png FILE] [--wav FILE]\n"
+    "\n"
+    "Draws the spectrograms of impulse responses of the library, one panel each, and\n"
+    "writes a response as a 32-bit float WAV file. NAME is a library name such as\n"
+    "\"Combo30\" (any letter case).\n"
+    "\n"
+    "  --rate 44100|48000    the library set to use (default 44100)\n"
+    "  --png FILE            the picture (default, without --png and --wav: irNN-RATE.png)\n"
+    "  --wav FILE            one response as audio (default as above: irNN-RATE.wav)\n"
+    "  --help                print this text and exit\n"
+    "  --version             print the version and exit\n";
+
 int usage (const juce::String& problem)
 {
-    if (problem.isNotEmpty())
-        std::cerr << problem << "\n";
-    std::cerr << "usage: emberhollow-irview NUMBER|NAME [NUMBER|NAME ...] [--rate 44100|48000] [--png FILE] [--wav FILE]\n"
-                 "NUMBER is 1 to "
-              << impulseResponseCount << "; NAME is a library name such as \"Combo30\".\n";
+    std::cerr << "emberhollow-irview: " << problem << " (see --help)\n";
     return 2;
+}
+
+bool write (const juce::File& file, bool written)
+{
+    if (! written)
+        std::cerr << "emberhollow-irview: cannot write " << file.getFullPathName() << "\n";
+    else
+        std::cout << "wrote " << file.getFullPathName() << "\n";
+    return written;
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     std::vector<int> numbers;
     int rate = 44100;
     juce::String pngPath, wavPath;
@@ -118,26 +126,35 @@ int main (int argc, char* argv[])
     while (commandLine.next())
     {
         const auto argument = commandLine.argument();
+        if (const auto answer = commandLine.standardAnswer ("emberhollow-irview", usageText))
+            return std::cout << *answer, 0;
+
         if (argument == "--rate")
         {
-            if (const auto value = commandLine.value())
-                rate = parseWholeNumber (*value).value_or (0);
+            if (const auto value = commandLine.number (44100, 48000, true, "give 44100 or 48000"))
+                rate = (int) *value;
+            if (rate != 44100 && rate != 48000)
+                commandLine.failOutOfRange ("give 44100 or 48000");
         }
         else if (argument == "--png" || argument == "--wav")
         {
             if (const auto value = commandLine.value())
                 (argument == "--png" ? pngPath : wavPath) = *value;
         }
+        else if (commandLine.isOption())
+            commandLine.fail ("unknown option " + argument);
         else if (const auto lookup = ImpulseResponseLookup::find (argument); lookup.number)
             numbers.push_back (*lookup.number);
         else
-            commandLine.fail ("not an impulse response or option: " + argument
+            commandLine.fail ("not an impulse response: " + argument
                               + (lookup.closeNames.isEmpty() ? juce::String() : " (close names: " + lookup.closeNames.joinIntoString (", ") + ")"));
     }
     if (commandLine.error().isNotEmpty())
         return usage (commandLine.error());
-    if (numbers.empty() || (rate != 44100 && rate != 48000) || (wavPath.isNotEmpty() && numbers.size() > 1))
-        return usage ({});
+    if (numbers.empty())
+        return usage ("give the NUMBER or NAME of an impulse response");
+    if (wavPath.isNotEmpty() && numbers.size() > 1)
+        return usage ("--wav takes one response; give one NUMBER or NAME");
 
     if (pngPath.isEmpty() && wavPath.isEmpty())
     {
@@ -146,24 +163,19 @@ int main (int argc, char* argv[])
         if (numbers.size() == 1)
             wavPath = stem + ".wav";
     }
+
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    if (pngPath.isNotEmpty())
-    {
-        if (! writePng (cwd.getChildFile (pngPath), numbers, rate))
-        {
-            std::cerr << "cannot write " << pngPath << "\n";
-            return 1;
-        }
-        std::cout << "wrote " << cwd.getChildFile (pngPath).getFullPathName() << "\n";
-    }
-    if (wavPath.isNotEmpty())
-    {
-        if (! writeWav (cwd.getChildFile (wavPath), numbers.front(), rate))
-        {
-            std::cerr << "cannot write " << wavPath << "\n";
-            return 1;
-        }
-        std::cout << "wrote " << cwd.getChildFile (wavPath).getFullPathName() << "\n";
-    }
+    const auto png = pngPath.isEmpty() ? juce::File() : cwd.getChildFile (pngPath);
+    const auto wav = wavPath.isEmpty() ? juce::File() : cwd.getChildFile (wavPath);
+    if (png != juce::File() && wav != juce::File())
+        if (const auto clash = findClash ({}, { { "--png", png }, { "--wav", wav } }); clash.isNotEmpty())
+            return usage (clash);
+
+    TemporaryOutput::removeTemporariesOnSignals();
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (png != juce::File() && ! write (png, writePng (png, numbers, rate)))
+        return 1;
+    if (wav != juce::File() && ! write (wav, writeWav (wav, numbers.front(), rate)))
+        return 1;
     return 0;
 }

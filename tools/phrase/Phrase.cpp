@@ -2,9 +2,10 @@
 // strings (Karplus-Strong) and a drum hit, synthesised from a fixed seed, so
 // every run writes the same file.
 //
-//   emberhollow-phrase OUT.wav [--rate HZ]
+//   emberhollow-phrase OUT.wav [--rate HZ] [--seconds S]
 #include "AudioFileWriter.h"
 #include "CommandLineReader.h"
+#include "TemporaryOutput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -71,35 +72,14 @@ void drum (juce::AudioBuffer<float>& out, Noise& noise, double rate, double star
         out.addSample (1, start + i, x);
     }
 }
-} // namespace
+constexpr const char* toolName = "emberhollow-phrase";
+constexpr double phraseSeconds = 3.0;
 
-int main (int argc, char* argv[])
+// The phrase, over and over until length samples are written: one copy in
+// memory however long the file.
+bool writePhrase (const juce::File& file, const juce::File& destination, double rate, juce::int64 length)
 {
-    double rate = 44100.0;
-    juce::String path;
-    bool usable = true;
-    CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
-
-    while (commandLine.next())
-    {
-        if (commandLine.argument() == "--rate")
-            rate = commandLine.number (8000.0, 384000.0, false, "give 8000 to 384000 Hz").value_or (rate);
-        else if (path.isEmpty() && ! commandLine.isOption())
-            path = commandLine.argument();
-        else
-            usable = false;
-    }
-
-    if (commandLine.error().isNotEmpty())
-        std::cerr << "emberhollow-phrase: " << commandLine.error() << "\n";
-
-    if (! usable || path.isEmpty() || commandLine.error().isNotEmpty())
-    {
-        std::cerr << "usage: emberhollow-phrase OUT.wav [--rate HZ]   (stereo, 24-bit, 3 s)\n";
-        return 2;
-    }
-
-    juce::AudioBuffer<float> phrase (2, static_cast<int> (3.0 * rate));
+    juce::AudioBuffer<float> phrase (2, static_cast<int> (phraseSeconds * rate));
     phrase.clear();
     Noise noise;
 
@@ -110,13 +90,67 @@ int main (int argc, char* argv[])
 
     drum (phrase, noise, rate, 1.9, 0.5f);
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    if (! writeAudioFile (file, phrase, rate, 24))
+    const auto writer = createAudioFileWriter (file, destination, rate, 2, 24);
+    for (juce::int64 done = 0; writer != nullptr && done < length; done += phrase.getNumSamples())
+        if (! writer->writeFromAudioSampleBuffer (phrase, 0, static_cast<int> (juce::jmin ((juce::int64) phrase.getNumSamples(), length - done))))
+            return false;
+
+    return writer != nullptr;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const char* const usage = "usage: emberhollow-phrase OUT.wav [--rate HZ] [--seconds S]\n"
+                              "\n"
+                              "Writes a 3 s stereo phrase (plucked strings and a drum hit, 24-bit WAV), the\n"
+                              "same on every run, to feed the reverb.\n"
+                              "\n"
+                              "  --rate HZ     sample rate, 8000 to 384000 (default 44100)\n"
+                              "  --seconds S   repeat the phrase to fill S seconds, 3 to 36000 (default 3),\n"
+                              "                for long test files\n"
+                              "  --help        print this text and exit\n"
+                              "  --version     print the version and exit\n";
+    double rate = 44100.0, seconds = phraseSeconds;
+    juce::String path;
+    CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
+
+    while (commandLine.next())
     {
-        std::cerr << "emberhollow-phrase: cannot write " << file.getFullPathName() << "\n";
+        if (const auto answer = commandLine.standardAnswer (toolName, usage))
+            return std::cout << *answer, 0;
+
+        if (commandLine.argument() == "--rate")
+            rate = commandLine.number (8000.0, 384000.0, false, "give 8000 to 384000 Hz").value_or (rate);
+        else if (commandLine.argument() == "--seconds")
+            seconds = commandLine.number (phraseSeconds, 36000.0, false, "give 3 to 36000 seconds").value_or (seconds);
+        else
+            commandLine.takeFile (path, "OUT.wav");
+    }
+
+    if (commandLine.error().isEmpty() && path.isEmpty())
+        commandLine.fail ("give the OUT.wav to write");
+
+    if (commandLine.error().isNotEmpty())
+        return commandLine.reportError (toolName);
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    if (file.isDirectory())
+    {
+        std::cerr << toolName << ": " << file.getFullPathName() << " is a folder: give a file name in it, such as "
+                  << file.getChildFile ("phrase.wav").getFullPathName() << "\n";
         return 1;
     }
 
-    std::cout << "wrote " << file.getFullPathName() << " (3 s, stereo, " << rate << " Hz)\n";
+    TemporaryOutput::removeTemporariesOnSignals();
+    juce::String error;
+    const auto length = static_cast<juce::int64> (std::llround (seconds * rate));
+    if (! writeFileSafely (file, [&] (const juce::File& temporary) { return writePhrase (temporary, file, rate, length); }, error))
+    {
+        std::cerr << toolName << ": cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << "wrote " << file.getFullPathName() << " (" << seconds << " s, stereo, " << rate << " Hz)\n";
     return 0;
 }

@@ -1,30 +1,44 @@
 #include "HostedReverb.h"
 
+#include "NumberText.h"
 #include "PluginLoader.h"
 #include "Vst3HostState.h"
+#include "engine/ImpulseLibrary.h"
 
 namespace
 {
-bool isSettingsBlock (const juce::MemoryBlock& block)
+std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& block)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-    return xml != nullptr && xml->hasTagName (savedStateTag);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    return xml != nullptr && xml->hasTagName (savedStateTag) ? std::move (xml) : nullptr;
 }
 } // namespace
 
+double ReverbSettings::lengthUsedSeconds() const
+{
+    // Both sets of the library hold the same responses, so either gives the length in seconds.
+    const auto response = findImpulse (44100, type);
+    return juce::jmin (lengthSeconds(), response.length / 44100.0);
+}
+
 juce::String ReverbSettings::describe() const
 {
+    const double used = lengthUsedSeconds();
+    const auto lengthText = used < lengthSeconds() - 0.005 ? juce::String (used, 2) + " s, the whole response"
+                                                            : juce::String (lengthSeconds(), 2) + " s";
+
     return "type " + juce::String (type) + " \"" + juce::String (impulseResponseNameOf (type)) + "\", length "
-         + juce::String (length, 2) + " (" + juce::String (lengthSeconds(), 2) + " s), mix " + juce::String (mix, 2)
+         + juce::String (length, 2) + " (" + lengthText + "), mix " + juce::String (mix, 2)
          + ", tone " + juce::String (tone, 2) + ", quality " + qualityName (quality);
 }
 
-HostedReverb::HostedReverb (std::unique_ptr<juce::AudioPluginInstance> instance, double rate, int channelCount, int samplesPerBlock)
-    : plugin (std::move (instance)), sampleRate (rate), channels (channelCount), blockSize (samplesPerBlock)
+HostedReverb::HostedReverb (std::unique_ptr<juce::AudioPluginInstance> instance, double rate, int inputChannels, int outputChannels, int samplesPerBlock)
+    : plugin (std::move (instance)), sampleRate (rate), inputs (inputChannels), outputs (outputChannels), blockSize (samplesPerBlock)
 {
 }
 
-std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, double sampleRate, int channels, int blockSize, juce::String& error)
+std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, double sampleRate, int inputChannels, int outputChannels,
+                                                  int blockSize, juce::String& error)
 {
     if (! bundle.exists())
         return error = "no plug-in bundle at " + bundle.getFullPathName(), nullptr;
@@ -33,7 +47,7 @@ std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, doub
     if (instance == nullptr)
         return error = "cannot load " + bundle.getFullPathName() + ": " + error, nullptr;
 
-    std::unique_ptr<HostedReverb> reverb (new HostedReverb (std::move (instance), sampleRate, channels, blockSize));
+    std::unique_ptr<HostedReverb> reverb (new HostedReverb (std::move (instance), sampleRate, inputChannels, outputChannels, blockSize));
 
     for (auto* parameter : reverb->plugin->getParameters())
         for (const auto& declaration : parameterTable)
@@ -45,32 +59,67 @@ std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, doub
             return error = bundle.getFullPathName() + " is not EmberHollow: it has no \"" + declaration.name + "\" parameter", nullptr;
 
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputChannels));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputChannels));
 
     if (! reverb->plugin->setBusesLayout (layout))
-        return error = "the plug-in refuses " + juce::String (channels) + " channels in and out", nullptr;
+        return error = "the plug-in refuses " + juce::String (inputChannels) + " channels in and " + juce::String (outputChannels) + " out", nullptr;
 
     return reverb;
 }
 
 bool HostedReverb::restoreState (const juce::MemoryBlock& state, juce::String& error)
 {
-    const auto restore = [this] (const juce::MemoryBlock& hostState)
-    {
-        plugin->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
-        return true;
-    };
-
     // The plug-in's own block goes to the module as the host's component state.
-    if (isSettingsBlock (state))
-        return restore (vst3hoststate::wrap (state));
+    auto settings = settingsIn (state);
+    auto hostState = state;
 
-    if (const auto component = vst3hoststate::componentStateOf (state); component && isSettingsBlock (*component))
-        return restore (state);
+    if (settings != nullptr)
+        hostState = vst3hoststate::wrap (state);
+    else if (const auto component = vst3hoststate::componentStateOf (state))
+        settings = settingsIn (*component);
 
-    error = "not a saved EmberHollow state";
-    return false;
+    if (settings == nullptr)
+        return error = "not a saved EmberHollow state", false;
+
+    plugin->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
+
+    // The plug-in ignores a state it cannot use and keeps its settings without
+    // a word; a render with settings other than the file's would mislead.
+    error = findRefusedValue (*settings);
+    return error.isEmpty();
+}
+
+juce::String HostedReverb::findRefusedValue (const juce::XmlElement& settings) const
+{
+    const auto describe = [&settings] (const char* id) { return juce::String (id) + "=\"" + settings.getStringAttribute (id) + "\""; };
+
+    // A value that is no 0..1 number makes the plug-in pass over the whole
+    // state, so that value is the one to name.
+    for (const auto& declaration : parameterTable)
+        if (const auto stated = parseNumber (settings.getStringAttribute (declaration.id));
+            settings.hasAttribute (declaration.id) && (! stated || *stated < 0.0 || *stated > 1.0))
+            return "the plug-in refuses the state: " + describe (declaration.id) + " is not a value from 0 to 1";
+
+    for (const auto& declaration : parameterTable)
+    {
+        if (! settings.hasAttribute (declaration.id))
+            continue;
+
+        const auto inUnits = [&declaration] (double normalised)
+        {
+            const auto value = declaration.fromNormalised (normalised);
+            return declaration.stepped ? std::round (value) : value;
+        };
+        const auto stated = inUnits (*parseNumber (settings.getStringAttribute (declaration.id)));
+        const auto held = inUnits (static_cast<double> (parameter (declaration.parameter).getValue()));
+
+        if (std::abs (held - stated) > 1.0e-4 * (declaration.maximum - declaration.minimum))
+            return "the plug-in did not take the state: it holds " + juce::String (declaration.id) + " at " + juce::String (held, 2)
+                 + " where the state says " + describe (declaration.id);
+    }
+
+    return {};
 }
 
 juce::MemoryBlock HostedReverb::saveState()
@@ -113,7 +162,7 @@ ReverbSettings HostedReverb::settings() const
     return s;
 }
 
-juce::AudioBuffer<float> HostedReverb::render (const juce::AudioBuffer<float>& input, int totalSamples, const std::function<void (int)>& progress)
+void HostedReverb::prepare()
 {
     plugin->releaseResources();
     // Offline: the plug-in may take the time a change of settings needs, so the
@@ -121,29 +170,15 @@ juce::AudioBuffer<float> HostedReverb::render (const juce::AudioBuffer<float>& i
     plugin->setNonRealtime (true);
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
+}
 
-    juce::AudioBuffer<float> output (channels, totalSamples);
-    juce::AudioBuffer<float> block (channels, blockSize);
-    juce::MidiBuffer midi;
+void HostedReverb::process (juce::AudioBuffer<float>& block)
+{
+    jassert (block.getNumSamples() == blockSize && block.getNumChannels() >= juce::jmax (inputs, outputs));
+    plugin->processBlock (block, midi);
+}
 
-    // Every block has the same size, the last one padded with silence.
-    for (int start = 0; start < totalSamples; start += blockSize)
-    {
-        block.clear();
-        const int fromInput = juce::jlimit (0, blockSize, input.getNumSamples() - start);
-
-        for (int c = 0; c < channels && fromInput > 0; ++c)
-            block.copyFrom (c, 0, input, c, start, fromInput);
-
-        plugin->processBlock (block, midi);
-
-        const int kept = juce::jmin (blockSize, totalSamples - start);
-        for (int c = 0; c < channels; ++c)
-            output.copyFrom (c, start, block, c, 0, kept);
-
-        progress (start + kept);
-    }
-
+void HostedReverb::release()
+{
     plugin->releaseResources();
-    return output;
 }

@@ -5,7 +5,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 #include "plugin/ParameterTable.h"
@@ -19,34 +18,52 @@ struct ReverbSettings
     float tone = 0.5f;
     int quality = 2;
 
+    // Seconds of response the length setting asks for, and what it keeps of
+    // the response in use, which may be shorter than that.
     double lengthSeconds() const { return ::lengthSeconds (length); }
+    double lengthUsedSeconds() const;
     juce::String describe() const;
 };
 
 // The EmberHollow module loaded through JUCE's VST3 hosting and set up for one
-// file: its rate, its channel count (in = out) and a fixed block size.
+// file: its rate, its channels in and out and a fixed block size.
 class HostedReverb
 {
 public:
-    static std::unique_ptr<HostedReverb> load (const juce::File& bundle, double sampleRate, int channels, int blockSize, juce::String& error);
+    static std::unique_ptr<HostedReverb> load (const juce::File& bundle, double sampleRate, int inputChannels, int outputChannels,
+                                               int blockSize, juce::String& error);
 
-    // Accepts a state written by --save-state, or the plug-in's own settings block.
+    // Accepts a state written by --save-state, or the plug-in's own settings
+    // block, when the plug-in takes every value in it as it stands.
     bool restoreState (const juce::MemoryBlock& state, juce::String& error);
     juce::MemoryBlock saveState();
 
     void applyOptions (const RenderOptions& options);
     ReverbSettings settings() const;
 
-    // Runs the input and then silence through the plug-in in whole blocks and
-    // returns the first totalSamples of output. progress gets the samples done.
-    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int totalSamples, const std::function<void (int)>& progress);
+    // Readies the plug-in to render from the start, offline.
+    void prepare();
+
+    // Processes one block of blockSize samples in place: the input in its
+    // first channels, the output in all of them on return.
+    void process (juce::AudioBuffer<float>& block);
+
+    void release();
+
+    int inputChannels() const { return inputs; }
+    int outputChannels() const { return outputs; }
+    int samplesPerBlock() const { return blockSize; }
 
 private:
-    HostedReverb (std::unique_ptr<juce::AudioPluginInstance>, double sampleRate, int channels, int blockSize);
+    HostedReverb (std::unique_ptr<juce::AudioPluginInstance>, double sampleRate, int inputChannels, int outputChannels, int blockSize);
+
+    // The first value of the state the plug-in did not take as it stands, or an empty text.
+    juce::String findRefusedValue (const juce::XmlElement& settings) const;
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     double sampleRate;
-    int channels, blockSize;
+    int inputs, outputs, blockSize;
+    juce::MidiBuffer midi;
     // The module's parameters at their indices in the parameter table.
     std::array<juce::AudioProcessorParameter*, parameterCount> parameters {};
 

@@ -1,46 +1,63 @@
 // emberhollow-render: renders audio files through the EmberHollow plug-in,
 // loaded from its VST3 bundle as a DAW loads it. See --help.
-#include "AudioFiles.h"
 #include "CommandLineReader.h"
-#include "HostedReverb.h"
+#include "FileClash.h"
 #include "PluginLoader.h"
+#include "RenderJob.h"
 #include "RenderOptions.h"
 #include "Report.h"
-#include "Spectrogram.h"
-#include "engine/RateFactors.h"
+#include "TemporaryOutput.h"
+#include "ToolVersion.h"
 
 #include <iostream>
+#include <sys/resource.h>
+#include <chrono>
+#include <thread>
 
 namespace
 {
-int fail (const juce::String& message)
+constexpr const char* toolName = "emberhollow-render";
+
+void complain (const juce::String& message)
 {
-    std::cerr << "emberhollow-render: " << message << "\n";
-    return 1;
+    std::cerr << toolName << ": " << message << "\n";
 }
 
-// The files named on the command line can be read and written.
-bool checkFiles (const RenderOptions& options, InputAudio& input, juce::MemoryBlock& state, juce::String& error)
+// Checks made before any work: nothing written over a file the run reads or
+// writes otherwise, and every destination a usable place for a file.
+juce::String problemWithFiles (const RenderOptions& options)
 {
-    if (! options.output.hasFileExtension ("wav"))
-        return error = "the output is written as WAV: give it a .wav name, not " + options.output.getFileName(), false;
+    std::vector<RoleOfFile> inputs, outputs;
+    for (const auto& input : options.inputs)
+        inputs.push_back ({ "the input", input });
+    if (options.stateIn != juce::File())
+        inputs.push_back ({ "the --state file", options.stateIn });
 
-    if (! readAudioFile (options.input, input, error))
-        return false;
+    for (const auto& input : options.inputs)
+        outputs.push_back ({ options.isBatch() ? "the output for " + input.getFileName() : juce::String ("the output"), options.outputFor (input) });
+    if (options.spectrogram != juce::File())
+        outputs.push_back ({ "--spectrogram", options.spectrogram });
+    if (options.stateOut != juce::File())
+        outputs.push_back ({ "--save-state", options.stateOut });
 
-    if (! isSupportedHostRate (input.sampleRate) && ! options.force)
-        return error = options.input.getFileName() + " is at " + juce::String (input.sampleRate) + " Hz, a rate at which the plug-in "
-                     + "passes audio through dry; it reverberates at 44100, 48000, 88200, 96000, 176400 and 192000 Hz. "
-                     + "Resample the input, or add --force to render it dry anyway", false;
+    if (options.isBatch() && ! options.outputDirectory.isDirectory())
+        return "--output-dir " + options.outputDirectory.getFullPathName() + " is not a folder";
 
-    for (const auto& file : { options.output, options.stateOut, options.spectrogram })
-        if (file != juce::File() && ! checkWritable (file, error))
-            return false;
+    for (const auto& output : outputs)
+    {
+        const auto path = output.file.getFullPathName();
+        if (output.file.isDirectory())
+            return output.role + " " + path + " is a folder: give a file name in it, such as " + output.file.getChildFile ("out.wav").getFullPathName();
+        if (! output.file.getParentDirectory().isDirectory())
+            return "cannot write " + path + ": no folder " + output.file.getParentDirectory().getFullPathName();
+        if (! output.file.getParentDirectory().hasWriteAccess())
+            return "cannot write " + path + ": permission denied";
+    }
 
-    if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (state))
-        return error = "cannot read the state file " + options.stateIn.getFullPathName(), false;
+    if (! options.isBatch() && ! options.output.hasFileExtension ("wav"))
+        return "the output is written as WAV: give it a .wav name, not " + options.output.getFileName();
 
-    return true;
+    return findClash (inputs, outputs);
 }
 
 juce::File bundleToLoad (const RenderOptions& options)
@@ -52,63 +69,145 @@ juce::File bundleToLoad (const RenderOptions& options)
     return built.exists() ? built : juce::File ("~/.vst3/EmberHollow1.vst3");
 }
 
+// Renders every input, several at once in a batch: each job is set up on this
+// (the message) thread and streamed on a thread of its own. One progress bar
+// covers them all; each job's report is printed whole when it ends.
+class Batch
+{
+public:
+    Batch (const RenderOptions& o, const juce::MemoryBlock* s) : options (o), state (s) {}
+
+    // The number of inputs that could not be rendered.
+    int renderAll()
+    {
+        for (const auto& input : options.inputs)
+            jobs.push_back (std::make_unique<RenderJob> (options, input));
+
+        const auto parallel = static_cast<size_t> (options.jobs > 0 ? options.jobs : (int) juce::jmax (1u, std::thread::hardware_concurrency()));
+        std::vector<Running> running;
+        size_t next = 0;
+
+        while (next < jobs.size() || ! running.empty())
+        {
+            while (next < jobs.size() && running.size() < parallel)
+                if (auto* job = jobs[next++].get(); start (*job))
+                    running.push_back ({ job, std::thread ([job] { job->run(); }) });
+
+            // Threads are joined once their job has ended; until then the bar moves.
+            showProgress();
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            reap (running);
+        }
+
+        progress.reset();
+        return failures;
+    }
+
+private:
+    struct Running
+    {
+        RenderJob* job;
+        std::thread thread;
+    };
+
+    bool start (RenderJob& job)
+    {
+        if (! job.prepare (bundleToLoad (options), state))
+            return finish (job, false);
+
+        if (firstState.isEmpty())
+            firstState = job.plugin().saveState();
+        return true;
+    }
+
+    void reap (std::vector<Running>& running)
+    {
+        for (auto it = running.begin(); it != running.end();)
+            if (it->job->hasEnded())
+            {
+                it->thread.join();
+                // The settings are the same for every job: the first to succeed saves them.
+                const bool savesState = options.stateOut != juce::File() && ! stateSaved;
+                const bool succeeded = it->job->error().isEmpty() && it->job->commit (savesState ? &firstState : nullptr);
+                stateSaved = stateSaved || (succeeded && savesState);
+                finish (*it->job, succeeded);
+                it = running.erase (it);
+            }
+            else
+                ++it;
+    }
+
+    bool finish (RenderJob& job, bool succeeded)
+    {
+        progress.reset();
+        if (options.isBatch())
+            std::cout << "== " << job.inputFile().getFullPathName() << "\n";
+        std::cout << job.report() << std::flush;
+
+        if (! succeeded)
+        {
+            ++failures;
+            complain (options.isBatch() ? job.inputFile().getFileName() + ": " + job.error() : job.error());
+        }
+
+        job.unload();
+        return false;
+    }
+
+    void showProgress()
+    {
+        juce::int64 done = 0, total = 0;
+        for (const auto& job : jobs)
+        {
+            done += job->samplesDone.load();
+            total += job->totalSamples();
+        }
+        if (progress == nullptr)
+            progress = std::make_unique<ProgressBar> (total);
+        progress->update (done);
+    }
+
+    const RenderOptions& options;
+    const juce::MemoryBlock* state;
+    std::vector<std::unique_ptr<RenderJob>> jobs;
+    juce::MemoryBlock firstState;
+    bool stateSaved = false;
+    std::unique_ptr<ProgressBar> progress;
+    int failures = 0;
+};
+
+// The most memory the process has held at once, in megabytes.
+long peakResidentMegabytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024; // Linux counts kilobytes
+}
+
 int render (const RenderOptions& options)
 {
-    InputAudio input;
+    if (const auto problem = problemWithFiles (options); problem.isNotEmpty())
+        return complain (problem), 1;
+
     juce::MemoryBlock state;
-    juce::String error;
+    if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (state))
+        return complain ("cannot read the state file " + options.stateIn.getFullPathName()), 1;
 
-    if (! checkFiles (options, input, state, error))
-        return fail (error);
-
+    TemporaryOutput::removeTemporariesOnSignals();
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    const int channels = input.samples.getNumChannels();
-    auto reverb = HostedReverb::load (bundleToLoad (options), input.sampleRate, channels, options.blockSize, error);
 
-    if (reverb == nullptr)
-        return fail (error);
+    Batch batch (options, options.stateIn != juce::File() ? &state : nullptr);
+    const int failures = batch.renderAll();
+    const int rendered = options.inputs.size() - failures;
 
-    if (options.stateIn != juce::File() && ! reverb->restoreState (state, error))
-        return fail (options.stateIn.getFullPathName() + ": " + error);
+    if (options.isBatch())
+        std::cout << "summary:   " << rendered << " of " << options.inputs.size() << " files rendered into "
+                  << options.outputDirectory.getFullPathName() << (failures > 0 ? ", " + juce::String (failures) + " failed" : juce::String()) << "\n";
 
-    reverb->applyOptions (options);
-    const auto settings = reverb->settings();
+    if (rendered > 0)
+        std::cout << "memory:    " << peakResidentMegabytes() << " MB peak resident\n";
 
-    // Ring out for the longest the length in use can keep, plus a margin for
-    // the filters: the reverb adds no other delay.
-    const double tail = options.tailSeconds.value_or (settings.lengthSeconds() + 0.25);
-    const int total = input.samples.getNumSamples() + static_cast<int> (std::lround (tail * input.sampleRate));
-
-    std::cout << "input:     " << options.input.getFileName() << " (" << input.formatName << ", " << (channels == 1 ? "mono" : "stereo")
-              << ", " << input.sampleRate << " Hz)\n"
-              << "settings:  " << settings.describe() << "\n";
-
-    if (! isSupportedHostRate (input.sampleRate))
-        std::cout << "warning:   " << input.sampleRate << " Hz is not a rate the plug-in reverberates at; the output is the dry input\n";
-
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    juce::AudioBuffer<float> output;
-    {
-        ProgressBar progress (total);
-        output = reverb->render (input.samples, total, [&progress] (int done) { progress.update (done); });
-    }
-    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-
-    if (! writeWavFile (options.output, output, input.sampleRate, options.bitDepth, error))
-        return fail (error);
-
-    if (options.stateOut != juce::File() && ! writeBinaryFile (options.stateOut, reverb->saveState(), error))
-        return fail (error);
-
-    if (options.spectrogram != juce::File()
-        && ! writeSpectrogramPng (options.spectrogram, input.samples, "input: " + options.input.getFileName(), output,
-                                  "output: " + settings.describe(), input.sampleRate, error))
-        return fail (error);
-
-    printSummary (std::cout, { input.samples, output, input.sampleRate, options.bitDepth, seconds });
-    std::cout << "wrote:     " << options.output.getFullPathName() << " (" << options.bitDepth << (options.bitDepth == 32 ? "-bit float" : "-bit")
-              << " WAV)\n";
-    return 0;
+    return failures > 0 ? 1 : 0;
 }
 } // namespace
 
@@ -117,13 +216,12 @@ int main (int argc, char* argv[])
     const auto parsed = parseCommandLine (CommandLineReader::argumentsOf (argc, argv), juce::File::getCurrentWorkingDirectory());
 
     if (parsed.error.isNotEmpty())
-    {
-        std::cerr << "emberhollow-render: " << parsed.error << "\n";
-        return 2;
-    }
+        return complain (parsed.error), 2;
 
     if (parsed.options.showHelp)
         std::cout << usageText();
+    else if (parsed.options.showVersion)
+        std::cout << versionText (toolName);
     else if (parsed.options.showList)
         std::cout << impulseResponseList();
     else

@@ -76,14 +76,22 @@ std::optional<int> findImpulseResponse (const juce::String& text, juce::String& 
     return lookup.number;
 }
 
+juce::File RenderOptions::outputFor (const juce::File& input) const
+{
+    return isBatch() ? outputDirectory.getChildFile (input.getFileNameWithoutExtension() + ".wav") : output;
+}
+
 juce::String usageText()
 {
     const juce::String count (impulseResponseCount), longest (maxImpulseSeconds);
 
     return "usage: emberhollow-render [options] INPUT OUTPUT\n"
+           "       emberhollow-render [options] --output-dir FOLDER INPUT [INPUT ...]\n"
            "\n"
            "Renders INPUT (WAV, AIFF or FLAC, mono or stereo) through the EmberHollow plug-in\n"
-           "into OUTPUT (WAV, same channels and sample rate).\n"
+           "into OUTPUT (WAV, same sample rate and, unless --channels says, same channels).\n"
+           "With --output-dir every INPUT is rendered into FOLDER as NAME.wav, several at once.\n"
+           "No file is written over an input, and an output appears only once it is complete.\n"
            "\n"
            "Plug-in settings:\n"
            "  --type NUMBER|NAME    impulse response, 1 to " + count + " or its name (see --list)\n"
@@ -99,12 +107,19 @@ juce::String usageText()
            "  --tail SECONDS        render this long past the input's end\n"
            "                        (default: the length in use plus a margin)\n"
            "  --bits 16|24|32       output sample format, 32 is float (default 24)\n"
+           "  --channels 1|2        output channels (default: as the input); 2 renders a mono\n"
+           "                        input through the plug-in's 1 in / 2 out layout\n"
+           "  --output-dir FOLDER   render every INPUT into FOLDER (see above)\n"
+           "  --jobs N              files rendered at once with --output-dir (default: one per core)\n"
            "  --spectrogram PNG     picture of the input and output spectrograms\n"
            "  --force               render even at a sample rate the plug-in passes through dry\n"
            "  --plugin BUNDLE       the EmberHollow1.vst3 to load (default: the one this build made)\n"
            "\n"
            "  --list                print the impulse responses and exit\n"
-           "  --help                print this text and exit\n";
+           "  --help                print this text and exit\n"
+           "  --version             print the version and exit\n"
+           "\n"
+           "Exit status: 0 when every file rendered, 1 when any failed, 2 for a command-line error.\n";
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -120,6 +135,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 
         if (argument == "--help" || argument == "-h")
             options.showHelp = true;
+        else if (argument == "--version")
+            options.showVersion = true;
         else if (argument == "--list")
             options.showList = true;
         else if (argument == "--force")
@@ -166,6 +183,21 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
             else if (bits)
                 commandLine.failOutOfRange (choices);
         }
+        else if (argument == "--channels")
+        {
+            if (const auto count = commandLine.number (1, 2, true, "give 1 or 2"))
+                options.outputChannels = static_cast<int> (*count);
+        }
+        else if (argument == "--jobs")
+        {
+            if (const auto count = commandLine.number (1, 64, true, "give a whole number from 1 to 64"))
+                options.jobs = static_cast<int> (*count);
+        }
+        else if (argument == "--output-dir")
+        {
+            if (const auto value = commandLine.value())
+                options.outputDirectory = workingDirectory.getChildFile (*value);
+        }
         else if (argument == "--state" || argument == "--save-state" || argument == "--spectrogram" || argument == "--plugin")
         {
             if (const auto value = commandLine.value())
@@ -184,17 +216,28 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     }
 
     parsed.error = commandLine.error();
-    if (parsed.error.isNotEmpty() || options.showHelp || options.showList)
+    if (parsed.error.isNotEmpty() || options.showHelp || options.showList || options.showVersion)
         return parsed;
 
-    if (files.size() != 2)
+    if (options.isBatch())
     {
-        parsed.error = files.size() < 2 ? "give an INPUT and an OUTPUT file (see --help)"
-                                        : "too many files: " + files.joinIntoString (" ") + " (give one INPUT and one OUTPUT)";
-        return parsed;
+        if (files.isEmpty())
+            parsed.error = "give the INPUT files to render into " + options.outputDirectory.getFullPathName();
+        else if (options.spectrogram != juce::File())
+            parsed.error = "--spectrogram draws one render: give one INPUT and one OUTPUT, without --output-dir";
     }
+    else if (files.size() != 2)
+        parsed.error = files.size() < 2 ? "give an INPUT and an OUTPUT file (see --help)"
+                                        : "too many files: " + files.joinIntoString (" ") + " (give one INPUT and one OUTPUT, or use --output-dir)";
 
-    options.input = workingDirectory.getChildFile (files[0]);
-    options.output = workingDirectory.getChildFile (files[1]);
+    if (parsed.error.isNotEmpty())
+        return parsed;
+
+    if (! options.isBatch())
+        options.output = workingDirectory.getChildFile (files.strings.removeAndReturn (1));
+
+    for (const auto& name : files)
+        options.inputs.add (workingDirectory.getChildFile (name));
+
     return parsed;
 }

@@ -7,7 +7,10 @@
 // The command line of emberhollow-render, checked and turned into values.
 struct RenderOptions
 {
-    juce::File input, output;
+    // One INPUT and its OUTPUT, or with outputDirectory set any number of
+    // inputs, each written there under its own name with a .wav extension.
+    juce::Array<juce::File> inputs;
+    juce::File output, outputDirectory;
 
     // Plug-in settings given on the command line; unset ones keep the value
     // from --state, or the plug-in's default.
@@ -20,12 +23,19 @@ struct RenderOptions
     int blockSize = 512;
     std::optional<double> tailSeconds; // unset: long enough for the length in use
     int bitDepth = 24;                 // 16, 24, or 32 (float)
+    std::optional<int> outputChannels; // unset: as many as the input has
+    int jobs = 0;                      // files rendered at once; 0: one per core
     bool force = false;                // render even at a rate the plug-in passes through dry
 
     juce::File stateIn, stateOut, spectrogram;
     juce::File bundle; // unset: the bundle this build produced
 
-    bool showList = false, showHelp = false;
+    bool showList = false, showHelp = false, showVersion = false;
+
+    bool isBatch() const { return outputDirectory != juce::File(); }
+
+    // Where the render of input goes.
+    juce::File outputFor (const juce::File& input) const;
 };
 
 struct ParsedCommandLine

@@ -1,3 +1,8 @@
+# Two mends to the LV2 description JUCE 7.0.5 writes (dsp.ttl).
+#
+# The maker's address goes out as foaf:mbox <contact@...>, which RDF reads as
+# a path relative to the bundle; an mbox is a mailto: address.
+#
 # JUCE 7.0.5 describes an enumerated LV2 parameter with plain default, minimum
 # and maximum but normalised (0..1) scale points, so hosts would offer choices
 # outside the parameter's range and pick the wrong step. This rewrites each
@@ -11,4 +16,5 @@ function plain (normalised,    value) {
 $1 == "lv2:minimum" { minimum = $2 + 0 }
 $1 == "lv2:maximum" { maximum = $2 + 0 }
 $1 == "rdf:value" { sub (/rdf:value [^ ;]+/, "rdf:value " plain($2 + 0)) }
+$1 == "foaf:mbox" && $2 !~ /^<mailto:/ { sub (/foaf:mbox </, "foaf:mbox <mailto:") }
 { print }
