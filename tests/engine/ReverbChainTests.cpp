@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ChangeFade.h"
 #include "engine/ImpulsePreparation.h"
 #include "engine/ReverbChain.h"
 #include "testsupport/DirectConvolution.h"
@@ -25,13 +26,13 @@ constexpr float responseLength = 0.02f; // "length": 80 ms of response
 std::unique_ptr<ConvolutionStage> stageFor (const ReverbChain& chain, int quality, int type, int channels = 1)
 {
     ConvolutionStage::Settings settings;
-    settings.setRate = chain.getSetRate();
+    settings.setRate = chain.getImpulseSetRate();
     settings.quality = quality;
     settings.type = type;
     settings.length = responseLength;
     settings.channels = channels;
     settings.maximumBlockSize = chain.getMaximumSetRateBlock();
-    return std::make_unique<ConvolutionStage> (settings);
+    return ConvolutionStage::build (settings).stage;
 }
 
 // A chain prepared as the processor prepares it, with no tone, taken at once.
@@ -124,7 +125,7 @@ TEST (ReverbChain, ANewStageFadesInOverTheOldOneAndIsHandedBack)
     prepare (chain, 44100);
     const auto x = testsignals::noise (12000, 3, 0.5f);
     const int installAt = 4096;
-    const int fadeSamples = static_cast<int> (std::lround (ReverbChain::fadeSeconds * 44100));
+    const int fadeSamples = static_cast<int> (std::lround (changeFadeSeconds * 44100));
 
     auto oldStage = stageFor (chain, 3, 2);
     const auto* oldPointer = oldStage.get();
