@@ -38,12 +38,13 @@ float DryWetMix::nextRampValue() noexcept
 }
 
 // One loop per channel layout, so the layout is not decided per sample; the
-// dry sample is read before the output overwrites it.
+// dry sample is read before the output overwrites it. The host's channels and
+// the wet buffers never overlap, which lets the steady loops vectorise.
 template <typename Mix>
 void DryWetMix::forEachSample (float* const* channels, const float* const* wet, int ins, int outs, int count, Mix mixAt) noexcept
 {
-    float* out0 = channels[0];
-    const float* wet0 = wet[0];
+    float* __restrict out0 = channels[0];
+    const float* __restrict wet0 = wet[0];
 
     if (ins == 1 && outs == 1)
     {
@@ -55,7 +56,7 @@ void DryWetMix::forEachSample (float* const* channels, const float* const* wet, 
     }
     else if (ins == 1)
     {
-        float* out1 = channels[1];
+        float* __restrict out1 = channels[1];
 
         for (int i = 0; i < count; ++i)
         {
@@ -65,8 +66,8 @@ void DryWetMix::forEachSample (float* const* channels, const float* const* wet, 
     }
     else if (outs == 1)
     {
-        const float* dry1 = channels[1];
-        const float* wet1 = wet[1];
+        const float* __restrict dry1 = channels[1];
+        const float* __restrict wet1 = wet[1];
 
         for (int i = 0; i < count; ++i)
         {
@@ -77,8 +78,8 @@ void DryWetMix::forEachSample (float* const* channels, const float* const* wet, 
     }
     else
     {
-        float* out1 = channels[1];
-        const float* wet1 = wet[1];
+        float* __restrict out1 = channels[1];
+        const float* __restrict wet1 = wet[1];
 
         for (int i = 0; i < count; ++i)
         {

@@ -4,16 +4,14 @@
 
 namespace
 {
-const juce::ParameterID parameterIdOf (ReverbParameter parameter)
+juce::ParameterID parameterIdOf (ReverbParameter parameter)
 {
     return { declarationOf (parameter).id, parameterVersionHint };
 }
 
 juce::NormalisableRange<float> rangeOf (const ParameterDeclaration& declaration)
 {
-    juce::NormalisableRange<float> range (static_cast<float> (declaration.minimum), static_cast<float> (declaration.maximum),
-                                          static_cast<float> (declaration.step));
-    return range;
+    return { static_cast<float> (declaration.minimum), static_cast<float> (declaration.maximum), static_cast<float> (declaration.step) };
 }
 
 // Adds the parameter to the processor, which owns it from then on.

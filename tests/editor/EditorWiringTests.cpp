@@ -181,3 +181,14 @@ TEST_F (EditorFixture, ProcessorLayoutRequestIsServedByTheNextTick)
     editor->timerCallback();
     EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (0, 0, 10, 10));
 }
+
+TEST_F (EditorFixture, KnobsTakeTheirSkewFromTheParameterTable)
+{
+    // The mix knob gives the low end more of its travel; the others are linear.
+    for (const auto parameter : { ReverbParameter::length, ReverbParameter::mix, ReverbParameter::tone })
+    {
+        const auto& declaration = declarationOf (parameter);
+        EXPECT_DOUBLE_EQ (control<juce::Slider> (declaration.id).getSkewFactor(), declaration.knobSkew) << declaration.id;
+    }
+    EXPECT_LT (declarationOf (ReverbParameter::mix).knobSkew, 1.0);
+}

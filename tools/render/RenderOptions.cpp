@@ -17,20 +17,34 @@ std::optional<float> parseLength (const juce::String& text)
     if (! value)
         return std::nullopt;
 
+    const auto& range = declarationOf (ReverbParameter::length);
     const double share = seconds ? *value / maxImpulseSeconds : *value;
-    if (share < 0.01 - 1.0e-9 || share > 1.0 + 1.0e-9)
+    if (share < range.minimum - 1.0e-9 || share > range.maximum + 1.0e-9)
         return std::nullopt;
 
-    return static_cast<float> (juce::jlimit (0.01, 1.0, share));
+    return static_cast<float> (juce::jlimit (range.minimum, range.maximum, share));
 }
 
-std::optional<float> parseUnit (const juce::String& text)
+std::optional<float> parseInRange (ReverbParameter parameter, const juce::String& text)
 {
+    const auto& range = declarationOf (parameter);
     const auto value = parseNumber (text);
-    if (! value || *value < 0.0 || *value > 1.0)
+    if (! value || *value < range.minimum || *value > range.maximum)
         return std::nullopt;
 
     return static_cast<float> (*value);
+}
+
+// A range's end as typed: "0.01", "1".
+juce::String limitText (double limit)
+{
+    return juce::String (limit, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+}
+
+juce::String rangeText (ReverbParameter parameter)
+{
+    const auto& range = declarationOf (parameter);
+    return "give a value from " + limitText (range.minimum) + " to " + limitText (range.maximum);
 }
 
 std::optional<int> parseQuality (const juce::String& text)
@@ -151,14 +165,17 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         else if (argument == "--length")
         {
             if (const auto value = commandLine.value(); value && ! (options.length = parseLength (*value)))
-                commandLine.failOutOfRange ("give 0.01 to 1 (a share of " + juce::String (maxImpulseSeconds) + " s) or seconds from "
+                commandLine.failOutOfRange ("give " + limitText (declarationOf (ReverbParameter::length).minimum) + " to "
+                                            + limitText (declarationOf (ReverbParameter::length).maximum) + " (a share of "
+                                            + juce::String (maxImpulseSeconds) + " s) or seconds from "
                                             + juce::String (lengthSeconds (declarationOf (ReverbParameter::length).minimum)) + "s to "
                                             + juce::String (maxImpulseSeconds) + "s");
         }
         else if (argument == "--mix" || argument == "--tone")
         {
-            if (const auto value = commandLine.value(); value && ! ((argument == "--mix" ? options.mix : options.tone) = parseUnit (*value)))
-                commandLine.failOutOfRange ("give a value from 0 to 1");
+            const auto parameter = argument == "--mix" ? ReverbParameter::mix : ReverbParameter::tone;
+            if (const auto value = commandLine.value(); value && ! ((argument == "--mix" ? options.mix : options.tone) = parseInRange (parameter, *value)))
+                commandLine.failOutOfRange (rangeText (parameter));
         }
         else if (argument == "--quality")
         {
