@@ -47,6 +47,8 @@ void EmberHollowReverbAudioProcessor::prepareChain (double sampleRate, int maxim
     // the chain split anything longer.
     chain.prepare (sampleRate, maximumBlockSize > 0 ? maximumBlockSize : 1024);
     wetBuffer.setSize (ReverbChain::maxChannels, ReverbChain::maxChunkSamples, false, true, false);
+    bypassDry.setSize (ReverbChain::maxChannels, ReverbChain::maxChunkSamples, false, true, false);
+    bypassShare = -1.0f;
 
     preparedSetRate.store (chain.getSetRate());
     preparedChannels.store (channels);
@@ -126,6 +128,16 @@ void EmberHollowReverbAudioProcessor::updateTone() noexcept
 }
 
 void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    hostBypassed.store (false);
+
+    if (isSwitchingBypass (1.0f))
+        crossfadeBypass (buffer, 1.0f);
+    else
+        runReverb (buffer);
+}
+
+void EmberHollowReverbAudioProcessor::runReverb (juce::AudioBuffer<float>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
 

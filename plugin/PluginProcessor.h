@@ -8,6 +8,7 @@
 
 #include "engine/ReverbChain.h"
 #include "engine/ReverbLoader.h"
+#include "plugin/HostBypassSwitch.h"
 
 // The object a host creates for each instance of the plug-in: parameters and
 // their reactions, saved state, and the hand-off to the reverb chain.
@@ -23,7 +24,8 @@
 // The members named below are read by the editor and the tests; only the
 // processor writes them.
 class EmberHollowReverbAudioProcessor : public juce::AudioProcessor,
-                                        public juce::AudioProcessorListener
+                                        public juce::AudioProcessorListener,
+                                        public juce::VST3ClientExtensions
 {
 public:
     // Time over which "mix" moves to a new value.
@@ -38,6 +40,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass, which JUCE's wrapper owns: its dry signal, reached
+    // through a short cross-fade so that switching does not click.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -83,6 +90,12 @@ public:
     // The settings a stage would be built with now.
     ConvolutionStage::Settings currentStageSettings() const;
 
+    // Whether the host bypasses the plug-in, as the audio thread last heard it
+    // (from the wrapper's bypass: the host's button, automation, a restored
+    // project or the editor's footswitch). False until the first block.
+    bool isHostBypassed() const noexcept { return hostBypassed.load(); }
+    HostBypassSwitch& getHostBypassSwitch() noexcept { return hostBypassSwitch; }
+
     // Number of times the editor was asked to lay itself out again.
     int getLayoutRequestCount() const noexcept { return layoutRequestCount.load(); }
 
@@ -108,6 +121,9 @@ private:
     void retire (std::unique_ptr<ConvolutionStage> stage) noexcept;
     void updateTone() noexcept;
     void mixInto (juce::AudioBuffer<float>& buffer, int offset, int count, int ins, int outs) noexcept;
+    void runReverb (juce::AudioBuffer<float>& buffer);
+    bool isSwitchingBypass (float target) noexcept;
+    void crossfadeBypass (juce::AudioBuffer<float>& buffer, float target);
 
     ReverbChain chain;
     ReverbLoader loader { [this] { return currentStageSettings(); } };
@@ -129,6 +145,13 @@ private:
 
     juce::AudioBuffer<float> wetBuffer;
     juce::SmoothedValue<float> mixValue;
+
+    // Share of the reverb's output against the bypass's dry signal: 1 running,
+    // 0 bypassed, in between while switching; below 0 until the first block.
+    float bypassShare = -1.0f;
+    juce::AudioBuffer<float> bypassDry;
+    std::atomic<bool> hostBypassed { false };
+    HostBypassSwitch hostBypassSwitch;
 
     std::atomic<bool> editorLayoutRequested { false };
     std::atomic<int> layoutRequestCount { 0 };
