@@ -5,23 +5,19 @@
 // (the inputs pass, any further output is silent). Only the switch itself is
 // ours: over mixRampSeconds the output moves in a straight line between the
 // reverb's output and that dry signal, as a mix change does, so neither way
-// clicks. While bypassed the wet path stands still, as at mix 0.
+// clicks. While bypassed the reverb keeps running unheard: a wet path that
+// stood still would restart with a jump of its own when it comes back.
 
 void EmberHollowReverbAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     hostBypassed.store (true);
 
-    if (isSwitchingBypass (0.0f))
-    {
-        crossfadeBypass (buffer, 0.0f);
-        return;
-    }
+    // Not prepared: there is no reverb to run or fade from.
+    if (bypassDry.getNumSamples() == 0)
+        return juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
 
-    juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
-
-    // Built stages still arrive and fades still end while nothing is heard.
-    collectStages();
-    chain.skip (buffer.getNumSamples());
+    isSwitchingBypass (0.0f);
+    crossfadeBypass (buffer, 0.0f);
 }
 
 bool EmberHollowReverbAudioProcessor::isSwitchingBypass (float target) noexcept
@@ -68,7 +64,7 @@ void EmberHollowReverbAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>&
             for (int c = 0; c < channels; ++c)
             {
                 const float dry = bypassDry.getSample (c, i);
-                part.setSample (c, i, dry + bypassShare * (part.getSample (c, i) - dry));
+                part.setSample (c, i, bypassShare == 0.0f ? dry : dry + bypassShare * (part.getSample (c, i) - dry));
             }
         }
     }

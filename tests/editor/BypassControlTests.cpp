@@ -187,8 +187,18 @@ TEST_F (BypassControlTest, ThePlungerShowsPressedWhileHeld)
     press (switchCentre());
     EXPECT_TRUE (footswitch().isPressed());
     const auto down = editor->createComponentSnapshot (editor->getLocalBounds());
-    writeSnapshot (down, "editor-footswitch-pressed.png");
     release (switchCentre(), switchCentre());
+
+    // Up and held side by side, four times enlarged.
+    const auto area = footswitch().getBounds();
+    juce::Image pair (juce::Image::RGB, 8 * area.getWidth(), 4 * area.getHeight(), true);
+    {
+        juce::Graphics g (pair);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImage (up.getClippedImage (area), { 0.0f, 0.0f, 4.0f * (float) area.getWidth(), 4.0f * (float) area.getHeight() });
+        g.drawImage (down.getClippedImage (area), { 4.0f * (float) area.getWidth(), 0.0f, 4.0f * (float) area.getWidth(), 4.0f * (float) area.getHeight() });
+    }
+    writeSnapshot (pair, "editor-footswitch-up-and-held.png");
 
     const auto after = editor->createComponentSnapshot (editor->getLocalBounds());
     EXPECT_LT (down.getPixelAt (plunger.x, plunger.y).getPerceivedBrightness(),

@@ -15,6 +15,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -128,6 +129,9 @@ public:
         if (instance == nullptr)
             return fail ("cannot load " + pluginhost::builtBundle().getFullPathName() + ": " + error);
 
+        // The host's audio runs: the plug-in hears the host's bypass only in its blocks.
+        instance->prepareToPlay (48000.0, 512);
+
         if (! instance->hasEditor())
             return fail ("the instance reports no editor");
 
@@ -197,6 +201,8 @@ private:
             return openRestoredBypassedProject();
         }
 
+        if (++lampWaits < 4)
+            return;
         checkLamp (false, "hosted-editor-restored-bypassed.png", "the window of a project restored bypassed");
         stopTimer();
         finish();
@@ -219,14 +225,46 @@ private:
                 }
                 return checkFootswitchGesture();
             case 2:
+                if (! lampSettled())
+                    return;
                 checkLamp (false, "hosted-editor-bypassed.png", "after the footswitch switched the host's bypass on");
                 // The host's own button, as the host's mixer would press it.
                 instance->getBypassParameter()->setValueNotifyingHost (0.0f);
                 return runHostBlocks();
-            case 3: return checkLamp (true, "hosted-editor-running.png", "after the host's own bypass was switched off");
+            case 3:
+                if (! lampSettled())
+                    return;
+                return checkLamp (true, "hosted-editor-running.png", "after the host's own bypass was switched off");
             default: return;
         }
     }
+
+    // The plug-in's editor follows the bypass on its own timer, in the module's
+    // message loop: give it four idle ticks (a second) before looking. Keeps
+    // the current step while waiting.
+    bool lampSettled()
+    {
+        if (++lampWaits < 4)
+        {
+            --bypassStep;
+            return false;
+        }
+        lampWaits = 0;
+        return true;
+    }
+
+    bool lampLooks (bool lit)
+    {
+        ScreenCapture screen;
+        juce::String error;
+        if (! screen.grab (error))
+            return false;
+        const auto jewel = screen.pixel (editor->getScreenPosition() + lampJewel);
+        return lit ? looksLit (jewel) : looksDark (jewel);
+    }
+
+    static bool looksLit (juce::Colour jewel) { return jewel.getRed() > 180 && jewel.getRed() > 2 * jewel.getGreen(); }
+    static bool looksDark (juce::Colour jewel) { return jewel.getPerceivedBrightness() < 0.3f; }
 
     // A click on the footswitch, then the pointer away from it, so that its
     // tooltip does not cover the panel.
@@ -251,8 +289,8 @@ private:
             return;
         bypass->removeListener (&bypassTrace);
         check (click.getExitCode() == 0, "xdotool failed: " + click.readAllProcessOutput());
-        check (bypassTrace.trace == "bve", "the footswitch reached the host's bypass as "" + bypassTrace.trace
-                                               + "", expected one gesture around the change ("bve")");
+        check (bypassTrace.trace == "bve", "the footswitch reached the host's bypass as \"" + bypassTrace.trace
+                                               + "\", expected one gesture around the change (\"bve\")");
         check (bypass->getValue() == 1.0f, "the footswitch left the host's bypass at " + juce::String (bypass->getValue()));
 
         // The host's blocks carry the bypass to the plug-in; keep the project as it is now.
@@ -262,13 +300,16 @@ private:
 
     void runHostBlocks()
     {
+        // A sine, so that the reverb has something to run on.
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         for (auto* plugin : { instance.get(), restored.get() })
             if (plugin != nullptr)
                 for (int i = 0; i < 4; ++i)
                 {
-                    buffer.clear();
+                    for (int c = 0; c < 2; ++c)
+                        for (int n = 0; n < buffer.getNumSamples(); ++n)
+                            buffer.setSample (c, n, 0.25f * std::sin (0.05f * (float) n));
                     plugin->processBlock (buffer, midi);
                 }
     }
@@ -283,6 +324,7 @@ private:
             return check (false, "cannot load a second instance: " + error);
 
         restored->setStateInformation (bypassedProject.getData(), (int) bypassedProject.getSize());
+        restored->prepareToPlay (48000.0, 512);
         check (restored->getBypassParameter() != nullptr && restored->getBypassParameter()->getValue() == 1.0f,
                "the restored project is not bypassed in the host");
         runHostBlocks();
@@ -295,7 +337,6 @@ private:
         window->setContentNonOwned (editor.get(), true);
     }
 
-    // The lamp's jewel, at its canvas place in a 500 x 430 window.
     void checkLamp (bool lit, const juce::String& fileName, const juce::String& when)
     {
         ScreenCapture screen;
@@ -306,10 +347,8 @@ private:
         const auto origin = editor->getScreenPosition();
         saveScreenshot (screen, origin, fileName);
 
-        const auto jewel = screen.pixel (origin + juce::Point<int> (80, 234));
-        const bool looksLit = jewel.getRed() > 180 && jewel.getRed() > 2 * jewel.getGreen();
-        const bool looksDark = jewel.getPerceivedBrightness() < 0.3f;
-        check (lit ? looksLit : looksDark, "the lamp is " + jewel.toDisplayString (false) + " " + when + ", expected "
+        const auto jewel = screen.pixel (origin + lampJewel);
+        check (lit ? looksLit (jewel) : looksDark (jewel), "the lamp is " + jewel.toDisplayString (false) + " " + when + ", expected "
                                                + (lit ? "lit" : "dark"));
     }
 
@@ -429,7 +468,9 @@ private:
     juce::ChildProcess click;
     juce::AudioProcessorParameter* bypass = nullptr;
     GestureTrace bypassTrace;
-    int bypassStep = 0;
+    int bypassStep = 0, lampWaits = 0;
+    // The lamp's jewel, at its canvas place in a 500 x 430 window.
+    const juce::Point<int> lampJewel { 80, 234 };
     juce::MemoryBlock bypassedProject;
     std::unique_ptr<juce::AudioPluginInstance> restored;
     bool restoredOpened = false;

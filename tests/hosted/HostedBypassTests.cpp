@@ -23,6 +23,13 @@ juce::AudioBuffer<float> sineInput (int samples)
     return buffer;
 }
 
+// A host starts its audio: without this the host passes nothing to the plug-in.
+void startAudio (juce::AudioPluginInstance& plugin)
+{
+    plugin.setRateAndBufferSizeDetails (rate, block);
+    plugin.prepareToPlay (rate, block);
+}
+
 // Runs input[from, to) through the plug-in in host blocks, writing the output.
 void runRange (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                int from, int to)
@@ -86,6 +93,7 @@ TEST_F (HostedBypassTest, SwitchingIsClickFreeAndBypassIsTheDrySignal)
     ASSERT_NE (plugin, nullptr);
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
+    startAudio (*plugin);
 
     const int second = (int) rate;
     const int on = second, off = second + second / 2, end = 2 * second;
@@ -135,6 +143,7 @@ TEST_F (HostedBypassTest, AProjectSavedBypassedOpensBypassed)
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (restored->getBypassParameter()->getValue(), 1.0f);
+    startAudio (*restored);
 
     const auto input = sineInput (4 * block);
     juce::AudioBuffer<float> output (2, input.getNumSamples());
