@@ -39,7 +39,8 @@ EmberHollowReverbAudioProcessor::EngineStatus EmberHollowReverbAudioProcessor::g
     status.lowPassCutoffHz = lowPassCutoffHz.load();
     status.highPassCutoffHz = highPassCutoffHz.load();
     status.memoryBytes = sizeof (*this) + chain.getMemoryBytes()
-                       + static_cast<std::size_t> (wetBuffer.getNumChannels() * wetBuffer.getNumSamples()) * sizeof (float);
+                       + static_cast<std::size_t> (wetBuffer.getNumChannels() * wetBuffer.getNumSamples()) * sizeof (float)
+                       + static_cast<std::size_t> (bypassDry.getNumChannels() * bypassDry.getNumSamples()) * sizeof (float);
 
     if (const auto* stage = chain.getStage())
     {

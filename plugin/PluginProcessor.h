@@ -41,7 +41,8 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     // The host's bypass, which JUCE's wrapper owns: its dry signal, reached
-    // through a short cross-fade so that switching does not click.
+    // through a short cross-fade so that switching does not click; the reverb
+    // runs on unheard meanwhile (see HostBypass.cpp).
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
