@@ -1,6 +1,8 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/KnobReadout.h"
+#include "editor/PanelGeometry.h"
+#include "editor/PilotLamp.h"
 #include "plugin/ImpulseResponseGroups.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
@@ -144,6 +146,13 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
         }
     }
 
+    footswitch.placeOnCanvas (canvasWidth, canvasHeight);
+    footswitch.onClick = [this] { switchHostBypass(); };
+    contentArea.addAndMakeVisible (footswitch);
+    lampLit = ! processor.isHostBypassed();
+    footswitchSwitchable = processor.getHostBypassSwitch().canSwitch();
+    footswitch.setSwitchable (footswitchSwitchable);
+
     websiteLink.setFont (websiteLinkFont(), false, juce::Justification::topRight);
     contentArea.addAndMakeVisible (donationLink);
     setResizable (true, true);
@@ -253,6 +262,46 @@ void EmberHollowReverbAudioProcessorEditor::timerCallback()
     }
 
     showParameterValues();
+    showBypassState();
+}
+
+void EmberHollowReverbAudioProcessorEditor::switchHostBypass()
+{
+    processor.getHostBypassSwitch().switchTo (! processor.isHostBypassed());
+}
+
+void EmberHollowReverbAudioProcessorEditor::showBypassState()
+{
+    const bool lit = ! processor.isHostBypassed();
+    if (lit != lampLit)
+    {
+        lampLit = lit;
+        repaint (canvasToWindow (PilotLamp::litArea().transformedBy (panelgeometry::pictureToCanvas (canvasWidth, canvasHeight))));
+    }
+
+    // The host may hand over its component handler after the window opened.
+    const bool switchable = processor.getHostBypassSwitch().canSwitch();
+    if (switchable != footswitchSwitchable)
+    {
+        footswitchSwitchable = switchable;
+        footswitch.setSwitchable (switchable);
+    }
+}
+
+juce::Rectangle<int> EmberHollowReverbAudioProcessorEditor::canvasToWindow (juce::Rectangle<float> canvasArea) const
+{
+    return canvasArea.transformedBy (placeCanvas (getWidth(), getHeight()).transform()).getSmallestIntegerContainer().expanded (1);
+}
+
+void EmberHollowReverbAudioProcessorEditor::drawLamp (juce::Graphics& g)
+{
+    // The picture shows the lamp dark.
+    if (! lampLit)
+        return;
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (panelgeometry::pictureToCanvas (canvasWidth, canvasHeight));
+    PilotLamp::drawLit (g);
 }
 
 void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
@@ -371,7 +420,7 @@ void EmberHollowReverbAudioProcessorEditor::repaintTitleOf (const ParameterKnob&
         return;
 
     if (const auto* title = titleCaptionOf (static_cast<ReverbParameter> (index)))
-        repaint (title->box.toFloat().transformedBy (placeCanvas (getWidth(), getHeight()).transform()).getSmallestIntegerContainer().expanded (1));
+        repaint (canvasToWindow (title->box.toFloat()));
 }
 
 void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
@@ -399,6 +448,8 @@ void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (canvasPicture.isValid())
         g.drawImageAt (canvasPicture, 0, 0);
+
+    drawLamp (g);
 
     g.setFont (15.0f);
     g.setColour (juce::Colour (0xff312411));

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "editor/BypassFootswitch.h"
 #include "editor/ForcePopupsInParentWindow.h"
 #include "editor/ParameterKnob.h"
 #include "editor/RetroLookAndFeel.h"
@@ -21,6 +22,10 @@ class EmberHollowReverbAudioProcessor;
 // latch automation from it: a knob's gesture spans the user's whole edit (a
 // drag, a wheel step, a double-click reset to the default), any other write
 // gets one of its own.
+//
+// The "BYPASS" footswitch asks the host to switch its own bypass (the one
+// JUCE's wrapper adds); the "ON" lamp shows whether the audio path is bypassed,
+// whoever switched it, and the timer follows it.
 class EmberHollowReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
                                               public juce::Timer,
                                               public juce::ComboBox::Listener,
@@ -59,15 +64,28 @@ private:
     // Silent copy of every parameter into its control, made by the timer.
     void showParameterValues();
 
+    void switchHostBypass();
+    // The lamp and the footswitch follow the host's bypass, checked by the timer.
+    void showBypassState();
+    void drawLamp (juce::Graphics& g);
+    // A canvas area (in canvas units) in window pixels.
+    juce::Rectangle<int> canvasToWindow (juce::Rectangle<float> canvasArea) const;
+
     juce::Component contentArea;
     juce::OwnedArray<ParameterKnob> sliders;
     juce::OwnedArray<juce::ComboBox> comboBoxes;
     juce::HyperlinkButton websiteLink;
     juce::HyperlinkButton donationLink;
+    BypassFootswitch footswitch;
     RetroLookAndFeel retroLookAndFeel;
     ForcePopupsInParentWindow popupLookAndFeel;
     // The control of each parameter, at the parameter's index.
     std::array<juce::Component*, parameterCount> parameterControls {};
+
+    // Whether the lamp is drawn lit, and whether the footswitch can switch.
+    bool lampLit = true;
+    bool footswitchSwitchable = false;
+    juce::TooltipWindow tooltipWindow { this };
 
     bool comboSelectionPending = false;
     juce::Colour textColour { 0xffe4d6d6 };

@@ -31,11 +31,23 @@ void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int maxi
     lastQuality.adopt ([this] { return parameters.qualityNumber(); });
     lastTone.adopt ([this] { return parameters.tone.get(); });
     applyToneLaw();
+    bypassDry.setSize (Reverb::maxChannels, ReverbChain::maxChunkSamples, false, true, false);
+    bypassShare = -1.0f;
 
     reverb.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), blockSettings());
 }
 
 void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    hostBypassed.store (false);
+
+    if (isSwitchingBypass (1.0f))
+        crossfadeBypass (buffer, 1.0f);
+    else
+        runReverb (buffer);
+}
+
+void EmberHollowReverbAudioProcessor::runReverb (juce::AudioBuffer<float>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
 

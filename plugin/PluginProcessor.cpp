@@ -30,8 +30,9 @@ double EmberHollowReverbAudioProcessor::getTailLengthSeconds() const
 EmberHollowReverbAudioProcessor::EngineStatus EmberHollowReverbAudioProcessor::getEngineStatus() const
 {
     auto status = reverb.getStatus();
-    // The processor around the reverb counts too.
-    status.memoryBytes += sizeof (*this) - sizeof (reverb);
+    // The processor around the reverb counts too, with the bypass's dry copy.
+    status.memoryBytes += sizeof (*this) - sizeof (reverb)
+                        + static_cast<std::size_t> (bypassDry.getNumChannels() * bypassDry.getNumSamples()) * sizeof (float);
     return status;
 }
 

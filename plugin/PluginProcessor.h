@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "engine/Reverb.h"
+#include "plugin/HostBypassSwitch.h"
 #include "plugin/RememberedValue.h"
 #include "plugin/ReverbParameters.h"
 
@@ -22,7 +23,8 @@
 // through getParameters() and collects layout requests through
 // takeEditorLayoutRequest().
 class EmberHollowReverbAudioProcessor : public juce::AudioProcessor,
-                                        public juce::AudioProcessorListener
+                                        public juce::AudioProcessorListener,
+                                        public juce::VST3ClientExtensions
 {
 public:
     EmberHollowReverbAudioProcessor();
@@ -34,6 +36,12 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass, which JUCE's wrapper owns: its dry signal, reached
+    // through a short cross-fade so that switching does not click; the reverb
+    // runs on unheard meanwhile (see HostBypass.cpp).
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -79,6 +87,12 @@ public:
     };
     RememberedSettings getRememberedSettings() const noexcept;
 
+    // Whether the host bypasses the plug-in, as the audio thread last heard it
+    // (from the wrapper's bypass: the host's button, automation, a restored
+    // project or the editor's footswitch). False until the first block.
+    bool isHostBypassed() const noexcept { return hostBypassed.load(); }
+    HostBypassSwitch& getHostBypassSwitch() noexcept { return hostBypassSwitch; }
+
     // Number of times the editor was asked to lay itself out again.
     int getLayoutRequestCount() const noexcept { return layoutRequestCount.load(); }
 
@@ -88,12 +102,23 @@ private:
 
     ReverbParameters parameters { *this };
 
+    void runReverb (juce::AudioBuffer<float>& buffer);
+    bool isSwitchingBypass (float target) noexcept;
+    void crossfadeBypass (juce::AudioBuffer<float>& buffer, float target);
+
     RememberedValue<int> lastType { -1 };
     RememberedValue<int> lastQuality { -1 };
     RememberedValue<float> lastLength { -1.0f };
     RememberedValue<float> lastTone { -1.0f };
 
     Reverb reverb { [this] { return Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get() }; } };
+
+    // Share of the reverb's output against the bypass's dry signal: 1 running,
+    // 0 bypassed, in between while switching; below 0 until the first block.
+    float bypassShare = -1.0f;
+    juce::AudioBuffer<float> bypassDry;
+    std::atomic<bool> hostBypassed { false };
+    HostBypassSwitch hostBypassSwitch;
 
     std::atomic<bool> editorLayoutRequested { false };
     std::atomic<int> layoutRequestCount { 0 };

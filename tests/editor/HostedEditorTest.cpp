@@ -4,7 +4,10 @@
 // runs as a JUCE application under a real X server (Xvfb from scripts/test.sh).
 // A real pointer drag on the length knob (X test events from xdotool) must reach
 // the host as one edit gesture around the value changes, as hosts record touch
-// automation from it.
+// automation from it. A real click on the "BYPASS" footswitch must switch the
+// host's bypass the same way, and the "ON" lamp must go dark once the plug-in
+// runs bypassed, light again when the host's own bypass is switched off, and be
+// dark in the window of a project restored bypassed.
 
 #include "PluginLoader.h"
 #include "testsupport/SnapshotFile.h"
@@ -12,6 +15,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -125,6 +129,9 @@ public:
         if (instance == nullptr)
             return fail ("cannot load " + pluginhost::builtBundle().getFullPathName() + ": " + error);
 
+        // The host's audio runs: the plug-in hears the host's bypass only in its blocks.
+        instance->prepareToPlay (48000.0, 512);
+
         if (! instance->hasEditor())
             return fail ("the instance reports no editor");
 
@@ -175,6 +182,9 @@ private:
             return checkDragGesture();
         }
 
+        if (bypassStep < bypassSteps)
+            return stepBypassChecks();
+
         if (! resizeAsked)
         {
             // The view is resizable: ask for a wide window and see it accepted.
@@ -183,10 +193,163 @@ private:
             return;
         }
 
-        check (editor->getWidth() == 1000 && editor->getHeight() == 430,
-               "resized editor is " + editor->getBounds().toString() + ", expected 1000 x 430");
+        if (! restoredOpened)
+        {
+            check (editor->getWidth() == 1000 && editor->getHeight() == 430,
+                   "resized editor is " + editor->getBounds().toString() + ", expected 1000 x 430");
+            restoredOpened = true;
+            return openRestoredBypassedProject();
+        }
+
+        if (++lampWaits < 4)
+            return;
+        checkLamp (false, "hosted-editor-restored-bypassed.png", "the window of a project restored bypassed");
         stopTimer();
         finish();
+    }
+
+    // One step per timer tick, so that X events, the host's blocks and the
+    // editor's 33 ms timer each have had their turn before the next look.
+    static constexpr int bypassSteps = 5;
+
+    void stepBypassChecks()
+    {
+        switch (bypassStep++)
+        {
+            case 0: return clickFootswitch();
+            case 1:
+                if (click.isRunning() && ticks < 120)
+                {
+                    --bypassStep;
+                    return;
+                }
+                return checkFootswitchGesture();
+            case 2:
+                if (! lampSettled())
+                    return;
+                checkLamp (false, "hosted-editor-bypassed.png", "after the footswitch switched the host's bypass on");
+                // The host's own button, as the host's mixer would press it.
+                instance->getBypassParameter()->setValueNotifyingHost (0.0f);
+                return runHostBlocks();
+            case 3:
+                if (! lampSettled())
+                    return;
+                return checkLamp (true, "hosted-editor-running.png", "after the host's own bypass was switched off");
+            default: return;
+        }
+    }
+
+    // The plug-in's editor follows the bypass on its own timer, in the module's
+    // message loop: give it four idle ticks (a second) before looking. Keeps
+    // the current step while waiting.
+    bool lampSettled()
+    {
+        if (++lampWaits < 4)
+        {
+            --bypassStep;
+            return false;
+        }
+        lampWaits = 0;
+        return true;
+    }
+
+    bool lampLooks (bool lit)
+    {
+        ScreenCapture screen;
+        juce::String error;
+        if (! screen.grab (error))
+            return false;
+        const auto jewel = screen.pixel (editor->getScreenPosition() + lampJewel);
+        return lit ? looksLit (jewel) : looksDark (jewel);
+    }
+
+    static bool looksLit (juce::Colour jewel) { return jewel.getRed() > 180 && jewel.getRed() > 2 * jewel.getGreen(); }
+    static bool looksDark (juce::Colour jewel) { return jewel.getPerceivedBrightness() < 0.3f; }
+
+    // A click on the footswitch, then the pointer away from it, so that its
+    // tooltip does not cover the panel.
+    void clickFootswitch()
+    {
+        bypass = instance->getBypassParameter();
+        if (bypass == nullptr)
+            return check (false, "the host sees no bypass parameter");
+        bypass->addListener (&bypassTrace);
+
+        const auto footswitch = editor->getScreenPosition() + juce::Point<int> (164, 275);
+        const auto away = editor->getScreenPosition() + juce::Point<int> (250, 5);
+        check (click.start (juce::StringArray { "xdotool", "mousemove", juce::String (footswitch.x), juce::String (footswitch.y),
+                                                "sleep", "0.3", "click", "1", "sleep", "0.2",
+                                                "mousemove", juce::String (away.x), juce::String (away.y) }),
+               "cannot run xdotool");
+    }
+
+    void checkFootswitchGesture()
+    {
+        if (bypass == nullptr)
+            return;
+        bypass->removeListener (&bypassTrace);
+        check (click.getExitCode() == 0, "xdotool failed: " + click.readAllProcessOutput());
+        check (bypassTrace.trace == "bve", "the footswitch reached the host's bypass as \"" + bypassTrace.trace
+                                               + "\", expected one gesture around the change (\"bve\")");
+        check (bypass->getValue() == 1.0f, "the footswitch left the host's bypass at " + juce::String (bypass->getValue()));
+
+        // The host's blocks carry the bypass to the plug-in; keep the project as it is now.
+        runHostBlocks();
+        instance->getStateInformation (bypassedProject);
+    }
+
+    void runHostBlocks()
+    {
+        // A sine, so that the reverb has something to run on.
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (auto* plugin : { instance.get(), restored.get() })
+            if (plugin != nullptr)
+                for (int i = 0; i < 4; ++i)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        for (int n = 0; n < buffer.getNumSamples(); ++n)
+                            buffer.setSample (c, n, 0.25f * std::sin (0.05f * (float) n));
+                    plugin->processBlock (buffer, midi);
+                }
+    }
+
+    // A second instance opens the project saved while bypassed, runs, and its
+    // editor takes the window.
+    void openRestoredBypassedProject()
+    {
+        juce::String error;
+        restored = pluginhost::loadPlugin (pluginhost::builtBundle(), 48000.0, 512, error);
+        if (restored == nullptr)
+            return check (false, "cannot load a second instance: " + error);
+
+        restored->setStateInformation (bypassedProject.getData(), (int) bypassedProject.getSize());
+        restored->prepareToPlay (48000.0, 512);
+        check (restored->getBypassParameter() != nullptr && restored->getBypassParameter()->getValue() == 1.0f,
+               "the restored project is not bypassed in the host");
+        runHostBlocks();
+
+        window->clearContentComponent();
+        editor = nullptr;
+        editor.reset (restored->createEditorIfNeeded());
+        if (editor == nullptr)
+            return check (false, "the restored instance made no editor");
+        window->setContentNonOwned (editor.get(), true);
+    }
+
+    void checkLamp (bool lit, const juce::String& fileName, const juce::String& when)
+    {
+        ScreenCapture screen;
+        juce::String error;
+        if (! screen.grab (error))
+            return check (false, error);
+
+        const auto origin = editor->getScreenPosition();
+        saveScreenshot (screen, origin, fileName);
+
+        const auto jewel = screen.pixel (origin + lampJewel);
+        check (lit ? looksLit (jewel) : looksDark (jewel), "the lamp is " + jewel.toDisplayString (false) + " " + when + ", expected "
+                                               + (lit ? "lit" : "dark"));
     }
 
     // Presses on the length knob's centre, moves up 40 pixels in steps and lets
@@ -276,7 +439,8 @@ private:
     {
         close();
         if (failures == 0)
-            std::cout << "hosted editor opened, showed, took a drag as one gesture and resized\n";
+            std::cout << "hosted editor opened, showed, took a drag as one gesture, switched the host's bypass, "
+                         "showed it on the lamp, resized and opened a bypassed project dark\n";
         setApplicationReturnValue (failures == 0 ? 0 : 1);
         quit();
     }
@@ -285,10 +449,14 @@ private:
     {
         if (length != nullptr)
             length->removeListener (&lengthTrace);
+        if (bypass != nullptr)
+            bypass->removeListener (&bypassTrace);
         length = nullptr;
+        bypass = nullptr;
         window = nullptr;
         editor = nullptr;
         instance = nullptr;
+        restored = nullptr;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -297,6 +465,15 @@ private:
     juce::ChildProcess drag;
     juce::AudioProcessorParameter* length = nullptr;
     GestureTrace lengthTrace;
+    juce::ChildProcess click;
+    juce::AudioProcessorParameter* bypass = nullptr;
+    GestureTrace bypassTrace;
+    int bypassStep = 0, lampWaits = 0;
+    // The lamp's jewel, at its canvas place in a 500 x 430 window.
+    const juce::Point<int> lampJewel { 80, 234 };
+    juce::MemoryBlock bypassedProject;
+    std::unique_ptr<juce::AudioPluginInstance> restored;
+    bool restoredOpened = false;
     float lengthBefore = 0.0f;
     bool dragChecked = false, resizeAsked = false;
     int ticks = 0;

@@ -7,6 +7,8 @@
 #include "CommandLineReader.h"
 #include "PngFileWriter.h"
 #include "TemporaryOutput.h"
+#include "editor/PanelGeometry.h"
+#include "editor/PilotLamp.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -19,8 +21,8 @@
 namespace
 {
 constexpr const char* toolName = "emberhollow-drawbackground";
-constexpr int pictureWidth = 644;
-constexpr int pictureHeight = 550;
+using panelgeometry::pictureHeight;
+using panelgeometry::pictureWidth;
 
 // Unit geometry in picture pixels.
 const juce::Rectangle<float> frameOuter { 16.0f, 90.0f, 612.0f, 448.0f };
@@ -28,8 +30,6 @@ const juce::Rectangle<float> frameInner { 44.0f, 116.0f, 556.0f, 356.0f };
 const juce::Rectangle<float> plateArea { 47.0f, 119.0f, 550.0f, 350.0f };
 const juce::Rectangle<float> springSlot { 70.0f, 148.0f, 236.0f, 74.0f };
 const juce::Rectangle<float> controlPanel { 326.0f, 128.0f, 264.0f, 300.0f };
-const juce::Point<float> lampCentre { 104.0f, 300.0f };
-const juce::Point<float> footSwitchCentre { 212.0f, 352.0f };
 
 //==============================================================================
 // Deterministic value noise.
@@ -439,26 +439,18 @@ void drawSpringWindow (juce::Graphics& g)
              juce::Colour (0xff3b3d41), 0.6f);
 }
 
+// The lamp as it is while the unit is off: the editor lights it.
 void drawLamp (juce::Graphics& g)
 {
-    const auto c = lampCentre;
-
-    juce::ColourGradient halo (juce::Colour (0x55ff2a14), c.x, c.y, juce::Colour (0x00ff2a14), c.x + 22.0f, c.y, true);
-    g.setGradientFill (halo);
-    g.fillEllipse (c.x - 22.0f, c.y - 22.0f, 44.0f, 44.0f);
+    const auto c = panelgeometry::lampCentre;
 
     // Chrome bezel.
-    drawChromePart (g, disc (c, 11.0f), { 0.55f, 4, { 1, 2 } },
+    drawChromePart (g, disc (c, panelgeometry::lampBezelRadius), { 0.55f, 4, { 1, 2 } },
                     juce::ColourGradient (juce::Colour (0xfffafafa), c.x - 6.0f, c.y - 8.0f,
                                           juce::Colour (0xff4a4b4e), c.x + 8.0f, c.y + 10.0f, false),
                     0.0f);
 
-    // Red jewel with its reflection.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff8a70), c.x - 2.0f, c.y - 3.0f,
-                                             juce::Colour (0xff6e0000), c.x + 6.5f, c.y + 6.5f, true));
-    g.fillEllipse (c.x - 7.0f, c.y - 7.0f, 14.0f, 14.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.75f));
-    g.fillEllipse (c.x - 4.0f, c.y - 5.0f, 3.5f, 2.5f);
+    PilotLamp::drawJewel (g, false);
 
     engrave (g, "ON", { c.x - 20.0f, c.y + 15.0f, 40.0f, 12.0f }, spacedFont ("DejaVu Sans", 9.5f, juce::Font::bold, 0.1f),
              juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
@@ -482,10 +474,10 @@ juce::Path hexagon (juce::Point<float> centre, float radius, float rotation)
 
 void drawFootSwitch (juce::Graphics& g)
 {
-    const auto c = footSwitchCentre;
+    const auto c = panelgeometry::footswitchCentre;
 
     // Washer, hex nut, then the domed plunger.
-    drawChromePart (g, disc (c, 27.0f), { 0.5f, 6, { 2, 4 } },
+    drawChromePart (g, disc (c, panelgeometry::footswitchWasherRadius), { 0.5f, 6, { 2, 4 } },
                     juce::ColourGradient (juce::Colour (0xffdcdde0), c.x - 20.0f, c.y - 20.0f,
                                           juce::Colour (0xff6a6c70), c.x + 20.0f, c.y + 22.0f, false),
                     0.4f);
@@ -495,7 +487,7 @@ void drawFootSwitch (juce::Graphics& g)
                                           juce::Colour (0xff55575b), c.x + 14.0f, c.y + 20.0f, false),
                     0.35f);
 
-    drawChromePart (g, disc (c, 14.0f), { 0.6f, 4, { 1, 3 } },
+    drawChromePart (g, disc (c, panelgeometry::footswitchPlungerRadius), { 0.6f, 4, { 1, 3 } },
                     juce::ColourGradient (juce::Colours::white, c.x - 5.0f, c.y - 6.0f,
                                           juce::Colour (0xff3c3d40), c.x + 12.0f, c.y + 12.0f, true),
                     0.5f);
