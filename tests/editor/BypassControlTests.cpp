@@ -5,7 +5,7 @@
 // processBlockBypassed, which the wrapper calls as its bypass says.
 
 #include "EditorFixture.h"
-#include "tests/support/SnapshotFile.h"
+#include "testsupport/SnapshotFile.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
