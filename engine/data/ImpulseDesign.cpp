@@ -79,34 +79,33 @@ void designTank (UnitDesign& unit, const TankRanges& ranges, SplitMix64& random,
     const double decay = std::min (pick (ranges.minDecay, ranges.maxDecay), maxDecayShare * shortestLength (unit.number));
 
     const int count = ranges.minSprings + (int) (random.next() % (std::uint64_t) (ranges.maxSprings - ranges.minSprings + 1));
-    // Springs of one tank differ in length by a few percent to some tens of percent.
     // The springs of a tank are of one wire: the same dispersion and damping, different lengths.
     // A low coefficient spreads the dispersion down through the band: the first
     // arrival is already a rising chirp, 3 kHz several ms behind the bass.
     const double coefficient = random.uniform (0.42, 0.52);
-    const int sections = 2 * (int) std::lround (random.uniform (60.0, 70.0));
-    const double bassRatio = random.uniform (1.3, 1.45);
+    const int sections = 2 * (int) std::lround (random.uniform (62.0, 72.0));
+    const double bassRatio = random.uniform (1.4, 1.5);
     const double highRatio = random.uniform (0.5, 0.6) - 0.05 * bias;
-    // Round trips that share no simple ratio and spread over the range, so the
-    // arrivals of the springs interleave and the tail fills.
-    double trip = random.uniform (ranges.minTrip, ranges.minTrip + 0.3 * (ranges.maxTrip - ranges.minTrip));
+    // Round trips that share no simple ratio and spread over the range, each
+    // spring in its own part of it, so their arrivals interleave and the tail fills.
+    const auto tripOf = [&] (int i)
+    { return ranges.minTrip + (ranges.maxTrip - ranges.minTrip) * (i + random.uniform (0.2, 0.8)) / count; };
     for (int i = 0; i < count; ++i)
     {
         SpringDesign spring;
-        spring.roundTrip = std::min (trip, ranges.maxTrip);
+        spring.roundTrip = tripOf (i);
         spring.allpassCoefficient = coefficient;
         spring.sections = sections;
         spring.decayTime = decay;
         spring.bassRatio = bassRatio;
         spring.highRatio = highRatio;
-        spring.scatterSections = 9 + (int) (random.next() % 3);
-        spring.scatterBandwidth = random.uniform (100.0, 170.0);
+        spring.scatterSections = 6 + (int) (random.next() % 3);
+        spring.scatterBandwidth = random.uniform (150.0, 250.0);
         spring.modulationDepth = random.uniform (0.00015, 0.00025) * (1.0 + bias);
         spring.modulationRate = random.uniform (4.0, 8.0);
         spring.gain = random.uniform (0.85, 1.0) / std::sqrt ((double) count);
         spring.noiseSeed = random.next();
         unit.springs.push_back (spring);
-        trip *= random.uniform (1.1, 1.22);
     }
     unit.chirpLevel = random.uniform (-45.0, -25.0);
 }

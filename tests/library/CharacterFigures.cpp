@@ -9,7 +9,8 @@ namespace
 {
 // Energy above 3 kHz relative to 500 Hz of each pass around a tape loop: the
 // stretch after every multiple of the feedback head's delay, for as long as
-// the pass is within 30 dB of the first and ends before the fade.
+// the pass is within 20 dB of the first (above the tail of a spring beside
+// the loop) and ends before the fade.
 std::vector<double> tapeRepeats (const Signal& response, double rate, const irmodel::TapeDesign& tape)
 {
     std::vector<double> brightness;
@@ -22,7 +23,7 @@ std::vector<double> tapeRepeats (const Signal& response, double rate, const irmo
         for (size_t i = from; i < to; ++i)
             energy += response[i] * response[i];
         firstEnergy = pass == 1 ? energy : firstEnergy;
-        if (energy < 1.0e-3 * firstEnergy)
+        if (energy < 1.0e-2 * firstEnergy)
             break;
         brightness.push_back (brightnessBetween (response, rate, 3000.0, pass * period, pass * period + span));
     }
