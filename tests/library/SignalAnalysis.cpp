@@ -251,8 +251,12 @@ double dechirpGain (const Signal& signal, double rate, double transition, double
 
     // Later samples cannot move into the window by more than the cascade's delay;
     // leading silence keeps what moves before the start.
+    // Only the band the spring disperses: a dark tank's bass, nearly undispersed,
+    // would otherwise set the crest factor on both sides.
+    const auto dispersed = filtered (
+        signal, rate, [transition] (double f) { return f >= 0.25 * transition ? 1.0 : 0.0; }, false);
     Signal head ((size_t) (0.1 * rate), 0.0);
-    head.insert (head.end(), signal.begin(), signal.begin() + (long) sampleAt (window + 0.2, rate, signal));
+    head.insert (head.end(), dispersed.begin(), dispersed.begin() + (long) sampleAt (window + 0.2, rate, dispersed));
     window += 0.1;
     Signal reversed (head.rbegin(), head.rend());
     for (int s = 0; s < sections; ++s)

@@ -71,7 +71,7 @@ EchoPeriod echoPeriod (const Signal& signal, double rate, double minLag = 0.015,
 
 // Crest-factor gain over [0, window) after undoing the dispersion of `sections`
 // stretched allpass sections (coefficient a1, transition frequency fC) by
-// filtering the time-reversed signal.
+// filtering the time-reversed signal, in the band above fC / 4 that they disperse.
 double dechirpGain (const Signal& signal, double rate, double transition, double coefficient, int sections, double window);
 
 // Mean normalised echo density (20 ms windows) for window centres in [from, to).
