@@ -265,7 +265,8 @@ std::vector<double> renderSpring (const SpringDesign& spring, double transition,
     const double diffusion = (tangent - 1.0) / (tangent + 1.0);
     std::vector<double> diffusionState ((size_t) spring.diffusionSections * 2, 0.0);
     auto scatter = scatterSections (spring, rate);
-    // Their delays are taken out at the middle of the low band, so the echo period holds there.
+    // Their delays are taken out where the low band's energy lies, behind the drive's
+    // corner, so the echo period holds there.
     const double middleFrequency = 300.0, middle = std::cos (2.0 * pi * middleFrequency / rate);
     double diffusionDelay = spring.diffusionSections * (1.0 - diffusion * diffusion) / (1.0 + 2.0 * diffusion * middle + diffusion * diffusion);
     for (const auto& section : scatter)
