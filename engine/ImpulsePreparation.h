@@ -23,7 +23,14 @@ struct PreparedImpulse
 // samples rounded down to a multiple of 4. 0 for an unknown number.
 int keptImpulseLength (int setRate, int number, float length) noexcept;
 
-// The response as the convolution engine gets it. Above "High" quality's full
-// rate, a Kaiser-windowed sinc low-pass decimates it by f (its weight keeps the
-// wet level); at full rate it is used as it is.
+// Gain that brings pink noise (20 Hz to 20 kHz) through the response out at
+// the level it went in. The stored responses have unit energy, which matches
+// the dry level only for white noise; music, like pink noise, carries most of
+// its energy low, where a spring's response is strongest.
+float pinkNoiseLevelGain (const float* samples, int count, int rate);
+
+// The response as the convolution engine gets it: kept to "length", scaled by
+// its pink-noise level gain (so the wet at "mix" 1 is as loud as the dry at
+// every type and length), and, above "High" quality's full rate, decimated by
+// f with a Kaiser-windowed sinc low-pass whose weight keeps the wet level.
 PreparedImpulse prepareImpulse (int setRate, int quality, int number, float length);

@@ -39,16 +39,20 @@ struct TankRanges
     int minSprings, maxSprings;
     double minTrip, maxTrip;             // s
     double minTransition, maxTransition; // Hz
-    double minDecay, maxDecay;           // s
+    double minDecay, maxDecay;           // s, T60 in the middle of the band
     double minHighPass, maxHighPass;     // Hz
+    double minDrive, maxDrive;           // Hz, the drive coil's corner
+    double minPickup, maxPickup;         // Hz, the pickup's corner
 };
 
-constexpr TankRanges ampRanges { 2, 2, 0.044, 0.062, 4200.0, 4800.0, 1.2, 2.0, 150.0, 250.0 };
-constexpr TankRanges darkAmpRanges { 2, 2, 0.046, 0.056, 3200.0, 3600.0, 1.0, 1.5, 120.0, 180.0 };
-constexpr TankRanges metalAmpRanges { 2, 2, 0.044, 0.052, 4600.0, 5000.0, 0.8, 1.3, 150.0, 220.0 };
-constexpr TankRanges standaloneRanges { 2, 3, 0.055, 0.075, 3800.0, 4500.0, 1.75, 3.0, 60.0, 120.0 };
-constexpr TankRanges dubRanges { 3, 3, 0.062, 0.085, 3600.0, 4100.0, 2.75, 4.0, 50.0, 90.0 };
-constexpr TankRanges tapeSpringRanges { 2, 2, 0.044, 0.052, 4300.0, 4500.0, 1.5, 2.0, 80.0, 120.0 };
+// Decay classes of the datasheets: short 1.2-2.0 s (amp tanks), medium 1.75-3.0 s
+// (stand-alone tanks), long 2.75-4.0 s (dub tanks), drawn inside with a margin.
+constexpr TankRanges ampRanges { 2, 2, 0.044, 0.062, 4200.0, 4800.0, 1.3, 1.85, 150.0, 250.0, 560.0, 680.0, 1900.0, 2300.0 };
+constexpr TankRanges darkAmpRanges { 2, 2, 0.046, 0.056, 3200.0, 3600.0, 1.3, 1.7, 120.0, 180.0, 400.0, 440.0, 1350.0, 1500.0 };
+constexpr TankRanges metalAmpRanges { 2, 2, 0.044, 0.052, 4600.0, 5000.0, 1.25, 1.6, 150.0, 220.0, 620.0, 700.0, 2200.0, 2500.0 };
+constexpr TankRanges standaloneRanges { 2, 3, 0.055, 0.075, 3800.0, 4500.0, 1.95, 2.7, 75.0, 120.0, 480.0, 580.0, 1600.0, 1950.0 };
+constexpr TankRanges dubRanges { 3, 3, 0.062, 0.085, 3600.0, 4100.0, 2.95, 3.7, 80.0, 110.0, 440.0, 520.0, 1500.0, 1750.0 };
+constexpr TankRanges tapeSpringRanges { 2, 2, 0.044, 0.052, 4300.0, 4500.0, 1.5, 2.0, 80.0, 120.0, 520.0, 620.0, 1800.0, 2100.0 };
 
 // The tail must be well down before the final fade: T60 at most this share of the length.
 constexpr double maxDecayShare = 1.05;
@@ -69,29 +73,39 @@ void designTank (UnitDesign& unit, const TankRanges& ranges, SplitMix64& random,
 
     unit.transition = pickLow (ranges.minTransition, ranges.maxTransition);
     unit.inputHighPass = random.uniform (ranges.minHighPass, ranges.maxHighPass);
+    // Darker transducers toward the biased end.
+    unit.driveCorner = ranges.maxDrive - (ranges.maxDrive - ranges.minDrive) * pick (0.0, 1.0);
+    unit.pickupCorner = ranges.maxPickup - (ranges.maxPickup - ranges.minPickup) * pick (0.0, 1.0);
     const double decay = std::min (pick (ranges.minDecay, ranges.maxDecay), maxDecayShare * shortestLength (unit.number));
 
     const int count = ranges.minSprings + (int) (random.next() % (std::uint64_t) (ranges.maxSprings - ranges.minSprings + 1));
-    // Springs of one tank differ in length by a few percent to some tens of percent.
     // The springs of a tank are of one wire: the same dispersion and damping, different lengths.
-    const double coefficient = random.uniform (0.70, 0.78);
-    const int sections = 2 * (int) std::lround (random.uniform (40.0, 60.0));
-    const double decayRatio = random.uniform (0.5, 0.7) - 0.1 * bias;
-    double trip = random.uniform (ranges.minTrip, ranges.minTrip + 0.4 * (ranges.maxTrip - ranges.minTrip));
+    // A low coefficient spreads the dispersion down through the band: the first
+    // arrival is already a rising chirp, 3 kHz several ms behind the bass.
+    const double coefficient = random.uniform (0.42, 0.52);
+    const int sections = 2 * (int) std::lround (random.uniform (62.0, 72.0));
+    const double bassRatio = random.uniform (1.4, 1.5);
+    const double highRatio = random.uniform (0.5, 0.6) - 0.05 * bias;
+    // Round trips that share no simple ratio and spread over the range, each
+    // spring in its own part of it, so their arrivals interleave and the tail fills.
+    const auto tripOf = [&] (int i)
+    { return ranges.minTrip + (ranges.maxTrip - ranges.minTrip) * (i + random.uniform (0.2, 0.8)) / count; };
     for (int i = 0; i < count; ++i)
     {
         SpringDesign spring;
-        spring.roundTrip = std::min (trip, ranges.maxTrip);
+        spring.roundTrip = tripOf (i);
         spring.allpassCoefficient = coefficient;
         spring.sections = sections;
         spring.decayTime = decay;
-        spring.decayRatio = decayRatio;
+        spring.bassRatio = bassRatio;
+        spring.highRatio = highRatio;
+        spring.scatterSections = 6 + (int) (random.next() % 3);
+        spring.scatterBandwidth = random.uniform (150.0, 250.0);
         spring.modulationDepth = random.uniform (0.00015, 0.00025) * (1.0 + bias);
         spring.modulationRate = random.uniform (4.0, 8.0);
         spring.gain = random.uniform (0.85, 1.0) / std::sqrt ((double) count);
         spring.noiseSeed = random.next();
         unit.springs.push_back (spring);
-        trip *= random.uniform (1.07, 1.2);
     }
     unit.chirpLevel = random.uniform (-45.0, -25.0);
 }
@@ -118,7 +132,9 @@ void designTapeLoop (TapeDesign& tape, SplitMix64& random, double decayTime, boo
 {
     tape.feedbackDelay = *std::max_element (tape.headDelays.begin(), tape.headDelays.end());
     tape.intensity = std::pow (10.0, -3.0 * tape.feedbackDelay / decayTime);
-    tape.lowPass = dark ? random.uniform (3500.0, 4200.0) : random.uniform (4500.0, 6000.0);
+    // Every pass over the heads loses highs again: each repeat is darker than the last.
+    tape.lowPass = dark ? random.uniform (2500.0, 2900.0) : random.uniform (3000.0, 3500.0);
+    tape.spacingCorner = random.uniform (4000.0, 5500.0);
     tape.highPass = random.uniform (70.0, 120.0);
     tape.wowDepth = random.uniform (0.0012, 0.0018);
     tape.wowRate = random.uniform (0.6, 1.0);
@@ -209,7 +225,7 @@ UnitDesign designUnit (int number)
         unit.tape.headDelays = { base, 2.0 * base, 3.0 * base };
         unit.tape.headGains = { 1.0, 0.85, 0.7 };
         designTapeLoop (unit.tape, random, 0.8 * 2.5, false);
-        unit.springShare = 0.45;
+        unit.springShare = 0.2;
         unit.smearSeed = random.next();
         const int brilliance = numberAfter (name, "MME-II (Brilliance ");
         unit.shelfGain = -12.0 + 24.0 * brilliance / 100.0;
@@ -256,7 +272,6 @@ UnitDesign designUnit (int number)
     {
         unit.family = Family::ampTank;
         designTank (unit, darkAmpRanges, random, 0.3);
-        unit.outputLowPass = random.uniform (2900.0, 3100.0);
     }
     else if (name == "MetalAmp")
     {

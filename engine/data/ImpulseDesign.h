@@ -44,12 +44,17 @@ struct SpringDesign
     double roundTrip = 0.05;        // s, drive to pickup and back
     double allpassCoefficient = 0.75;
     int sections = 100;             // dispersion sections, both halves together
-    double decayTime = 2.0;         // T60 at DC, s
-    double decayRatio = 0.6;        // T60 at half the transition frequency over T60 at DC
+    double decayTime = 2.0;         // T60 in the middle of the band (500 Hz to 1 kHz), s
+    double bassRatio = 1.5;         // T60 at 125 Hz over decayTime: the bass hangs
+    double highRatio = 0.55;        // T60 at 4 kHz over decayTime: the highs die
     double modulationDepth = 0.0002; // s, RMS of the return-delay wobble
     double modulationRate = 6.0;    // Hz, corner of the wobble noise
     int diffusionSections = 4;      // low-frequency allpasses on the way back
     double diffusionCorner = 150.0; // Hz
+    // Small reflections along the helix: second-order allpasses on the way back,
+    // at seeded frequencies below 1.5 kHz, that blur each round trip a little more.
+    int scatterSections = 8;
+    double scatterBandwidth = 150.0; // Hz
     double gain = 1.0;
     std::uint64_t noiseSeed = 0;
 };
@@ -60,7 +65,8 @@ struct TapeDesign
     std::vector<double> headGains;
     double feedbackDelay = 0.0;      // s, the head that feeds the record head
     double intensity = 0.0;          // feedback gain at DC
-    double lowPass = 5000.0;         // Hz, playback losses per pass
+    double lowPass = 5000.0;         // Hz, gap and thickness losses per pass (second-order)
+    double spacingCorner = 7000.0;   // Hz, head-to-tape spacing loss per pass (first-order)
     double highPass = 90.0;          // Hz, per pass
     double wowDepth = 0.0015;        // relative speed deviation
     double wowRate = 0.8;            // Hz
@@ -80,7 +86,10 @@ struct UnitDesign
     bool hasTape = false;
     double transition = 4300.0;      // fC, Hz
     double inputHighPass = 60.0;     // Hz
-    double outputLowPass = 0.0;      // Hz of an extra darkening low-pass, 0 for none
+    // The transducers are coils: the drive current, and so the torque on the
+    // spring, falls above the drive's corner; the pickup rolls off above its own.
+    double driveCorner = 600.0;      // Hz, first-order
+    double pickupCorner = 2000.0;    // Hz, first-order
     std::vector<SpringDesign> springs;
     double chirpLevel = -35.0;       // dB, energy of the high chirp branch against the springs
     TapeDesign tape;
@@ -91,7 +100,7 @@ struct UnitDesign
     int lengths[rateCount] = { 0, 0 };
 
     double shortestRoundTrip() const;
-    double designDecayTime() const;  // the tank's T60 at DC, s
+    double designDecayTime() const;  // the tank's T60 in the middle of the band, s
 };
 
 UnitDesign designUnit (int number);
@@ -99,7 +108,7 @@ UnitDesign designUnit (int number);
 // Sample count of a unit at a rate of `rates`.
 int storedLength (int number, int rate);
 
-// Stretch of the dispersion sections and the loss filter's pole at a rate.
+// Stretch of the dispersion sections at a rate.
 struct DispersionStretch
 {
     int wholeDelay;
@@ -107,9 +116,22 @@ struct DispersionStretch
     double stretch;
 };
 DispersionStretch dispersionStretch (double transition, int rate);
-double lossPole (const SpringDesign& spring, double transition, int rate);
 
-// T60 of a spring at a frequency, from its loop gain and loss filter.
+// What a spring loses on each round trip: a broadband gain, a first-order low
+// shelf that loses less in the bass, and a one-pole low-pass that loses more
+// in the highs, solved so that the T60s at 125 Hz, in the middle of the band
+// and at 4 kHz are the design's.
+struct RoundTripLoss
+{
+    double gain = 1.0;
+    double shelf[3] = { 1.0, 0.0, 0.0 }; // b0, b1, a1 of the low shelf
+    double pole = 0.0;                   // of the low-pass (1 - pole) / (1 - pole z^-1)
+
+    double magnitudeAt (double frequency, int rate) const;
+};
+RoundTripLoss roundTripLoss (const SpringDesign& spring, double transition, int rate);
+
+// T60 of a spring at a frequency, from its round-trip loss and the time a round trip takes there.
 double springDecayTimeAt (const SpringDesign& spring, double transition, int rate, double frequency);
 
 struct RenderedUnit

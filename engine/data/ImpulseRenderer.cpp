@@ -52,6 +52,13 @@ struct Biquad
         return normalised ((1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
     }
 
+    // First-order, from the bilinear transform of a one-pole low-pass.
+    static Biquad onePoleLowPass (double frequency, int rate)
+    {
+        const double k = std::tan (pi * frequency / rate);
+        return normalised (k, k, 0.0, 1.0 + k, k - 1.0, 0.0);
+    }
+
     static Biquad highPass (double frequency, double quality, int rate)
     {
         const double w = 2.0 * pi * frequency / rate, c = std::cos (w), alpha = std::sin (w) / (2.0 * quality);
@@ -209,6 +216,39 @@ private:
 
 // ---------------------------------------------------------------- units
 
+// Second-order allpasses at seeded frequencies below 1.5 kHz: small
+// reflections along the helix that smear each round trip a little more.
+std::vector<Biquad> scatterSections (const SpringDesign& spring, int rate)
+{
+    SplitMix64 random (spring.noiseSeed ^ 0x5CA77E5ull);
+    std::vector<Biquad> sections;
+    for (int i = 0; i < spring.scatterSections; ++i)
+    {
+        const double centre = random.logUniform (180.0, 1500.0);
+        sections.push_back (Biquad::allPass (centre, centre / (spring.scatterBandwidth * random.uniform (0.7, 1.4)), rate));
+    }
+    return sections;
+}
+
+// Group delay of a biquad at a frequency, in samples, from its phase slope.
+double groupDelay (const Biquad& q, double frequency, int rate)
+{
+    const auto phase = [&q, rate] (double f)
+    {
+        const double w = 2.0 * pi * f / rate;
+        const double nr = q.b0 + q.b1 * std::cos (w) + q.b2 * std::cos (2.0 * w), ni = -q.b1 * std::sin (w) - q.b2 * std::sin (2.0 * w);
+        const double dr = 1.0 + q.a1 * std::cos (w) + q.a2 * std::cos (2.0 * w), di = -q.a1 * std::sin (w) - q.a2 * std::sin (2.0 * w);
+        return std::atan2 (ni, nr) - std::atan2 (di, dr);
+    };
+    const double step = 1.0;
+    double difference = phase (frequency + step) - phase (frequency - step);
+    while (difference > pi)
+        difference -= 2.0 * pi;
+    while (difference < -pi)
+        difference += 2.0 * pi;
+    return -difference / (2.0 * pi * 2.0 * step / rate);
+}
+
 std::vector<double> renderSpring (const SpringDesign& spring, double transition, int rate, const std::vector<double>& input)
 {
     const auto stretch = dispersionStretch (transition, rate);
@@ -217,30 +257,36 @@ std::vector<double> renderSpring (const SpringDesign& spring, double transition,
     DispersionCascade back (half, spring.allpassCoefficient, stretch);
 
     const double cascadeDelay = half * stretch.stretch * (1.0 - spring.allpassCoefficient) / (1.0 + spring.allpassCoefficient);
-    const double pole = lossPole (spring, transition, rate);
-    const double loopGain = std::pow (10.0, -3.0 * spring.roundTrip / spring.decayTime);
+    const auto loss = roundTripLoss (spring, transition, rate);
     const double outwardDelay = spring.roundTrip * rate / 2.0 - cascadeDelay;
     // Low-frequency diffusion on the way back: plain allpasses that spread the
     // nearly undispersed low band a little more on every round trip.
     const double tangent = std::tan (pi * spring.diffusionCorner / rate);
     const double diffusion = (tangent - 1.0) / (tangent + 1.0);
     std::vector<double> diffusionState ((size_t) spring.diffusionSections * 2, 0.0);
-    // Their delay is taken out at the middle of the low band, so the echo period holds there.
-    const double middle = std::cos (2.0 * pi * 600.0 / rate);
-    const double diffusionDelay = spring.diffusionSections * (1.0 - diffusion * diffusion) / (1.0 + 2.0 * diffusion * middle + diffusion * diffusion);
-    const double backDelay = outwardDelay - pole / (1.0 - pole) - diffusionDelay;
+    auto scatter = scatterSections (spring, rate);
+    // Their delays are taken out where the low band's energy lies, behind the drive's
+    // corner, so the echo period holds there.
+    const double middleFrequency = 300.0, middle = std::cos (2.0 * pi * middleFrequency / rate);
+    double diffusionDelay = spring.diffusionSections * (1.0 - diffusion * diffusion) / (1.0 + 2.0 * diffusion * middle + diffusion * diffusion);
+    for (const auto& section : scatter)
+        diffusionDelay += groupDelay (section, middleFrequency, rate);
+    const double backDelay = outwardDelay - loss.pole / (1.0 - loss.pole) - diffusionDelay;
     const double depth = spring.modulationDepth * rate;
 
     const size_t length = input.size();
     GridNoise wobble (spring.noiseSeed, spring.modulationRate, (double) length / rate + 0.1);
     DelayLine outwardLine (outwardDelay), backLine (backDelay + 8.0 * depth + 2.0);
     std::vector<double> output (length);
-    double loss = 0.0;
+    double lowPassed = 0.0, shelfIn = 0.0, shelfOut = 0.0;
     for (size_t n = 0; n < length; ++n)
     {
         const double returned = backLine.read (backDelay - 1.0 + depth * wobble.at ((double) n / rate));
-        loss = (1.0 - pole) * returned + pole * loss;
-        outwardLine.write (outward.process (input[n] - loopGain * loss));
+        lowPassed = (1.0 - loss.pole) * returned + loss.pole * lowPassed;
+        const double shelved = loss.shelf[0] * lowPassed + loss.shelf[1] * shelfIn - loss.shelf[2] * shelfOut;
+        shelfIn = lowPassed;
+        shelfOut = shelved;
+        outwardLine.write (outward.process (input[n] - loss.gain * shelved));
         const double pickup = outwardLine.read (outwardDelay);
         output[n] = pickup;
         double x = back.process (pickup);
@@ -251,6 +297,8 @@ std::vector<double> renderSpring (const SpringDesign& spring, double transition,
             diffusionState[s + 1] = y;
             x = y;
         }
+        for (auto& section : scatter)
+            x = section.process (x);
         backLine.write (x);
     }
     return output;
@@ -308,13 +356,13 @@ std::vector<double> renderTank (const UnitDesign& unit, int rate, const std::vec
 {
     std::vector<double> input = impulse;
     butterworth (input, unit.inputHighPass, 2, false, rate);
+    Biquad::onePoleLowPass (unit.driveCorner, rate).run (input);
 
     std::vector<double> output (impulse.size(), 0.0);
     for (const auto& spring : unit.springs)
         addScaled (output, renderSpring (spring, unit.transition, rate, input), spring.gain);
-    butterworth (output, 1.08 * unit.transition, 8, true, rate);
-    if (unit.outputLowPass > 0.0)
-        butterworth (output, unit.outputLowPass, 2, true, rate);
+    butterworth (output, 1.05 * unit.transition, 12, true, rate);
+    Biquad::onePoleLowPass (unit.pickupCorner, rate).run (output);
 
     // The high chirps travel the spring too: they leave the drive end half a round trip late.
     auto chirps = renderHighChirps (unit, rate, input);
@@ -328,11 +376,12 @@ std::vector<double> renderTank (const UnitDesign& unit, int rate, const std::vec
 std::vector<double> renderTape (const TapeDesign& tape, int rate, const std::vector<double>& input)
 {
     const size_t heads = tape.headDelays.size();
-    std::vector<Biquad> lowPasses, highPasses;
+    std::vector<Biquad> lowPasses, spacingLosses, highPasses;
     size_t feedbackHead = 0;
     for (size_t h = 0; h < heads; ++h)
     {
         lowPasses.push_back (Biquad::lowPass (tape.lowPass, 0.7071, rate));
+        spacingLosses.push_back (Biquad::onePoleLowPass (tape.spacingCorner, rate));
         highPasses.push_back (Biquad::highPass (tape.highPass, 0.7071, rate));
         if (tape.headDelays[h] == tape.feedbackDelay)
             feedbackHead = h;
@@ -351,7 +400,8 @@ std::vector<double> renderTape (const TapeDesign& tape, int rate, const std::vec
         double sum = 0.0;
         for (size_t h = 0; h < heads; ++h)
         {
-            played[h] = highPasses[h].process (lowPasses[h].process (record.read (tape.headDelays[h] * speed * rate - 1.0)));
+            const double head = record.read (tape.headDelays[h] * speed * rate - 1.0);
+            played[h] = highPasses[h].process (spacingLosses[h].process (lowPasses[h].process (head)));
             sum += tape.headGains[h] * played[h];
         }
         output[n] = sum;
@@ -420,33 +470,91 @@ DispersionStretch dispersionStretch (double transition, int rate)
     return result;
 }
 
+double RoundTripLoss::magnitudeAt (double frequency, int rate) const
+{
+    const double w = 2.0 * pi * frequency / rate, c = std::cos (w), si = std::sin (w);
+    const double lowPass = (1.0 - pole) / std::sqrt (1.0 - 2.0 * pole * c + pole * pole);
+    const double nr = shelf[0] + shelf[1] * c, ni = -shelf[1] * si, dr = 1.0 + shelf[2] * c, di = -shelf[2] * si;
+    return gain * lowPass * std::sqrt ((nr * nr + ni * ni) / (dr * dr + di * di));
+}
+
 namespace
 {
-double lossMagnitude (double pole, double frequency, int rate)
+// Time of one round trip at a frequency, s: the dispersion holds the
+// frequencies near the transition back far longer than the bass, so they
+// travel fewer round trips per second and need more loss per trip to die as fast.
+double roundTripAt (const SpringDesign& spring, double transition, int rate, double frequency)
 {
-    const double w = 2.0 * pi * frequency / rate;
-    return (1.0 - pole) / std::sqrt (1.0 - 2.0 * pole * std::cos (w) + pole * pole);
+    const double stretch = dispersionStretch (transition, rate).stretch, a = spring.allpassCoefficient;
+    const auto sectionDelay = [&] (double f)
+    { return stretch * (1.0 - a * a) / (1.0 + 2.0 * a * std::cos (2.0 * pi * f * stretch / rate) + a * a); };
+    return spring.roundTrip + spring.sections * (sectionDelay (frequency) - sectionDelay (0.0)) / rate;
 }
-} // namespace
 
-double lossPole (const SpringDesign& spring, double transition, int rate)
+// Loop gain per round trip that gives a T60 at a frequency.
+double gainForDecay (const SpringDesign& spring, double transition, int rate, double frequency, double decayTime)
 {
-    // Extra loss per round trip at half the transition frequency that turns T60 into ratio * T60.
-    const double target = std::pow (10.0, -3.0 * spring.roundTrip / spring.decayTime * (1.0 / spring.decayRatio - 1.0));
-    double low = 0.0, high = 0.999;
+    return std::pow (10.0, -3.0 * roundTripAt (spring, transition, rate, frequency) / decayTime);
+}
+
+// Bisection for the value in [low, high] at which a rising function of it reaches the target.
+template <typename Function>
+double solveRising (Function function, double target, double low, double high)
+{
     for (int i = 0; i < 60; ++i)
     {
         const double middle = 0.5 * (low + high);
-        (lossMagnitude (middle, transition / 2.0, rate) > target ? low : high) = middle;
+        (function (middle) < target ? low : high) = middle;
     }
     return 0.5 * (low + high);
 }
 
+// First-order low shelf: gain `dcGain` at DC, 1 at the top, turning over at `corner`.
+void setShelf (RoundTripLoss& loss, double dcGain, double corner, int rate)
+{
+    const double k = std::tan (pi * corner / rate);
+    loss.shelf[0] = (k * dcGain + 1.0) / (k + 1.0);
+    loss.shelf[1] = (k * dcGain - 1.0) / (k + 1.0);
+    loss.shelf[2] = (k - 1.0) / (k + 1.0);
+}
+
+constexpr double bassFrequency = 125.0, middleFrequency = 707.0, highFrequency = 4000.0, shelfCorner = 250.0;
+} // namespace
+
+RoundTripLoss roundTripLoss (const SpringDesign& spring, double transition, int rate)
+{
+    const auto target = [&] (double frequency, double ratio)
+    { return gainForDecay (spring, transition, rate, frequency, ratio * spring.decayTime); };
+    // The three parts pull on each other a little: settle them in turns.
+    RoundTripLoss loss;
+    for (int round = 0; round < 6; ++round)
+    {
+        loss.gain = target (middleFrequency, 1.0) / (loss.magnitudeAt (middleFrequency, rate) / loss.gain);
+        loss.pole = 1.0 - solveRising (
+                              [&] (double opening)
+                              {
+                                  RoundTripLoss trial = loss;
+                                  trial.pole = 1.0 - opening;
+                                  return trial.magnitudeAt (highFrequency, rate);
+                              },
+                              target (highFrequency, spring.highRatio), 0.001, 1.0);
+        const double shelfGain = solveRising (
+            [&] (double dcGain)
+            {
+                RoundTripLoss trial = loss;
+                setShelf (trial, dcGain, shelfCorner, rate);
+                return trial.magnitudeAt (bassFrequency, rate);
+            },
+            target (bassFrequency, spring.bassRatio), 1.0, 2.0);
+        setShelf (loss, shelfGain, shelfCorner, rate);
+    }
+    return loss;
+}
+
 double springDecayTimeAt (const SpringDesign& spring, double transition, int rate, double frequency)
 {
-    const double loopGain = std::pow (10.0, -3.0 * spring.roundTrip / spring.decayTime)
-                            * lossMagnitude (lossPole (spring, transition, rate), frequency, rate);
-    return -3.0 * spring.roundTrip / std::log10 (loopGain);
+    const double magnitude = roundTripLoss (spring, transition, rate).magnitudeAt (frequency, rate);
+    return -3.0 * roundTripAt (spring, transition, rate, frequency) / std::log10 (magnitude);
 }
 
 RenderedUnit renderUnit (const UnitDesign& unit, int rate, int minimumSmear)

@@ -1,4 +1,5 @@
 #include "HostedFixture.h"
+#include "engine/ImpulsePreparation.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
 #include "testsupport/TestSignals.h"
@@ -91,7 +92,12 @@ TEST_F (HostedReverbTest, ImpulseRingsOutWithTheChosenResponse)
     const auto output = run (*plugin, 1, 1, 44100, impulse);
 
     // The response arrives undelayed: the stored response's own silence of
-    // some 20 ms, then its onset, carrying its unit energy.
+    // some 20 ms, then its onset, carrying the energy of the prepared response
+    // (the stored one, kept to the default length 0.5, at its level gain).
+    const auto prepared = prepareImpulse (44100, 3, 16, 0.5f);
+    double expected = 0.0;
+    for (const float v : prepared.samples)
+        expected += static_cast<double> (v) * v;
     double early = 0.0, energy = 0.0;
     int onset = -1;
     for (int i = 0; i < output.getNumSamples(); ++i)
@@ -103,7 +109,7 @@ TEST_F (HostedReverbTest, ImpulseRingsOutWithTheChosenResponse)
     }
 
     EXPECT_LT (early, 1e-12) << "nothing before the onset but float rounding";
-    EXPECT_NEAR (energy, 1.0, 0.05);
+    EXPECT_NEAR (energy, expected, 0.05 * expected);
     EXPECT_GT (onset, 441);
     EXPECT_LT (onset, 1536) << "no frame delay before the onset";
 }

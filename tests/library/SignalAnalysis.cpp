@@ -71,45 +71,137 @@ Signal bandEnvelope (const Signal& signal, double rate, double centre, double wi
         signal, rate, [=] (double f) { return std::exp (-0.5 * (f - centre) * (f - centre) / (deviation * deviation)); }, true);
 }
 
+Signal lowPassed (const Signal& signal, double rate, double cutoff)
+{
+    return filtered (
+        signal, rate, [cutoff] (double f) { return f <= cutoff ? 1.0 : 0.0; }, false);
+}
+
+namespace
+{
+// Power of the spectrum bins between two frequencies.
+double bandPower (const Spectrum& data, double rate, double low, double high)
+{
+    const double binWidth = rate / (double) data.size();
+    double sum = 0.0;
+    for (auto k = (size_t) std::ceil (low / binWidth); k <= std::min (data.size() / 2, (size_t) (high / binWidth)); ++k)
+        sum += std::norm (data[k]);
+    return sum;
+}
+} // namespace
+
+double octaveLevel (const Signal& signal, double rate, double centre, double reference)
+{
+    const auto data = spectrumOf (signal, powerOfTwoAtLeast (signal.size()));
+    const double root2 = std::sqrt (2.0);
+    return 10.0 * std::log10 (bandPower (data, rate, centre / root2, centre * root2)
+                              / bandPower (data, rate, reference / root2, reference * root2));
+}
+
+double upperEdge (const Signal& signal, double rate, double dropDb)
+{
+    const auto data = spectrumOf (signal, powerOfTwoAtLeast (signal.size()));
+    const double sixth = std::pow (2.0, 1.0 / 6.0);
+    std::vector<double> frequencies, levels;
+    for (double f = 50.0; f * sixth < rate / 2.0; f *= std::pow (2.0, 1.0 / 24.0))
+    {
+        frequencies.push_back (f);
+        // Mean power per bin, so that wider bands at the top do not count more.
+        const double bins = std::max (1.0, (f * sixth - f / sixth) * (double) data.size() / rate);
+        levels.push_back (10.0 * std::log10 (bandPower (data, rate, f / sixth, f * sixth) / bins + 1.0e-300));
+    }
+    const double highest = *std::max_element (levels.begin(), levels.end());
+    double edge = frequencies.front();
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] >= highest - dropDb)
+            edge = frequencies[i];
+    return edge;
+}
+
 double onsetTime (const Signal& signal, double rate, double levelDb)
 {
-    double peak = 0.0;
-    for (const double v : signal)
-        peak = std::max (peak, std::abs (v));
-    const double threshold = peak * std::pow (10.0, levelDb / 20.0);
+    const double threshold = peakOf (signal) * std::pow (10.0, levelDb / 20.0);
     for (size_t i = 0; i < signal.size(); ++i)
         if (std::abs (signal[i]) >= threshold)
             return (double) i / rate;
     return 0.0;
 }
 
+double firstArrival (const Signal& signal, double rate, double centre, double width, double window)
+{
+    const Signal head (signal.begin(), signal.begin() + (long) sampleAt (window + 0.05, rate, signal));
+    const size_t end = sampleAt (window, rate, head);
+    const auto envelope = bandEnvelope (head, rate, centre, width);
+    const double highest = *std::max_element (envelope.begin(), envelope.begin() + (long) end);
+    // The arrivals of a tank's springs overlap in a narrow band, so the first
+    // arrival's peak is placed from its leading edge: the crossing of a fifth of
+    // the band's highest level (below what one of three equal springs reaches
+    // alone) plus the rise time to the peak of the band's Gaussian time response.
+    size_t i = 0;
+    while (i < end && envelope[i] < 0.2 * highest)
+        ++i;
+    const double timeDeviation = 2.3548 / (2.0 * pi * width);
+    return (double) i / rate + std::sqrt (2.0 * std::log (5.0)) * timeDeviation;
+}
+
+double levelBefore (const Signal& signal, double rate, double centre, double width, double time, double window)
+{
+    const Signal head (signal.begin(), signal.begin() + (long) sampleAt (window + 0.05, rate, signal));
+    const auto envelope = bandEnvelope (head, rate, centre, width);
+    const auto begin = envelope.begin();
+    const double highest = *std::max_element (begin, begin + (long) sampleAt (window, rate, head));
+    const auto before = (long) sampleAt (time, rate, head);
+    const double ahead = before > 0 ? *std::max_element (begin, begin + before) : 0.0;
+    return 20.0 * std::log10 (ahead / highest + 1.0e-12);
+}
+
 Dispersion dispersion (const Signal& signal, double rate, double transition, double window)
 {
     static const double fractions[] = { 0.3, 0.5, 0.7, 0.8, 0.85, 0.9 };
-    const Signal head (signal.begin(), signal.begin() + (long) sampleAt (window + 0.05, rate, signal));
-    const size_t end = sampleAt (window, rate, head);
-
     Dispersion result;
     for (const double fraction : fractions)
     {
         const double centre = fraction * transition;
         const double width = centre * (std::pow (2.0, 1.0 / 24.0) - std::pow (2.0, -1.0 / 24.0));
-        const auto envelope = bandEnvelope (head, rate, centre, width);
-        const double highest = *std::max_element (envelope.begin(), envelope.begin() + (long) end);
-        // The arrivals of a tank's springs overlap in a narrow band, so the first
-        // arrival's peak is placed from its leading edge: the crossing of a fifth of
-        // the band's highest level (below what one of three equal springs reaches
-        // alone) plus the rise time to the peak of the band's Gaussian time response.
-        size_t i = 0;
-        while (i < end && envelope[i] < 0.2 * highest)
-            ++i;
-        const double timeDeviation = 2.3548 / (2.0 * pi * width);
-        result.times.push_back ((double) i / rate + std::sqrt (2.0 * std::log (5.0)) * timeDeviation);
+        result.times.push_back (firstArrival (signal, rate, centre, width, window));
     }
     for (size_t k = 1; k < result.times.size(); ++k)
         result.risingSteps += result.times[k] > result.times[k - 1] ? 1 : 0;
     result.spread = result.times[4] - result.times[0];
     return result;
+}
+
+double envelopeSpread (const Signal& signal, double rate, double from, double to)
+{
+    const auto envelope = filtered (
+        signal, rate, [] (double f) { return f < 1500.0 ? 1.0 : 0.0; }, true);
+    const auto step = (size_t) std::lround (0.002 * rate);
+    std::vector<double> times, levels;
+    for (size_t i = sampleAt (from, rate, envelope); i + step <= sampleAt (to, rate, envelope); i += step)
+    {
+        times.push_back ((double) i / rate);
+        levels.push_back (10.0 * std::log10 (energyOf (envelope, i, i + step) / (double) step + 1.0e-30));
+    }
+    if (levels.size() < 10)
+        return 0.0;
+
+    // Least-squares line through the levels: the decay, which is not spread.
+    const double n = (double) levels.size();
+    const double meanTime = std::accumulate (times.begin(), times.end(), 0.0) / n;
+    const double meanLevel = std::accumulate (levels.begin(), levels.end(), 0.0) / n;
+    double covariance = 0.0, variance = 0.0;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        covariance += (times[i] - meanTime) * (levels[i] - meanLevel);
+        variance += (times[i] - meanTime) * (times[i] - meanTime);
+    }
+    const double slope = covariance / variance;
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] -= meanLevel + slope * (times[i] - meanTime);
+
+    std::sort (levels.begin(), levels.end());
+    const auto percentile = [&levels] (double share) { return levels[(size_t) std::lround (share * (double) (levels.size() - 1))]; };
+    return percentile (0.9) - percentile (0.1);
 }
 
 EchoPeriod echoPeriod (const Signal& signal, double rate, double minLag, double maxLag)
@@ -159,8 +251,12 @@ double dechirpGain (const Signal& signal, double rate, double transition, double
 
     // Later samples cannot move into the window by more than the cascade's delay;
     // leading silence keeps what moves before the start.
+    // Only the band the spring disperses: a dark tank's bass, nearly undispersed,
+    // would otherwise set the crest factor on both sides.
+    const auto dispersed = filtered (
+        signal, rate, [transition] (double f) { return f >= 0.25 * transition ? 1.0 : 0.0; }, false);
     Signal head ((size_t) (0.1 * rate), 0.0);
-    head.insert (head.end(), signal.begin(), signal.begin() + (long) sampleAt (window + 0.2, rate, signal));
+    head.insert (head.end(), dispersed.begin(), dispersed.begin() + (long) sampleAt (window + 0.2, rate, dispersed));
     window += 0.1;
     Signal reversed (head.rbegin(), head.rend());
     for (int s = 0; s < sections; ++s)
@@ -301,21 +397,159 @@ double peakCrossCorrelation (const Signal& a, const Signal& b, double rate, doub
     return peak / std::sqrt (energyOf (x, 0, x.size()) * energyOf (y, 0, y.size()));
 }
 
-Signal decayingNoise (size_t length, double rate, double t60, std::uint64_t seed)
+double brightnessBetween (const Signal& signal, double rate, double split, double from, double to)
 {
-    // Gaussian (Box-Muller), so that filtering does not change its peak statistics.
-    std::uint64_t state = seed;
-    const auto uniform = [&state]
+    const size_t start = sampleAt (from, rate, signal), end = sampleAt (to, rate, signal);
+    const Signal part (signal.begin() + (long) start, signal.begin() + (long) end);
+    const auto data = spectrumOf (part, powerOfTwoAtLeast (part.size()));
+    const double root2 = std::sqrt (2.0);
+    return 10.0 * std::log10 (bandPower (data, rate, split, 8000.0) / bandPower (data, rate, 500.0 / root2, 500.0 * root2));
+}
+
+namespace
+{
+// A seeded Gaussian source (Box-Muller), the same on every platform.
+class GaussianSource
+{
+public:
+    explicit GaussianSource (std::uint64_t seed) : state (seed) {}
+
+    double next()
+    {
+        const double radius = std::sqrt (-2.0 * std::log (uniform()));
+        return radius * std::cos (2.0 * pi * uniform());
+    }
+
+private:
+    double uniform()
     {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return ((double) (state >> 11) + 0.5) * (1.0 / 9007199254740992.0);
+    }
+
+    std::uint64_t state;
+};
+} // namespace
+
+Signal periodicPinkNoise (size_t length, double rate, std::uint64_t seed)
+{
+    GaussianSource source (seed);
+    Signal white (length);
+    for (auto& v : white)
+        v = source.next();
+    auto data = spectrumOf (white, length);
+    const double top = std::min (20000.0, rate / 2.0);
+    for (size_t k = 0; k < length; ++k)
+    {
+        const double frequency = (double) std::min (k, length - k) * rate / (double) length;
+        data[k] *= frequency >= 20.0 && frequency <= top ? 1.0 / std::sqrt (frequency) : 0.0;
+    }
+    transform (data, Direction::inverse);
+    Signal pink (length);
+    for (size_t i = 0; i < length; ++i)
+        pink[i] = data[i].real();
+    const double scale = 1.0 / rmsOf (pink);
+    for (auto& v : pink)
+        v *= scale;
+    return pink;
+}
+
+Signal circularConvolution (const Signal& periodic, const Signal& response)
+{
+    auto product = spectrumOf (periodic, periodic.size());
+    const auto other = spectrumOf (response, periodic.size());
+    for (size_t k = 0; k < product.size(); ++k)
+        product[k] *= other[k];
+    transform (product, Direction::inverse);
+    Signal result (periodic.size());
+    for (size_t i = 0; i < result.size(); ++i)
+        result[i] = product[i].real();
+    return result;
+}
+
+Signal convolution (const Signal& a, const Signal& b)
+{
+    Signal padded = a;
+    padded.resize (powerOfTwoAtLeast (a.size() + b.size()), 0.0);
+    auto result = circularConvolution (padded, b);
+    result.resize (a.size() + b.size() - 1);
+    return result;
+}
+
+Signal vocalPhrase (double rate, double peak)
+{
+    struct Vowel
+    {
+        double start, duration, pitch;
+        double formants[3];
     };
+    // "ah", "ee", "oh" rising then falling, as one breath.
+    const Vowel vowels[] = { { 0.05, 0.45, 196.0, { 730.0, 1090.0, 2440.0 } },
+                             { 0.6, 0.35, 247.0, { 270.0, 2290.0, 3010.0 } },
+                             { 1.05, 0.7, 220.0, { 570.0, 840.0, 2410.0 } } };
+    Signal phrase ((size_t) (2.0 * rate), 0.0);
+    for (const auto& vowel : vowels)
+    {
+        Signal voice ((size_t) (vowel.duration * rate));
+        double phase = 0.0;
+        for (size_t i = 0; i < voice.size(); ++i)
+        {
+            const double t = (double) i / rate;
+            // Vibrato of 5.5 Hz that sets in after a fifth of a second.
+            const double depth = 0.012 * std::min (1.0, t / 0.2);
+            phase += vowel.pitch * (1.0 + depth * std::sin (2.0 * pi * 5.5 * t)) / rate;
+            phase -= std::floor (phase);
+            // A glottal pulse: slow opening, sudden closure, rich in harmonics.
+            const double pulse = phase < 0.6 ? 0.5 * (1.0 - std::cos (pi * phase / 0.6)) : std::cos (0.5 * pi * (phase - 0.6) / 0.4);
+            const double swell = std::min ({ 1.0, t / 0.04, (vowel.duration - t) / 0.08 });
+            voice[i] = (pulse - 0.5) * swell;
+        }
+        // The vocal tract: three resonances of falling strength, in parallel.
+        Signal shaped (voice.size(), 0.0);
+        double strength = 1.0;
+        for (const double formant : vowel.formants)
+        {
+            const double radius = std::exp (-pi * 90.0 / rate), angle = 2.0 * pi * formant / rate;
+            double y1 = 0.0, y2 = 0.0;
+            for (size_t i = 0; i < voice.size(); ++i)
+            {
+                const double y = (1.0 - radius) * voice[i] + 2.0 * radius * std::cos (angle) * y1 - radius * radius * y2;
+                y2 = y1;
+                y1 = y;
+                shaped[i] += strength * y;
+            }
+            strength *= 0.5;
+        }
+        const auto start = (size_t) (vowel.start * rate);
+        for (size_t i = 0; i < shaped.size() && start + i < phrase.size(); ++i)
+            phrase[start + i] += shaped[i];
+    }
+    const double scale = peak / peakOf (phrase);
+    for (auto& v : phrase)
+        v *= scale;
+    return phrase;
+}
+
+double rmsOf (const Signal& signal)
+{
+    return signal.empty() ? 0.0 : std::sqrt (energyOf (signal, 0, signal.size()) / (double) signal.size());
+}
+
+double peakOf (const Signal& signal)
+{
+    double peak = 0.0;
+    for (const double v : signal)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
+
+Signal decayingNoise (size_t length, double rate, double t60, std::uint64_t seed)
+{
+    // Gaussian, so that filtering does not change its peak statistics.
+    GaussianSource source (seed);
     Signal noise (length);
     for (size_t i = 0; i < length; ++i)
-    {
-        const double gaussian = std::sqrt (-2.0 * std::log (uniform())) * std::cos (2.0 * pi * uniform());
-        noise[i] = gaussian * std::pow (10.0, -3.0 * (double) i / rate / t60);
-    }
+        noise[i] = source.next() * std::pow (10.0, -3.0 * (double) i / rate / t60);
     return noise;
 }
 } // namespace analysis

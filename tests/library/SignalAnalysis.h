@@ -20,8 +20,33 @@ Spectrum spectrumOf (const Signal& signal, size_t size);
 // `centre` with the given -3 dB width, zero phase.
 Signal bandEnvelope (const Signal& signal, double rate, double centre, double width);
 
+// The signal with every frequency above `cutoff` removed (zero phase).
+Signal lowPassed (const Signal& signal, double rate, double cutoff);
+
+// Energy of the octave band around `centre` relative to the octave around `reference`, in dB.
+double octaveLevel (const Signal& signal, double rate, double centre, double reference);
+
+// Highest frequency at which the spectrum, smoothed over a third of an octave,
+// is still within `dropDb` of its maximum.
+double upperEdge (const Signal& signal, double rate, double dropDb);
+
 // Time of the first sample at or above `levelDb` relative to the peak.
 double onsetTime (const Signal& signal, double rate, double levelDb = -30.0);
+
+// Time of the first arrival of a band (Gaussian weight of the given -3 dB
+// width) before `window` s: the crossing of a fifth of the band's highest
+// level there, plus the band's own rise time to its peak.
+double firstArrival (const Signal& signal, double rate, double centre, double width, double window);
+
+// Highest level of a band's envelope before `time` s, relative to its highest
+// level before `window` s, in dB: what arrives ahead of the band's first arrival.
+double levelBefore (const Signal& signal, double rate, double centre, double width, double time, double window);
+
+// Spread of the envelope below 1.5 kHz over [from, to) s: the 90th minus the
+// 10th percentile of its level in 2 ms steps, in dB, after the straight-line
+// decay trend is taken out. Discrete echoes with quiet gaps spread widely; a
+// dense wash does not.
+double envelopeSpread (const Signal& signal, double rate, double from, double to);
 
 struct Dispersion
 {
@@ -46,7 +71,7 @@ EchoPeriod echoPeriod (const Signal& signal, double rate, double minLag = 0.015,
 
 // Crest-factor gain over [0, window) after undoing the dispersion of `sections`
 // stretched allpass sections (coefficient a1, transition frequency fC) by
-// filtering the time-reversed signal.
+// filtering the time-reversed signal, in the band above fC / 4 that they disperse.
 double dechirpGain (const Signal& signal, double rate, double transition, double coefficient, int sections, double window);
 
 // Mean normalised echo density (20 ms windows) for window centres in [from, to).
@@ -64,6 +89,28 @@ double spectralCentroid (const Signal& signal, double rate, double from = 0.0, d
 
 // Largest normalised cross-correlation over all lags of the first `span` seconds.
 double peakCrossCorrelation (const Signal& a, const Signal& b, double rate, double span);
+
+// Energy above `split` Hz (up to 8 kHz) relative to the octave around 500 Hz
+// of the samples in [from, to) s, in dB: how bright one stretch of a response is.
+double brightnessBetween (const Signal& signal, double rate, double split, double from, double to);
+
+// Seeded pink noise of a power-of-two length, one period of a periodic signal:
+// equal energy per octave from 20 Hz to 20 kHz (or half the rate), unit RMS.
+Signal periodicPinkNoise (size_t length, double rate, std::uint64_t seed);
+
+// Circular convolution of a periodic signal with a response no longer than it:
+// the steady state a stream of that signal reaches.
+Signal circularConvolution (const Signal& periodic, const Signal& response);
+
+// Linear convolution, as long as both together.
+Signal convolution (const Signal& a, const Signal& b);
+
+// A sung phrase: three vowels on a glottal pulse train with vibrato, each
+// with its own formants and pitch, peaking at `peak`.
+Signal vocalPhrase (double rate, double peak);
+
+double rmsOf (const Signal& signal);
+double peakOf (const Signal& signal);
 
 // Seeded white Gaussian noise with an exponential decay of the given T60.
 Signal decayingNoise (size_t length, double rate, double t60, std::uint64_t seed);

@@ -2,8 +2,26 @@
 
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
+#include "tests/library/CharacterFigures.h"
+#include "testsupport/TestSignals.h"
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+// The level gain of stored response `number` kept to `kept` samples, faded by `fade` per sample.
+float levelOf (int rate, int number, int kept, float fade)
+{
+    const auto stored = findImpulse (rate, number);
+    std::vector<float> raw (stored.samples, stored.samples + kept);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] *= 1.0f - static_cast<float> (i) * fade;
+    return pinkNoiseLevelGain (raw.data(), kept, rate);
+}
+} // namespace
 
 TEST (ImpulsePreparation, TheProcessorBuildsForItsRateQualityAndChannels)
 {
@@ -54,9 +72,11 @@ TEST (ImpulsePreparation, TheProcessorBuildsForItsRateQualityAndChannels)
 TEST (ImpulsePreparation, LengthLawCutsAndFadesLinearly)
 {
     // Length 0.5 keeps 2 s of 70's Spring, 88,200 samples, fading from full
-    // level at the start through half at 1 s to 1/88,200 on the last sample.
+    // level at the start through half at 1 s to 1/88,200 on the last sample,
+    // all at the level gain of what is kept.
     const auto prepared = prepareImpulse (44100, 3, 1, 0.5f);
     const auto stored = findImpulse (44100, 1);
+    const double level = levelOf (44100, 1, 88200, 1.0f / 88200.0f);
 
     // At full rate the prepared response is the cut one, unfiltered and undelayed.
     ASSERT_EQ (prepared.samples.size(), 88200u);
@@ -65,7 +85,7 @@ TEST (ImpulsePreparation, LengthLawCutsAndFadesLinearly)
 
     const std::pair<int, double> gains[] = { { 0, 1.0 }, { 1, 1.0 - 1.0 / 88200 }, { 44100, 0.5 }, { 88000, 200.0 / 88200 }, { 88199, 1.0 / 88200 } };
     for (const auto& [i, gain] : gains)
-        EXPECT_NEAR (prepared.samples[static_cast<size_t> (i)], stored.samples[i] * gain, 2e-7 * std::abs (stored.samples[i])) << i;
+        EXPECT_NEAR (prepared.samples[static_cast<size_t> (i)], stored.samples[i] * gain * level, 1e-6 * std::abs (stored.samples[i] * level)) << i;
 
     EXPECT_EQ (keptImpulseLength (44100, 1, 0.5f), 88200);
     EXPECT_EQ (keptImpulseLength (48000, 1, 0.01f), 1920);
@@ -73,7 +93,7 @@ TEST (ImpulsePreparation, LengthLawCutsAndFadesLinearly)
     EXPECT_TRUE (prepareImpulse (44100, 3, 39, 0.5f).samples.empty());
 }
 
-TEST (ImpulsePreparation, FullLengthKeepsEveryResponseWhole)
+TEST (ImpulsePreparation, FullLengthKeepsEveryResponseWholeAtItsLevel)
 {
     for (int rate : { 44100, 48000 })
     {
@@ -81,10 +101,98 @@ TEST (ImpulsePreparation, FullLengthKeepsEveryResponseWhole)
         {
             const auto prepared = prepareImpulse (rate, 3, type, 1.0f);
             const auto stored = findImpulse (rate, type);
+            const float level = levelOf (rate, type, stored.length, 0.0f);
 
             ASSERT_EQ (static_cast<int> (prepared.samples.size()), stored.length);
-            EXPECT_TRUE (std::equal (stored.samples, stored.samples + stored.length, prepared.samples.begin())) << rate << " " << type;
+            for (int i = 0; i < stored.length; ++i)
+                ASSERT_EQ (prepared.samples[static_cast<size_t> (i)], stored.samples[i] * level) << rate << " " << type << " at " << i;
         }
+    }
+}
+
+TEST (ImpulsePreparation, WetMatchesDryForPinkNoiseAtEveryTypeLengthAndQuality)
+{
+    // Pink noise through the prepared response at the rate the convolution
+    // runs at: within 1.5 dB of the noise's own level, and no step between
+    // neighbouring lengths. The stored responses, at unit energy, were 5 dB
+    // louder on average.
+    for (int type = 1; type <= impulseResponseCount; ++type)
+        for (int quality : { 1, 2, 3 })
+        {
+            double previous = -1000.0;
+            for (float length : { 0.03f, 0.1f, 0.25f, 0.5f, 1.0f })
+            {
+                const auto prepared = prepareImpulse (48000, quality, type, length);
+                if (std::all_of (prepared.samples.begin(), prepared.samples.end(), [] (float v) { return v == 0.0f; }))
+                {
+                    // An echo alone, cut before its first repeat: silence, at no gain.
+                    EXPECT_LT (length, 0.1f);
+                    previous = -1000.0;
+                    continue;
+                }
+                const double rate = 48000.0 / prepared.factor;
+                const double level = analysis::pinkNoiseGain ({ prepared.samples.begin(), prepared.samples.end() }, rate);
+                SCOPED_TRACE (testing::Message() << impulseResponseNames[type - 1] << ", quality " << quality << ", length " << length);
+                EXPECT_LE (std::abs (level), 1.5);
+                if (previous > -1000.0)
+                {
+                    EXPECT_LE (std::abs (level - previous), 1.0) << "a step in level from the shorter length";
+                }
+                previous = level;
+            }
+        }
+}
+
+TEST (ImpulsePreparation, ASungPhraseAtMinusSixDbfsDoesNotClip)
+{
+    // Matched to pink noise, a dark tank is louder than the dry where a voice
+    // has its energy (200-800 Hz), and a held vowel builds up on its
+    // resonances. These types still clip the phrase at some length; each must
+    // still do so, so that a level law that cures one has it taken out here.
+    const std::string stillClipping[] = { "Combo30", "ComboModern", "DarkAmp", "Dubb classic 2", "Dubb king 1",
+                                          "Mode 05 long", "Mode 09", "Mode 09 long", "Mode 10", "Mode 10 long",
+                                          "Mode 11 long", "Mode Reverb only", "Monovoice EC100", "Panzer2a",
+                                          "Vintage Spring type 1", "Vintage Spring type 2" };
+    double loudest = 0.0;
+    for (int type = 1; type <= impulseResponseCount; ++type)
+    {
+        double highest = 0.0;
+        for (float length : { 0.1f, 0.5f, 1.0f })
+        {
+            const auto prepared = prepareImpulse (48000, 3, type, length);
+            highest = std::max (highest, analysis::phrasePeak ({ prepared.samples.begin(), prepared.samples.end() }, 48000.0));
+        }
+        loudest = std::max (loudest, highest);
+        const std::string name = impulseResponseNames[type - 1];
+        const bool known = std::find (std::begin (stillClipping), std::end (stillClipping), name) != std::end (stillClipping);
+        std::printf ("%-24s phrase peaks at %6.2f dBFS\n", name.c_str(), 20.0 * std::log10 (highest));
+        EXPECT_EQ (highest >= 1.0, known) << name << " peaks at " << highest;
+    }
+    std::printf ("loudest wet peak of the phrase: %.2f dBFS\n", 20.0 * std::log10 (loudest));
+}
+
+TEST (ImpulsePreparation, TheWholeChainAtFullMixKeepsThePinkNoiseLevel)
+{
+    // Through the processor as a host runs it, at 96 kHz so the rate
+    // converters take part: steady pink noise in, wet only out.
+    const double rate = 96000.0;
+    const auto noise = analysis::periodicPinkNoise (1 << 19, rate, 5);
+    for (int type : { 5, 6, 16, 17, 25 })
+    {
+        RigSetup s;
+        s.rate = rate;
+        s.type = type;
+        s.quality = 2;
+        s.length = 0.5f;
+        ReverbRig rig (s);
+        Channels input (1, std::vector<float> (noise.size()));
+        for (size_t i = 0; i < noise.size(); ++i)
+            input[0][i] = static_cast<float> (0.1 * noise[i]);
+        const auto out = rig.render (input, { 512, 1, 77, 256 });
+        // After the 2 s response has filled: the last three seconds.
+        const size_t from = noise.size() - static_cast<size_t> (3.0 * rate);
+        const double level = 20.0 * std::log10 (testsignals::rms (out[0], from) / testsignals::rms (input[0], from));
+        EXPECT_LE (std::abs (level), 1.5) << impulseResponseNames[type - 1];
     }
 }
 
