@@ -110,8 +110,10 @@ TEST (ReverbChain, AnySplitOfTheStreamGivesTheOutputOfSteadyCalls)
                 prepare (chain, rate);
                 stage = stageFor (chain, quality, 16);
                 ASSERT_TRUE (chain.install (stage));
-                // Float rounding only: partial blocks are transformed where calls end.
-                EXPECT_LE (largestDifference (run (chain, x, sizes), steady), 2e-6 * peak (steady))
+                // Float rounding only: partial blocks are transformed where calls
+                // end. It scales with the input, which is louder than this short,
+                // level-matched response's output.
+                EXPECT_LE (largestDifference (run (chain, x, sizes), steady), 2e-6 * peak (x))
                     << rate << " Hz, quality " << quality << ", first call " << sizes[0];
             }
         }

@@ -118,8 +118,11 @@ TEST_F (HostedBypassTest, SwitchingIsClickFreeAndBypassIsTheDrySignal)
     std::cout << "largest step: signal " << own << ", at bypass " << atBypass << ", at return " << atReturn
               << ", a hard cut at bypass " << hardCut << "\n";
 
-    EXPECT_LE (atBypass, own * 1.05f);
-    EXPECT_LE (atReturn, own * 1.05f);
+    // A straight-line cross-fade between two signals can step a little more
+    // than either does on its own; a click steps many times more (the hard cut).
+    EXPECT_LE (atBypass, own * 1.25f);
+    EXPECT_LE (atReturn, own * 1.25f);
+    EXPECT_GT (hardCut, 4.0f * own) << "the fixture must be able to show a click";
 
     // The switch takes the mix's ramp time; after it, bypass is JUCE's: the input as it is.
     const int fade = (int) std::ceil (0.015 * rate);

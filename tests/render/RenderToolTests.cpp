@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/ImpulseLibrary.h"
+#include "engine/ImpulsePreparation.h"
 #include "testsupport/AudioFileReading.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
@@ -275,12 +276,17 @@ TEST_F (RenderToolTest, ImpulseComesOutAsThePluginGivesItInProcess)
         if (c.rate == 44100 && c.quality == 3)
         {
             // The response itself, undelayed: its onset (after the stored
-            // response's own silence of some 20 ms) and its unit energy.
+            // response's own silence of some 20 ms) and the energy of the
+            // prepared response (kept to the default length, at its level gain).
+            const auto prepared = prepareImpulse (44100, c.quality, c.type, static_cast<float> (declarationOf (ReverbParameter::length).defaultValue));
+            double expected = 0.0;
+            for (const float v : prepared.samples)
+                expected += static_cast<double> (v) * v;
             double early = 0.0, energy = 0.0;
             for (int i = 0; i < rendered.getNumSamples(); ++i)
                 (i < 441 ? early : energy) += std::pow (rendered.getSample (0, i), 2.0f);
             EXPECT_LT (early, 1e-12) << "nothing before the onset but float rounding";
-            EXPECT_NEAR (energy, 1.0, 0.05);
+            EXPECT_NEAR (energy, expected, 0.05 * expected);
         }
 
         // The same impulse through the same module, loaded here at the file's rate.
