@@ -685,8 +685,8 @@ TEST_F (RenderToolTest, ReportsSayWhatWasUsedAndShowSilenceAsSilence)
 TEST_F (RenderToolTest, EveryToolAnswersHelpAndVersionAndRefusesUnknownOptions)
 {
     const juce::File tools (EMBERHOLLOW_TOOLS_DIR);
-    juce::StringArray programs { "emberhollow-render", "emberhollow-inspect", "emberhollow-irview", "emberhollow-phrase",
-                                 "emberhollow-drawbackground" };
+    juce::StringArray programs { "emberhollow-render", "emberhollow-inspect", "emberhollow-irview", "emberhollow-irmeasure",
+                                 "emberhollow-phrase", "emberhollow-drawbackground" };
 
     for (const auto& name : programs)
     {

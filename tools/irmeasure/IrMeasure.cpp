@@ -10,7 +10,7 @@
 //
 // Without a response named, every response is measured.
 #include "CommandLineReader.h"
-#include "ImpulseResponseLookup.h"
+#include "ResponseArguments.h"
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
 #include "tests/library/CharacterFigures.h"
@@ -36,8 +36,11 @@ constexpr const char* usageText =
     "  stored     pink noise through the stored response, dB relative to the dry\n"
     "  wet        the same through the prepared response (length 1, quality High), dB\n"
     "  peak       peak of a sung phrase that peaks at -6 dBFS, through the prepared response\n"
-    "NUMBER is 1 to 38; NAME is a library name such as \"Combo30\". --rate picks the\n"
-    "stored set (default 48000). --help prints this text, --version the version.\n";
+    "NUMBER is 1 to 38; NAME is a library name such as \"Combo30\"; none: every response.\n"
+    "\n"
+    "  --rate HZ     the stored set, 44100 or 48000 (default 48000)\n"
+    "  --help        print this text and exit\n"
+    "  --version     print the version and exit\n";
 
 analysis::Signal preparedResponse (int rate, int number)
 {
@@ -88,37 +91,13 @@ int main (int argc, char* argv[])
     CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
     while (commandLine.next())
     {
-        const auto argument = commandLine.argument();
-        if (argument == "--help" || argument == "-h")
-        {
-            std::cout << usageText;
-            return 0;
-        }
-        if (argument == "--version")
-        {
-            std::cout << "emberhollow-irmeasure " << EMBERHOLLOW_VERSION << "\n";
-            return 0;
-        }
-        if (argument == "--rate")
-        {
-            if (const auto value = commandLine.number (44100, 48000, true, "44100 or 48000"))
-                rate = (int) *value;
-            if (rate != 44100 && rate != 48000)
-                commandLine.failOutOfRange ("44100 or 48000");
-        }
-        else if (commandLine.isOption())
-            commandLine.fail ("unknown option " + argument + " (see --help)");
-        else if (const auto lookup = ImpulseResponseLookup::find (argument); lookup.number)
-            numbers.push_back (*lookup.number);
-        else
-            commandLine.fail ("not an impulse response: " + argument
-                              + (lookup.closeNames.isEmpty() ? juce::String() : " (close names: " + lookup.closeNames.joinIntoString (", ") + ")"));
+        if (const auto answer = commandLine.standardAnswer ("emberhollow-irmeasure", usageText))
+            return std::cout << *answer, 0;
+        if (! responsearguments::takeRate (commandLine, rate))
+            responsearguments::takeResponse (commandLine, numbers);
     }
     if (commandLine.error().isNotEmpty())
-    {
-        std::cerr << "emberhollow-irmeasure: " << commandLine.error() << "\n";
-        return 2;
-    }
+        return commandLine.reportError ("emberhollow-irmeasure");
     if (numbers.empty())
         for (int number = 1; number <= impulseResponseCount; ++number)
             numbers.push_back (number);

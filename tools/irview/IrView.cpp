@@ -9,7 +9,7 @@
 #include "AudioFileWriter.h"
 #include "CommandLineReader.h"
 #include "FileClash.h"
-#include "ImpulseResponseLookup.h"
+#include "ResponseArguments.h"
 #include "NumberText.h"
 #include "PngFileWriter.h"
 #include "ShortTimeSpectrum.h"
@@ -129,25 +129,15 @@ int main (int argc, char* argv[])
         if (const auto answer = commandLine.standardAnswer ("emberhollow-irview", usageText))
             return std::cout << *answer, 0;
 
-        if (argument == "--rate")
-        {
-            if (const auto value = commandLine.number (44100, 48000, true, "give 44100 or 48000"))
-                rate = (int) *value;
-            if (rate != 44100 && rate != 48000)
-                commandLine.failOutOfRange ("give 44100 or 48000");
-        }
-        else if (argument == "--png" || argument == "--wav")
+        if (responsearguments::takeRate (commandLine, rate))
+            continue;
+        if (argument == "--png" || argument == "--wav")
         {
             if (const auto value = commandLine.value())
                 (argument == "--png" ? pngPath : wavPath) = *value;
         }
-        else if (commandLine.isOption())
-            commandLine.fail ("unknown option " + argument);
-        else if (const auto lookup = ImpulseResponseLookup::find (argument); lookup.number)
-            numbers.push_back (*lookup.number);
         else
-            commandLine.fail ("not an impulse response: " + argument
-                              + (lookup.closeNames.isEmpty() ? juce::String() : " (close names: " + lookup.closeNames.joinIntoString (", ") + ")"));
+            responsearguments::takeResponse (commandLine, numbers);
     }
     if (commandLine.error().isNotEmpty())
         return usage (commandLine.error());
