@@ -63,7 +63,7 @@ float pinkNoiseLevelGain (const float* samples, int count, int rate)
         weighted += weight * (static_cast<double> (re[bin]) * re[bin] + static_cast<double> (im[bin]) * im[bin]);
         weights += weight;
     }
-    return weighted > 0.0 ? static_cast<float> (std::sqrt (weights / weighted)) : 1.0f;
+    return weighted > 0.0 ? std::min (maximumLevelGain, static_cast<float> (std::sqrt (weights / weighted))) : 1.0f;
 }
 
 PreparedImpulse prepareImpulse (int setRate, int quality, int number, float length)

@@ -26,7 +26,10 @@ int keptImpulseLength (int setRate, int number, float length) noexcept;
 // Gain that brings pink noise (20 Hz to 20 kHz) through the response out at
 // the level it went in. The stored responses have unit energy, which matches
 // the dry level only for white noise; music, like pink noise, carries most of
-// its energy low, where a spring's response is strongest.
+// its energy low, where a spring's response is strongest. A cut that holds
+// next to nothing (the silence before a tape echo's first repeat) is raised by
+// at most maximumLevelGain, so it never turns low-level residue into a loud one.
+inline constexpr float maximumLevelGain = 16.0f; // +24 dB
 float pinkNoiseLevelGain (const float* samples, int count, int rate);
 
 // The response as the convolution engine gets it: kept to "length", scaled by

@@ -143,7 +143,18 @@ TEST (ImpulsePreparation, WetMatchesDryForPinkNoiseAtEveryTypeLengthAndQuality)
         }
 }
 
-TEST (ImpulsePreparation, ASungPhraseAtMinusSixDbfsDoesNotClip)
+TEST (ImpulsePreparation, TheLevelGainIsUnityForAFlatResponseAndCappedForResidue)
+{
+    // A unit impulse passes pink noise as it is; a cut holding only a trace of
+    // sound is raised no further than the cap.
+    std::vector<float> response (4096, 0.0f);
+    response[100] = 1.0f;
+    EXPECT_NEAR (pinkNoiseLevelGain (response.data(), 4096, 48000), 1.0f, 1e-3f);
+    response[100] = 1.0e-6f;
+    EXPECT_EQ (pinkNoiseLevelGain (response.data(), 4096, 48000), maximumLevelGain);
+}
+
+TEST (ImpulsePreparation, ASungPhraseAtMinusSixDbfsClipsOnlyInTheKnownTypes)
 {
     // Matched to pink noise, a dark tank is louder than the dry where a voice
     // has its energy (200-800 Hz), and a held vowel builds up on its
