@@ -10,6 +10,7 @@
 #include "editor/ParameterKnob.h"
 #include "editor/RetroLookAndFeel.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/ReverbParameters.h"
 
 class EmberHollowReverbAudioProcessor;
 
@@ -38,7 +39,8 @@ public:
     // frame or two, at little cost while the window sits open.
     static constexpr int timerIntervalMs = 33;
 
-    explicit EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner);
+    // `parameters` are the owner's, which outlive the editor.
+    EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner, ReverbParameters& parameters);
     ~EmberHollowReverbAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -48,7 +50,7 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
 
 private:
-    void addKnob (juce::AudioParameterFloat& parameter);
+    void addKnob (ReverbParameter entry, juce::AudioParameterFloat& parameter);
     // Index of the parameter a control shows, or -1.
     int parameterIndexOf (const juce::Component& control) const;
     juce::AudioParameterFloat* parameterOf (const juce::Slider& knob) const;
@@ -57,7 +59,7 @@ private:
     void drawKnobTitles (juce::Graphics& g);
     juce::ComboBox& addComboBox (juce::AudioParameterInt& parameter);
     void fillTypeMenu (juce::ComboBox& box);
-    void addComboBoxToCanvas (juce::ComboBox& box, juce::AudioParameterInt& parameter);
+    void addComboBoxToCanvas (ReverbParameter entry, juce::ComboBox& box, juce::AudioParameterInt& parameter);
 
     // Parameter writes of the drop-down boxes, made by the timer.
     void writeComboSelections();
@@ -92,6 +94,7 @@ private:
     // The last id each drop-down box showed or sent, at its parameter's index.
     std::array<int, parameterCount> lastSelectedIds {};
     EmberHollowReverbAudioProcessor& processor;
+    ReverbParameters& parameters;
     // The background picture, decoded and scaled to the canvas once: the canvas
     // has one size whatever the window's, so paint() only draws it.
     const juce::Image canvasPicture;
