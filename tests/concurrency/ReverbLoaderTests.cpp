@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,10 +33,28 @@ ConvolutionStage::Settings settingsOf (int type, float length = 0.02f, int quali
 constexpr std::size_t buildSizedAllocation = 64 * 1024;
 
 // A loader whose settings the test changes, and which notes the thread that
-// read them (the one a build runs on).
+// read them (the one a build runs on). While the test holds the gate, a build
+// that has read its settings waits before it goes on.
 class ReverbLoaderTest : public ::testing::Test
 {
 protected:
+    ~ReverbLoaderTest() override { setHeld (false); }
+
+    void setHeld (bool hold)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            held = hold;
+        }
+        gateChanged.notify_all();
+    }
+
+    void waitForReads (int count)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        gateChanged.wait (lock, [&] { return reads >= count; });
+    }
+
     void set (const ConvolutionStage::Settings& next)
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -59,11 +78,18 @@ protected:
     std::mutex mutex;
     ConvolutionStage::Settings settings = settingsOf (1);
     std::thread::id lastReader;
+    std::condition_variable gateChanged;
+    bool held = false;
+    int reads = 0;
 
     ReverbLoader loader { [this] {
-        const std::lock_guard<std::mutex> lock (mutex);
+        std::unique_lock<std::mutex> lock (mutex);
         lastReader = std::this_thread::get_id();
-        return settings;
+        ++reads;
+        const auto read = settings;
+        gateChanged.notify_all();
+        gateChanged.wait (lock, [this] { return ! held; });
+        return read;
     } };
 };
 } // namespace
@@ -87,20 +113,27 @@ TEST_F (ReverbLoaderTest, ABurstOfRequestsEndsWithTheLatestSettings)
 {
     constexpr int requests = 40;
 
+    // The burst arrives while the first build runs; nobody takes a stage meanwhile.
+    setHeld (true);
+    set (settingsOf (2));
+    loader.request();
+    waitForReads (1);
+
     for (int k = 1; k <= requests; ++k)
     {
         set (settingsOf (1 + k % 30, 0.01f + 0.001f * (float) k));
         loader.request();
     }
+    setHeld (false);
     loader.waitUntilBuilt();
 
-    // Stages built for settings overtaken meanwhile were replaced in the slot.
+    // One more build answers the whole burst, and its stage replaced the
+    // overtaken one in the slot.
     auto stage = loader.takeBuilt();
     ASSERT_NE (stage, nullptr);
     EXPECT_EQ (stage->getSettings(), settingsOf (1 + requests % 30, 0.01f + 0.001f * (float) requests));
     EXPECT_EQ (loader.takeBuilt(), nullptr);
-    EXPECT_GE (loader.getBuildCount(), 1);
-    EXPECT_LE (loader.getBuildCount(), requests);
+    EXPECT_EQ (loader.getBuildCount(), 2);
 }
 
 TEST_F (ReverbLoaderTest, AStageBuiltHereSupersedesEveryEarlierRequest)
