@@ -190,7 +190,7 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (ReverbParameter entry, juce
     slider->setValue (parameter.get(), juce::sendNotificationAsync);
     slider->addListener (this);
     contentArea.addAndMakeVisible (slider);
-    parameterControls[(size_t) indexOf (entry)] = slider;
+    knobs[(size_t) indexOf (entry)] = slider;
 }
 
 juce::ComboBox& EmberHollowReverbAudioProcessorEditor::addComboBox (juce::AudioParameterInt& parameter)
@@ -214,7 +214,7 @@ void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (ReverbParameter
 {
     box.setSelectedId (juce::roundToInt (parameter.get()), juce::sendNotificationAsync);
     box.addListener (this);
-    parameterControls[(size_t) indexOf (entry)] = &box;
+    menus[(size_t) indexOf (entry)] = &box;
     contentArea.addAndMakeVisible (box);
 }
 
@@ -242,7 +242,7 @@ void EmberHollowReverbAudioProcessorEditor::fillTypeMenu (juce::ComboBox& box)
 void EmberHollowReverbAudioProcessorEditor::resized()
 {
     for (const auto& declaration : parameterTable)
-        if (auto* control = parameterControls[(size_t) indexOf (declaration.parameter)])
+        if (auto* control = controlOf (declaration.parameter))
             control->setBounds (controlBounds (declaration.parameter));
 
     contentArea.setTransform (placeCanvas (getWidth(), getHeight()).transform());
@@ -309,7 +309,7 @@ void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
     for (const auto& declaration : parameterTable)
     {
         const auto i = (size_t) indexOf (declaration.parameter);
-        auto* box = dynamic_cast<juce::ComboBox*> (parameterControls[i]);
+        auto* box = menus[i];
         auto* parameter = parameters.menuParameter (declaration.parameter);
         if (box == nullptr || parameter == nullptr)
             continue;
@@ -336,9 +336,7 @@ void EmberHollowReverbAudioProcessorEditor::showParameterValues()
     for (const auto& declaration : parameterTable)
     {
         const auto i = (size_t) indexOf (declaration.parameter);
-        auto* control = parameterControls[i];
-
-        if (auto* knob = dynamic_cast<ParameterKnob*> (control))
+        if (auto* knob = knobs[i])
         {
             auto* parameter = parameters.knobParameter (declaration.parameter);
             if (parameter == nullptr)
@@ -351,7 +349,7 @@ void EmberHollowReverbAudioProcessorEditor::showParameterValues()
             if (moved && knob->showsReadout())
                 repaintTitleOf (*knob);
         }
-        else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
+        else if (auto* box = menus[i])
         {
             auto* parameter = parameters.menuParameter (declaration.parameter);
             if (parameter == nullptr)
@@ -374,22 +372,26 @@ void EmberHollowReverbAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
     comboSelectionPending = true;
 }
 
-int EmberHollowReverbAudioProcessorEditor::parameterIndexOf (const juce::Component& control) const
+juce::Component* EmberHollowReverbAudioProcessorEditor::controlOf (ReverbParameter parameter) const
 {
-    const auto found = std::find (parameterControls.begin(), parameterControls.end(), &control);
-    return found == parameterControls.end() ? -1 : (int) std::distance (parameterControls.begin(), found);
+    const auto i = (size_t) indexOf (parameter);
+    return knobs[i] != nullptr ? static_cast<juce::Component*> (knobs[i]) : menus[i];
 }
 
-juce::AudioParameterFloat* EmberHollowReverbAudioProcessorEditor::parameterOf (const juce::Slider& knob) const
+int EmberHollowReverbAudioProcessorEditor::knobIndexOf (const juce::Slider& slider) const
 {
-    const int index = parameterIndexOf (knob);
-    return index < 0 ? nullptr : parameters.knobParameter (static_cast<ReverbParameter> (index));
+    const auto found = std::find (knobs.begin(), knobs.end(), &slider);
+    return found == knobs.end() ? -1 : (int) std::distance (knobs.begin(), found);
 }
 
 void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    auto* parameter = parameterOf (*slider);
+    const int index = knobIndexOf (*slider);
+    if (index < 0)
+        return;
 
+    auto* knob = knobs[(size_t) index];
+    auto* parameter = parameters.knobParameter (static_cast<ReverbParameter> (index));
     if (parameter == nullptr)
         return;
 
@@ -399,8 +401,7 @@ void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* sl
 
     // Inside an edit the knob's gesture is open; a change from anywhere else
     // (keys, accessibility) is a gesture of its own.
-    auto* knob = dynamic_cast<ParameterKnob*> (slider);
-    const bool inEdit = knob != nullptr && knob->isBeingEdited();
+    const bool inEdit = knob->isBeingEdited();
 
     if (! inEdit)
         parameter->beginChangeGesture();
@@ -408,13 +409,13 @@ void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* sl
     if (! inEdit)
         parameter->endChangeGesture();
 
-    if (knob != nullptr && knob->showsReadout())
+    if (knob->showsReadout())
         repaintTitleOf (*knob);
 }
 
 void EmberHollowReverbAudioProcessorEditor::repaintTitleOf (const ParameterKnob& knob)
 {
-    const int index = parameterIndexOf (knob);
+    const int index = knobIndexOf (knob);
     if (index < 0)
         return;
 
@@ -429,7 +430,7 @@ void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
         auto caption = title.caption;
         const auto index = indexOf (title.parameter);
 
-        if (auto* knob = dynamic_cast<ParameterKnob*> (parameterControls[(size_t) index]); knob != nullptr && knob->showsReadout())
+        if (auto* knob = knobs[(size_t) index]; knob != nullptr && knob->showsReadout())
             if (auto* parameter = parameters.knobParameter (title.parameter))
                 caption.text = knobReadoutText (title.parameter, parameter->get());
 

@@ -51,9 +51,10 @@ public:
 
 private:
     void addKnob (ReverbParameter entry, juce::AudioParameterFloat& parameter);
-    // Index of the parameter a control shows, or -1.
-    int parameterIndexOf (const juce::Component& control) const;
-    juce::AudioParameterFloat* parameterOf (const juce::Slider& knob) const;
+    // The knob or the drop-down box of a parameter (null before it is added).
+    juce::Component* controlOf (ReverbParameter parameter) const;
+    // Index of the parameter a knob shows, or -1 for a slider that is none of them.
+    int knobIndexOf (const juce::Slider& slider) const;
     // The knob's title below it, which turns into the value readout.
     void repaintTitleOf (const ParameterKnob& knob);
     void drawKnobTitles (juce::Graphics& g);
@@ -81,8 +82,10 @@ private:
     BypassFootswitch footswitch;
     RetroLookAndFeel retroLookAndFeel;
     ForcePopupsInParentWindow popupLookAndFeel;
-    // The control of each parameter, at the parameter's index.
-    std::array<juce::Component*, parameterCount> parameterControls {};
+    // The control of each parameter at the parameter's index: a knob or a
+    // drop-down box, the other one null.
+    std::array<ParameterKnob*, parameterCount> knobs {};
+    std::array<juce::ComboBox*, parameterCount> menus {};
 
     // Whether the lamp is drawn lit, and whether the footswitch can switch.
     bool lampLit = true;
