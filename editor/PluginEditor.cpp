@@ -112,24 +112,24 @@ void configureLink (juce::HyperlinkButton& link, juce::Rectangle<int> bounds, co
 }
 } // namespace
 
-EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner)
+EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner,
+                                                                              ReverbParameters& ownersParameters)
     : juce::AudioProcessorEditor (owner),
       processor (owner),
+      parameters (ownersParameters),
       canvasPicture (backgroundScaledToCanvas())
 {
     lastSelectedIds.fill (-1);
 
     for (const auto& declaration : parameterTable)
     {
-        auto* parameter = processor.getParameters()[indexOf (declaration.parameter)];
-
-        if (auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+        if (auto* knobParameter = parameters.knobParameter (declaration.parameter))
         {
-            addKnob (*floatParameter);
+            addKnob (declaration.parameter, *knobParameter);
         }
-        else if (auto* intParameter = dynamic_cast<juce::AudioParameterInt*> (parameter))
+        else if (auto* menuParameter = parameters.menuParameter (declaration.parameter))
         {
-            auto& box = addComboBox (*intParameter);
+            auto& box = addComboBox (*menuParameter);
 
             if (declaration.parameter == ReverbParameter::type)
             {
@@ -142,7 +142,7 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
                     box.addItem (qualityNames[quality - 1], quality);
             }
 
-            addComboBoxToCanvas (box, *intParameter);
+            addComboBoxToCanvas (declaration.parameter, box, *menuParameter);
         }
     }
 
@@ -175,7 +175,7 @@ EmberHollowReverbAudioProcessorEditor::~EmberHollowReverbAudioProcessorEditor()
         box->setLookAndFeel (nullptr);
 }
 
-void EmberHollowReverbAudioProcessorEditor::addKnob (juce::AudioParameterFloat& parameter)
+void EmberHollowReverbAudioProcessorEditor::addKnob (ReverbParameter entry, juce::AudioParameterFloat& parameter)
 {
     auto* slider = sliders.add (new ParameterKnob (parameter.paramID));
     slider->setRange (parameter.range.start, parameter.range.end, 0.0);
@@ -183,14 +183,14 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (juce::AudioParameterFloat& 
     slider->onEditStarted = [&parameter] { parameter.beginChangeGesture(); };
     slider->onEditEnded = [&parameter] { parameter.endChangeGesture(); };
     slider->onReadoutShownChanged = [this, slider] { repaintTitleOf (*slider); };
-    slider->setSkewFactor (parameterTable[parameter.getParameterIndex()].knobSkew, false);
+    slider->setSkewFactor (declarationOf (entry).knobSkew, false);
     slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
     slider->setLookAndFeel (&retroLookAndFeel);
     slider->setValue (parameter.get(), juce::sendNotificationAsync);
     slider->addListener (this);
     contentArea.addAndMakeVisible (slider);
-    parameterControls[(size_t) parameter.getParameterIndex()] = slider;
+    knobs[(size_t) indexOf (entry)] = slider;
 }
 
 juce::ComboBox& EmberHollowReverbAudioProcessorEditor::addComboBox (juce::AudioParameterInt& parameter)
@@ -210,11 +210,11 @@ juce::ComboBox& EmberHollowReverbAudioProcessorEditor::addComboBox (juce::AudioP
     return *box;
 }
 
-void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (juce::ComboBox& box, juce::AudioParameterInt& parameter)
+void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (ReverbParameter entry, juce::ComboBox& box, juce::AudioParameterInt& parameter)
 {
     box.setSelectedId (juce::roundToInt (parameter.get()), juce::sendNotificationAsync);
     box.addListener (this);
-    parameterControls[(size_t) parameter.getParameterIndex()] = &box;
+    menus[(size_t) indexOf (entry)] = &box;
     contentArea.addAndMakeVisible (box);
 }
 
@@ -242,7 +242,7 @@ void EmberHollowReverbAudioProcessorEditor::fillTypeMenu (juce::ComboBox& box)
 void EmberHollowReverbAudioProcessorEditor::resized()
 {
     for (const auto& declaration : parameterTable)
-        if (auto* control = parameterControls[(size_t) indexOf (declaration.parameter)])
+        if (auto* control = controlOf (declaration.parameter))
             control->setBounds (controlBounds (declaration.parameter));
 
     contentArea.setTransform (placeCanvas (getWidth(), getHeight()).transform());
@@ -306,12 +306,11 @@ void EmberHollowReverbAudioProcessorEditor::drawLamp (juce::Graphics& g)
 
 void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
 {
-    const auto& parameters = processor.getParameters();
-
-    for (size_t i = 0; i < parameterControls.size(); ++i)
+    for (const auto& declaration : parameterTable)
     {
-        auto* box = dynamic_cast<juce::ComboBox*> (parameterControls[i]);
-        auto* parameter = dynamic_cast<juce::AudioParameterInt*> (parameters[(int) i]);
+        const auto i = (size_t) indexOf (declaration.parameter);
+        auto* box = menus[i];
+        auto* parameter = parameters.menuParameter (declaration.parameter);
         if (box == nullptr || parameter == nullptr)
             continue;
 
@@ -334,15 +333,12 @@ void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
 
 void EmberHollowReverbAudioProcessorEditor::showParameterValues()
 {
-    const auto& parameters = processor.getParameters();
-
-    for (size_t i = 0; i < parameterControls.size(); ++i)
+    for (const auto& declaration : parameterTable)
     {
-        auto* control = parameterControls[i];
-
-        if (auto* knob = dynamic_cast<ParameterKnob*> (control))
+        const auto i = (size_t) indexOf (declaration.parameter);
+        if (auto* knob = knobs[i])
         {
-            auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[(int) i]);
+            auto* parameter = parameters.knobParameter (declaration.parameter);
             if (parameter == nullptr)
                 continue;
 
@@ -353,9 +349,9 @@ void EmberHollowReverbAudioProcessorEditor::showParameterValues()
             if (moved && knob->showsReadout())
                 repaintTitleOf (*knob);
         }
-        else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
+        else if (auto* box = menus[i])
         {
-            auto* parameter = dynamic_cast<juce::AudioParameterInt*> (parameters[(int) i]);
+            auto* parameter = parameters.menuParameter (declaration.parameter);
             if (parameter == nullptr)
                 continue;
 
@@ -376,21 +372,26 @@ void EmberHollowReverbAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
     comboSelectionPending = true;
 }
 
-int EmberHollowReverbAudioProcessorEditor::parameterIndexOf (const juce::Component& control) const
+juce::Component* EmberHollowReverbAudioProcessorEditor::controlOf (ReverbParameter parameter) const
 {
-    const auto found = std::find (parameterControls.begin(), parameterControls.end(), &control);
-    return found == parameterControls.end() ? -1 : (int) std::distance (parameterControls.begin(), found);
+    const auto i = (size_t) indexOf (parameter);
+    return knobs[i] != nullptr ? static_cast<juce::Component*> (knobs[i]) : menus[i];
 }
 
-juce::AudioParameterFloat* EmberHollowReverbAudioProcessorEditor::parameterOf (const juce::Slider& knob) const
+int EmberHollowReverbAudioProcessorEditor::knobIndexOf (const juce::Slider& slider) const
 {
-    return dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[parameterIndexOf (knob)]);
+    const auto found = std::find (knobs.begin(), knobs.end(), &slider);
+    return found == knobs.end() ? -1 : (int) std::distance (knobs.begin(), found);
 }
 
 void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    auto* parameter = parameterOf (*slider);
+    const int index = knobIndexOf (*slider);
+    if (index < 0)
+        return;
 
+    auto* knob = knobs[(size_t) index];
+    auto* parameter = parameters.knobParameter (static_cast<ReverbParameter> (index));
     if (parameter == nullptr)
         return;
 
@@ -400,8 +401,7 @@ void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* sl
 
     // Inside an edit the knob's gesture is open; a change from anywhere else
     // (keys, accessibility) is a gesture of its own.
-    auto* knob = dynamic_cast<ParameterKnob*> (slider);
-    const bool inEdit = knob != nullptr && knob->isBeingEdited();
+    const bool inEdit = knob->isBeingEdited();
 
     if (! inEdit)
         parameter->beginChangeGesture();
@@ -409,13 +409,13 @@ void EmberHollowReverbAudioProcessorEditor::sliderValueChanged (juce::Slider* sl
     if (! inEdit)
         parameter->endChangeGesture();
 
-    if (knob != nullptr && knob->showsReadout())
+    if (knob->showsReadout())
         repaintTitleOf (*knob);
 }
 
 void EmberHollowReverbAudioProcessorEditor::repaintTitleOf (const ParameterKnob& knob)
 {
-    const int index = parameterIndexOf (knob);
+    const int index = knobIndexOf (knob);
     if (index < 0)
         return;
 
@@ -425,15 +425,13 @@ void EmberHollowReverbAudioProcessorEditor::repaintTitleOf (const ParameterKnob&
 
 void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
 {
-    const auto& parameters = processor.getParameters();
-
     for (const auto& title : knobTitles)
     {
         auto caption = title.caption;
         const auto index = indexOf (title.parameter);
 
-        if (auto* knob = dynamic_cast<ParameterKnob*> (parameterControls[(size_t) index]); knob != nullptr && knob->showsReadout())
-            if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[index]))
+        if (auto* knob = knobs[(size_t) index]; knob != nullptr && knob->showsReadout())
+            if (auto* parameter = parameters.knobParameter (title.parameter))
                 caption.text = knobReadoutText (title.parameter, parameter->get());
 
         drawCaption (g, caption);

@@ -10,6 +10,7 @@
 #include "editor/ParameterKnob.h"
 #include "editor/RetroLookAndFeel.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/ReverbParameters.h"
 
 class EmberHollowReverbAudioProcessor;
 
@@ -38,7 +39,8 @@ public:
     // frame or two, at little cost while the window sits open.
     static constexpr int timerIntervalMs = 33;
 
-    explicit EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner);
+    // `parameters` are the owner's, which outlive the editor.
+    EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner, ReverbParameters& parameters);
     ~EmberHollowReverbAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -48,16 +50,17 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
 
 private:
-    void addKnob (juce::AudioParameterFloat& parameter);
-    // Index of the parameter a control shows, or -1.
-    int parameterIndexOf (const juce::Component& control) const;
-    juce::AudioParameterFloat* parameterOf (const juce::Slider& knob) const;
+    void addKnob (ReverbParameter entry, juce::AudioParameterFloat& parameter);
+    // The knob or the drop-down box of a parameter (null before it is added).
+    juce::Component* controlOf (ReverbParameter parameter) const;
+    // Index of the parameter a knob shows, or -1 for a slider that is none of them.
+    int knobIndexOf (const juce::Slider& slider) const;
     // The knob's title below it, which turns into the value readout.
     void repaintTitleOf (const ParameterKnob& knob);
     void drawKnobTitles (juce::Graphics& g);
     juce::ComboBox& addComboBox (juce::AudioParameterInt& parameter);
     void fillTypeMenu (juce::ComboBox& box);
-    void addComboBoxToCanvas (juce::ComboBox& box, juce::AudioParameterInt& parameter);
+    void addComboBoxToCanvas (ReverbParameter entry, juce::ComboBox& box, juce::AudioParameterInt& parameter);
 
     // Parameter writes of the drop-down boxes, made by the timer.
     void writeComboSelections();
@@ -79,8 +82,10 @@ private:
     BypassFootswitch footswitch;
     RetroLookAndFeel retroLookAndFeel;
     ForcePopupsInParentWindow popupLookAndFeel;
-    // The control of each parameter, at the parameter's index.
-    std::array<juce::Component*, parameterCount> parameterControls {};
+    // The control of each parameter at the parameter's index: a knob or a
+    // drop-down box, the other one null.
+    std::array<ParameterKnob*, parameterCount> knobs {};
+    std::array<juce::ComboBox*, parameterCount> menus {};
 
     // Whether the lamp is drawn lit, and whether the footswitch can switch.
     bool lampLit = true;
@@ -92,6 +97,7 @@ private:
     // The last id each drop-down box showed or sent, at its parameter's index.
     std::array<int, parameterCount> lastSelectedIds {};
     EmberHollowReverbAudioProcessor& processor;
+    ReverbParameters& parameters;
     // The background picture, decoded and scaled to the canvas once: the canvas
     // has one size whatever the window's, so paint() only draws it.
     const juce::Image canvasPicture;

@@ -119,7 +119,7 @@ bool ConvolutionStage::isSilent() const noexcept
 {
     return std::all_of (channels.begin(), channels.end(), [] (const std::unique_ptr<Channel>& c)
     {
-        return c == nullptr || (c->down.isQuiet() && c->up.isQuiet() && c->convolver.isSilent());
+        return c == nullptr || (c->down.isSilent() && c->up.isSilent() && c->convolver.isSilent());
     });
 }
 

@@ -211,7 +211,7 @@ void IirCascade::process (float* samples, int count) noexcept
     }
 }
 
-bool IirCascade::isQuiet() const noexcept
+bool IirCascade::isSilent() const noexcept
 {
     for (int k = 0; k < numSections; ++k)
         if (s1[k] != 0.0f || s2[k] != 0.0f)

@@ -40,7 +40,7 @@ public:
     void process (float* samples, int count) noexcept;
 
     // True when every section's state is zero.
-    bool isQuiet() const noexcept;
+    bool isSilent() const noexcept;
 
     // One lane per section, rounded up to whole vectors of eight.
     static constexpr int laneCount = 16;

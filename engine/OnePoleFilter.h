@@ -38,7 +38,7 @@ public:
     }
 
     float getCoefficient() const noexcept { return coefficient; }
-    bool isQuiet() const noexcept { return lastOutput == 0.0f && (kind == Kind::lowPass || lastInput == 0.0f); }
+    bool isSilent() const noexcept { return lastOutput == 0.0f && (kind == Kind::lowPass || lastInput == 0.0f); }
 
 private:
     Kind kind = Kind::lowPass;

@@ -77,7 +77,7 @@ int RateConverter::process (float* highRate, float* lowRate, int highRateCount) 
     return count;
 }
 
-bool RateConverter::isQuiet() const noexcept
+bool RateConverter::isSilent() const noexcept
 {
-    return held == 0.0f && filter.isQuiet();
+    return held == 0.0f && filter.isSilent();
 }

@@ -43,7 +43,7 @@ public:
     int lowRateCountFor (int highRateCount) const noexcept;
 
     // True when the filter holds nothing but zeros (and, going up, the held sample is 0).
-    bool isQuiet() const noexcept;
+    bool isSilent() const noexcept;
 
     int getFactor() const noexcept { return factor; }
     Direction getDirection() const noexcept { return direction; }

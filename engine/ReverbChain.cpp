@@ -237,7 +237,7 @@ bool ReverbChain::isSilent (int numChannels) const noexcept
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& ch = channels[static_cast<size_t> (c)];
-        if (! ch.down.isQuiet() || ! ch.up.isQuiet() || ! ch.tone.isQuiet())
+        if (! ch.down.isSilent() || ! ch.up.isSilent() || ! ch.tone.isSilent())
             return false;
     }
 

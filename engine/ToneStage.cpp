@@ -136,8 +136,8 @@ void ToneStage::processMoving (float* samples, int count) noexcept
     }
 }
 
-bool ToneStage::isQuiet() const noexcept
+bool ToneStage::isSilent() const noexcept
 {
-    return ! isMoving() && lastInput == 0.0f && (! isHeard (Selection::lowPass) || lowPass.isQuiet())
-        && (! isHeard (Selection::highPass) || highPass.isQuiet());
+    return ! isMoving() && lastInput == 0.0f && (! isHeard (Selection::lowPass) || lowPass.isSilent())
+        && (! isHeard (Selection::highPass) || highPass.isSilent());
 }

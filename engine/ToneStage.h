@@ -35,7 +35,7 @@ public:
 
     // True when the filters in use hold zeros, the last input was zero and
     // nothing is moving.
-    bool isQuiet() const noexcept;
+    bool isSilent() const noexcept;
 
 private:
     struct Ramp

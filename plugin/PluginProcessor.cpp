@@ -44,7 +44,8 @@ bool EmberHollowReverbAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* EmberHollowReverbAudioProcessor::createEditor()
 {
-    return new EmberHollowReverbAudioProcessorEditor (*this);
+    // The editor reaches the parameters through the holder, typed by their table entries.
+    return new EmberHollowReverbAudioProcessorEditor (*this, parameters);
 }
 
 int EmberHollowReverbAudioProcessor::getNumPrograms() { return 1; }

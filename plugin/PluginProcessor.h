@@ -19,8 +19,8 @@
 // on whichever thread changed the parameter (the audio thread too, for host
 // automation, and two threads at once when the editor and automation meet), so
 // they only compare and set atomics and ask the reverb for a new response.
-// The editor reads no fields of the processor: it reaches the parameters
-// through getParameters() and collects layout requests through
+// The editor reads no fields of the processor: createEditor() hands it the
+// parameter holder, and it collects layout requests through
 // takeEditorLayoutRequest().
 class EmberHollowReverbAudioProcessor : public juce::AudioProcessor,
                                         public juce::AudioProcessorListener,

@@ -59,3 +59,29 @@ ReverbParameters::ReverbParameters (juce::AudioProcessor& processor)
       type (addStepped (processor, ReverbParameter::type))
 {
 }
+
+juce::AudioParameterFloat* ReverbParameters::knobParameter (ReverbParameter parameter) noexcept
+{
+    switch (parameter)
+    {
+        case ReverbParameter::length: return &length;
+        case ReverbParameter::mix: return &mix;
+        case ReverbParameter::tone: return &tone;
+        case ReverbParameter::quality:
+        case ReverbParameter::type: break;
+    }
+    return nullptr;
+}
+
+juce::AudioParameterInt* ReverbParameters::menuParameter (ReverbParameter parameter) noexcept
+{
+    switch (parameter)
+    {
+        case ReverbParameter::quality: return &quality;
+        case ReverbParameter::type: return &type;
+        case ReverbParameter::length:
+        case ReverbParameter::mix:
+        case ReverbParameter::tone: break;
+    }
+    return nullptr;
+}

@@ -23,5 +23,10 @@ public:
     int typeNumber() const { return juce::roundToInt (type.get()); }
     int qualityNumber() const { return juce::roundToInt (quality.get()); }
 
+    // The parameter at a table entry with its own type: a knob's (length,
+    // mix, tone) or a menu's (quality, type); null for an entry of the other kind.
+    juce::AudioParameterFloat* knobParameter (ReverbParameter parameter) noexcept;
+    juce::AudioParameterInt* menuParameter (ReverbParameter parameter) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE (ReverbParameters)
 };

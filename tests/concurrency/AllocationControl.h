@@ -13,6 +13,9 @@ struct AudioThreadScope
     ~AudioThreadScope();
 };
 
+// Frees made so far on threads while they were marked as the audio thread.
+long audioThreadFreeCount() noexcept;
+
 // While it lives, allocations of fromBytes or more fail on every thread but
 // the test's own and the audio thread: the reverb's worker runs out of memory.
 struct FailingAllocations

@@ -101,6 +101,7 @@ FailingAllocations::~FailingAllocations() { failingSize.store (0); }
 
 AudioThreadScope::AudioThreadScope() noexcept { onAudioThread = true; }
 AudioThreadScope::~AudioThreadScope() { onAudioThread = false; }
+long audioThreadFreeCount() noexcept { return audioThreadFrees.load(); }
 
 namespace
 {
@@ -110,7 +111,6 @@ protected:
     static constexpr double rate = 48000.0;
     static constexpr int maximumBlock = 512;
 
-    juce::ScopedJuceInitialiser_GUI runtime;
     std::unique_ptr<EmberHollowReverbAudioProcessor> processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     juce::AudioBuffer<float> storage { 2, 4 * maximumBlock };
     juce::MidiBuffer midi;

@@ -167,7 +167,6 @@ void expectDryAtMixZero (juce::AudioProcessor& processor, int block)
 
 TEST (Concurrency, AutomationAndRestoresWhileProcessing)
 {
-    juce::ScopedJuceInitialiser_GUI runtime;
     constexpr int block = 256;
     auto processor = preparedProcessor (48000, block);
 
@@ -245,7 +244,6 @@ TEST (Concurrency, BurstsOfTypeQualityAndLengthAutomationWhileBlockSizesVary)
     // builds one stage at a time from the settings as they are when it starts,
     // so a burst costs a build or two, not one per change; the audio thread
     // installs what arrives at the start of its blocks.
-    juce::ScopedJuceInitialiser_GUI runtime;
     auto processor = preparedProcessor (44100, 512);
 
     AudioRun run;
@@ -293,7 +291,6 @@ TEST (Concurrency, EditorOpensAndClosesWhileAudioRunsAndAutomates)
     // (each change asks the open editor for a new layout and the worker for a
     // stage) while the message thread opens an editor, runs its timer ticks
     // and closes it again.
-    juce::ScopedJuceInitialiser_GUI runtime;
     constexpr int block = 128;
     auto processor = preparedProcessor (44100, block);
 
@@ -343,7 +340,6 @@ TEST (Concurrency, EditorAndAutomationChangeTheResponseAtTheSameMoment)
     // fast as they can. Each change runs the reactions on its writer's thread.
     // Afterwards the remembered values agree with the parameters, the reverb
     // runs a stage of them, and later changes take effect as usual.
-    juce::ScopedJuceInitialiser_GUI runtime;
     constexpr int block = 128;
     auto processor = preparedProcessor (48000, block);
 

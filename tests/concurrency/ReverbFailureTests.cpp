@@ -24,7 +24,6 @@ protected:
     static constexpr double rate = 44100.0;
     static constexpr int block = 256;
 
-    juce::ScopedJuceInitialiser_GUI runtime;
     EmberHollowReverbAudioProcessor processor;
     juce::AudioBuffer<float> buffer { 2, block };
     juce::MidiBuffer midi;

@@ -22,9 +22,6 @@ inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> 
 class EditorFixture : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { juceGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    static void TearDownTestSuite() { juceGui.reset(); }
-
     void SetUp() override
     {
         processor = std::make_unique<EmberHollowReverbAudioProcessor>();
@@ -63,7 +60,4 @@ protected:
 
     std::unique_ptr<EmberHollowReverbAudioProcessor> processor;
     std::unique_ptr<EmberHollowReverbAudioProcessorEditor> editor;
-
-private:
-    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGui;
 };

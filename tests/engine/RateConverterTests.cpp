@@ -157,7 +157,7 @@ TEST (IirCascade, PipelineMatchesSectionsInSeries)
             }
 
             EXPECT_EQ (output, expected) << "factor " << factor << ", calls of " << split[0] << "...";
-            EXPECT_TRUE (cascade.isQuiet()) << factor;
+            EXPECT_TRUE (cascade.isSilent()) << factor;
         }
     }
 }
@@ -310,7 +310,7 @@ TEST (RateConverter, SkipAndPassThrough)
         skipped->skip (5);
         std::vector<float> zeros (8), low (8);
         processed->process (zeros.data(), low.data(), 5);
-        EXPECT_TRUE (processed->isQuiet());
+        EXPECT_TRUE (processed->isSilent());
 
         const auto input = noise (400, 4u);
         EXPECT_EQ (convert (*skipped, input, 37), convert (*processed, input, 37)) << describe (setting);

@@ -137,23 +137,23 @@ TEST (ToneStage, ANewCutoffGlidesToTheNewFilter)
     EXPECT_GT (measuredGain (lastIn, lastOut), measuredGain (in, unchanged) + 0.2) << "and audibly not the old one";
 }
 
-TEST (ToneStage, QuietOnlyWhenTheFiltersHoldZerosAndNothingMoves)
+TEST (ToneStage, SilentOnlyWhenTheFiltersHoldZerosAndNothingMoves)
 {
     ToneStage stage;
     stage.prepare (rate, Selection::highPass, 2000, 20);
-    EXPECT_TRUE (stage.isQuiet());
+    EXPECT_TRUE (stage.isSilent());
 
     processed (stage, testsignals::noise (512, 9));
-    EXPECT_FALSE (stage.isQuiet());
+    EXPECT_FALSE (stage.isSilent());
 
     // The slowest filter (20 Hz) lands on zero well within two seconds of silence.
     processed (stage, std::vector<float> (static_cast<size_t> (2 * rate)));
-    EXPECT_TRUE (stage.isQuiet());
+    EXPECT_TRUE (stage.isSilent());
 
     stage.setTarget (Selection::lowPass, 2000, 20);
-    EXPECT_FALSE (stage.isQuiet()) << "a cross-fade is moving";
+    EXPECT_FALSE (stage.isSilent()) << "a cross-fade is moving";
     processed (stage, std::vector<float> (static_cast<size_t> (transitionSamples)));
-    EXPECT_TRUE (stage.isQuiet());
+    EXPECT_TRUE (stage.isSilent());
 }
 
 // A steady setting gives exactly the selected filter's output, or the input
@@ -187,9 +187,9 @@ TEST (ToneStage, SteadySettingIsTheSelectedFilter)
 // it is cut into calls; while the fade runs the output stays with the ideal
 // cross-fade of the two settings' steady outputs (a filter coming into use
 // joins the signal instead of starting from a stale or empty state); and once
-// the fade is over and zeros arrive the stage is quiet (a filter left standing
+// the fade is over and zeros arrive the stage is silent (a filter left standing
 // with sound in its state does not count).
-TEST (ToneStage, SwitchesFollowTheCrossFadeAnyCallSizeAndSettleQuiet)
+TEST (ToneStage, SwitchesFollowTheCrossFadeAnyCallSizeAndSettleSilent)
 {
     // 100 Hz at 48 kHz, then silence long enough for the 20 Hz high-pass to ring out.
     auto input = testsignals::sine (8000, 100.0 / rate, 0.5);
@@ -222,7 +222,7 @@ TEST (ToneStage, SwitchesFollowTheCrossFadeAnyCallSizeAndSettleQuiet)
             }
             EXPECT_LT (worst, 0.005);
 
-            EXPECT_TRUE (steady.isQuiet());
+            EXPECT_TRUE (steady.isSilent());
         }
     }
 }

@@ -15,12 +15,11 @@ inline void PrintTo (const ConvolutionStage::Settings& s, std::ostream* out)
          << ", " << s.channels << " ch, block " << s.maximumBlockSize << " }";
 }
 
-// A processor on the heap, with JUCE's message manager alive for the parameter
-// listeners.
+// A processor on the heap (the program's JUCE runtime keeps the message
+// manager alive for the parameter listeners).
 class ProcessorTest : public ::testing::Test
 {
 protected:
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
     std::unique_ptr<EmberHollowReverbAudioProcessor> processor = std::make_unique<EmberHollowReverbAudioProcessor>();
 
     // Sets a parameter in its own units through the host-notifying path.

@@ -20,7 +20,6 @@ TEST (ReactionPrepare, PrepareInstallsAStageForTheRateLayoutAndSettings)
     };
     const Case cases[] = { { 44100.0, 2, 44100 }, { 96000.0, 1, 48000 }, { 176400.0, 2, 44100 } };
 
-    juce::ScopedJuceInitialiser_GUI runtime;
 
     for (const auto& c : cases)
     {
@@ -202,7 +201,6 @@ TEST_F (ReactionTest, ABuildIsHeardWhenLengthMovesWithinItsDeadBandMeanwhile)
 
 TEST (ReactionBeforePrepare, FirstToneChangeAlwaysAppliesTheLawAndNothingIsInstalled)
 {
-    juce::ScopedJuceInitialiser_GUI runtime;
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
 
     // lastTone starts at -1, so even a change to a nearby value applies the law.
