@@ -177,7 +177,11 @@ private:
 
         if (! dragChecked)
         {
-            // One more tick lets the last X events reach the editor.
+            // The last X events (the release) reach the editor and its gesture
+            // the host some time after xdotool has sent them: on a busy machine
+            // more than one tick. Give them up to 5 s.
+            if (! lengthTrace.trace.endsWith ("e") && ++ticksSinceDrag < 20)
+                return;
             dragChecked = true;
             return checkDragGesture();
         }
@@ -476,7 +480,7 @@ private:
     bool restoredOpened = false;
     float lengthBefore = 0.0f;
     bool dragChecked = false, resizeAsked = false;
-    int ticks = 0;
+    int ticks = 0, ticksSinceDrag = 0;
     int failures = 0;
 };
 } // namespace
