@@ -1,5 +1,6 @@
 #include "HostedFixture.h"
 #include "engine/ImpulseNames.h"
+#include "testsupport/ParameterAccess.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
@@ -53,28 +54,29 @@ TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTex
 
     const struct
     {
+        ReverbParameter entry;
         const char* name;
         int steps;
         std::vector<std::pair<int, const char*>> textAtStep;
     } cases[] = {
-        { "Quality", 3, { { 0, "1" }, { 1, "2" }, { 2, "3" } } },
-        { "type", impulseResponseCount, { { 0, "70's Spring" }, { 20, "Mode 05 long" }, { impulseResponseCount - 1, "Vintage Spring type 2" } } },
+        { ReverbParameter::quality, "Quality", 3, { { 0, "1" }, { 1, "2" }, { 2, "3" } } },
+        { ReverbParameter::type, "type", impulseResponseCount, { { 0, "70's Spring" }, { 20, "Mode 05 long" }, { impulseResponseCount - 1, "Vintage Spring type 2" } } },
     };
 
     for (const auto& c : cases)
     {
-        auto* parameter = parameterNamed (*plugin, c.name);
-        ASSERT_NE (parameter, nullptr);
-        EXPECT_TRUE (parameter->isDiscrete()) << c.name;
-        EXPECT_EQ (parameter->getNumSteps(), c.steps) << c.name;
+        auto& parameter = parameteraccess::parameterAt (*plugin, c.entry);
+        EXPECT_EQ (parameter.getName (100), c.name) << "the name the host shows";
+        EXPECT_TRUE (parameter.isDiscrete()) << c.name;
+        EXPECT_EQ (parameter.getNumSteps(), c.steps) << c.name;
 
         for (const auto& [step, text] : c.textAtStep)
-            EXPECT_EQ (parameter->getText ((float) step / (float) (c.steps - 1), 100), text) << c.name << " step " << step;
+            EXPECT_EQ (parameter.getText ((float) step / (float) (c.steps - 1), 100), text) << c.name << " step " << step;
     }
 
     // The three knobs stay continuous.
-    for (const char* name : { "Length", "Mix", "tone" })
-        EXPECT_FALSE (parameterNamed (*plugin, name)->isDiscrete()) << name;
+    for (auto entry : { ReverbParameter::length, ReverbParameter::mix, ReverbParameter::tone })
+        EXPECT_FALSE (parameteraccess::parameterAt (*plugin, entry).isDiscrete()) << declarationOf (entry).id;
 }
 
 // A project saved before the parameters became stepped restores to the same
@@ -92,8 +94,8 @@ TEST_F (HostedStepsAndProgramTest, StateWrittenByTheModuleFormatRestoresTheSameS
     const auto state = hostStateWithComponent (component);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
 
-    EXPECT_EQ (parameterNamed (*plugin, "Quality")->getCurrentValueAsText(), "3");
-    EXPECT_EQ (parameterNamed (*plugin, "type")->getCurrentValueAsText(), "Mode 05 long");
+    EXPECT_EQ (parameteraccess::parameterAt (*plugin, ReverbParameter::quality).getCurrentValueAsText(), "3");
+    EXPECT_EQ (parameteraccess::parameterAt (*plugin, ReverbParameter::type).getCurrentValueAsText(), "Mode 05 long");
 }
 
 TEST_F (HostedStepsAndProgramTest, TheOneProgramHasAName)

@@ -20,14 +20,14 @@ Signal noise (int channels, int samples, unsigned seed)
 class HostedStreamingTest : public HostedPluginTest
 {
 protected:
-    static void setValue (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
+    static void setValue (juce::AudioPluginInstance& plugin, ReverbParameter parameter, float normalised)
     {
-        parameterNamed (plugin, name)->setValueNotifyingHost (normalised);
+        parameteraccess::setNormalised (plugin, parameter, normalised);
     }
 
-    // A loaded module with the layout, settings (normalised values by name) and
+    // A loaded module with the layout, settings (normalised values by table entry) and
     // rate, prepared for blocks of up to maximumBlock samples.
-    std::unique_ptr<juce::AudioPluginInstance> prepared (int channels, double rate, std::map<juce::String, float> settings, int maximumBlock = 512)
+    std::unique_ptr<juce::AudioPluginInstance> prepared (int channels, double rate, std::map<ReverbParameter, float> settings, int maximumBlock = 512)
     {
         auto plugin = load (rate, maximumBlock);
         juce::AudioProcessor::BusesLayout layout;
@@ -35,8 +35,8 @@ protected:
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
         EXPECT_TRUE (plugin->setBusesLayout (layout));
 
-        for (const auto& [name, value] : settings)
-            setValue (*plugin, name, value);
+        for (const auto& [parameter, value] : settings)
+            setValue (*plugin, parameter, value);
 
         plugin->releaseResources();
         plugin->setRateAndBufferSizeDetails (rate, maximumBlock);
@@ -92,7 +92,7 @@ TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
     {
         for (int quality : { 1, 2, 3 })
         {
-            const std::map<juce::String, float> settings = { { "Mix", 1.0f }, { "Quality", (quality - 1) / 2.0f }, { "Length", 0.1f } };
+            const std::map<ReverbParameter, float> settings = { { ReverbParameter::mix, 1.0f }, { ReverbParameter::quality, (quality - 1) / 2.0f }, { ReverbParameter::length, 0.1f } };
             const auto input = noise (2, static_cast<int> (rate / 5), 7);
             auto steadyPlugin = prepared (2, rate, settings);
             const auto steady = render (*steadyPlugin, input, { 512 });
@@ -114,7 +114,7 @@ TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
 
 TEST_F (HostedStreamingTest, ALongResponseKeepsRingingAcrossBlockSizeChanges)
 {
-    const std::map<juce::String, float> settings = { { "Mix", 1.0f }, { "Length", 1.0f }, { "type", parameteraccess::normalised (ReverbParameter::type, 6) } };
+    const std::map<ReverbParameter, float> settings = { { ReverbParameter::mix, 1.0f }, { ReverbParameter::length, 1.0f }, { ReverbParameter::type, parameteraccess::normalised (ReverbParameter::type, 6) } };
     Signal impulse (2, std::vector<float> (88200));
     impulse[0][0] = impulse[1][0] = 1.0f;
 
@@ -134,7 +134,7 @@ TEST_F (HostedStreamingTest, ATypeChangeMidStreamFadesWithoutAClickAndIsHeard)
     // a whole response's length of input.
     const auto input = noise (1, 66150, 3);
     const float typeA = 0.0f, typeB = parameteraccess::normalised (ReverbParameter::type, 16);
-    auto settings = [] (float type) { return std::map<juce::String, float> { { "Mix", 1.0f }, { "Quality", 1.0f }, { "Length", 0.05f }, { "type", type } }; };
+    auto settings = [] (float type) { return std::map<ReverbParameter, float> { { ReverbParameter::mix, 1.0f }, { ReverbParameter::quality, 1.0f }, { ReverbParameter::length, 0.05f }, { ReverbParameter::type, type } }; };
 
     auto onlyB = prepared (1, 44100, settings (typeB));
     const auto reference = render (*onlyB, input, { 256 });
@@ -146,7 +146,7 @@ TEST_F (HostedStreamingTest, ATypeChangeMidStreamFadesWithoutAClickAndIsHeard)
     const auto output = render (*plugin, input, { 256 }, [&] (int block)
     {
         if (block == changeBlock)
-            setValue (*plugin, "type", typeB);
+            setValue (*plugin, ReverbParameter::type, typeB);
 
         // Give the loader's worker the time a real-time host's block periods
         // would (150 ms, ample for a build even on a loaded machine).
@@ -165,7 +165,7 @@ TEST_F (HostedStreamingTest, ReportedTailFollowsLengthAndType)
 {
     auto tailFor = [&] (float length, float type)
     {
-        auto plugin = prepared (2, 48000, { { "Length", length }, { "type", type } });
+        auto plugin = prepared (2, 48000, { { ReverbParameter::length, length }, { ReverbParameter::type, type } });
         return plugin->getTailLengthSeconds();
     };
 
@@ -187,14 +187,14 @@ TEST_F (HostedStreamingTest, AutomatedMixRampsInsteadOfStepping)
     // the mix in force at each sample can be read back from the output:
     // m = (y - dry) / (wet - dry).
     const auto input = noise (1, 8192, 5);
-    auto wetPlugin = prepared (1, 44100, { { "Mix", 1.0f } });
+    auto wetPlugin = prepared (1, 44100, { { ReverbParameter::mix, 1.0f } });
     const auto wet = render (*wetPlugin, input, { 512 });
 
-    auto plugin = prepared (1, 44100, { { "Mix", 0.8f } });
+    auto plugin = prepared (1, 44100, { { ReverbParameter::mix, 0.8f } });
     const auto output = render (*plugin, input, { 512 }, [&] (int block)
     {
         if (block == 8)
-            setValue (*plugin, "Mix", 0.3f);
+            setValue (*plugin, ReverbParameter::mix, 0.3f);
     });
 
     const double perSample = 0.5 / (0.015 * 44100); // the ramp's own change per sample

@@ -296,7 +296,7 @@ TEST_F (RenderToolTest, ImpulseComesOutAsThePluginGivesItInProcess)
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.channels));
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.channels));
         ASSERT_TRUE (plugin->setBusesLayout (layout));
-        parameterNamed (*plugin, "Mix")->setValueNotifyingHost (1.0f);
+        parameteraccess::setNormalised (*plugin, ReverbParameter::mix, 1.0);
         parameteraccess::setValue (*plugin, ReverbParameter::quality, c.quality);
         parameteraccess::setValue (*plugin, ReverbParameter::type, c.type);
         plugin->releaseResources();
