@@ -102,3 +102,27 @@ int CommandLineReader::reportError (const char* tool) const
     std::cerr << tool << ": " << problem << " (see --help)\n";
     return 2;
 }
+
+std::optional<int> CommandLineReader::readOnlyFile (int argc, char* argv[], const char* tool, const juce::String& usage,
+                                                    juce::String& file, const juce::String& what, bool required)
+{
+    CommandLineReader commandLine (argumentsOf (argc, argv));
+
+    while (commandLine.next())
+    {
+        if (const auto answer = commandLine.standardAnswer (tool, usage))
+        {
+            std::cout << *answer;
+            return 0;
+        }
+        commandLine.takeFile (file, what);
+    }
+
+    if (required && commandLine.error().isEmpty() && file.isEmpty())
+        commandLine.fail ("give the " + what + " to write");
+
+    if (commandLine.error().isNotEmpty())
+        return commandLine.reportError (tool);
+
+    return std::nullopt;
+}

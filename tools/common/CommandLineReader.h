@@ -51,6 +51,13 @@ public:
     // status for a command line the tool cannot use.
     int reportError (const char* tool) const;
 
+    // The whole command line of a tool that takes nothing but --help,
+    // --version and one file (named what; required or not). Returns the exit
+    // status when the line is answered or refused, nothing when the tool
+    // should go on with file.
+    static std::optional<int> readOnlyFile (int argc, char* argv[], const char* tool, const juce::String& usage,
+                                            juce::String& file, const juce::String& what, bool required);
+
 private:
     juce::StringArray arguments;
     int position = -1;

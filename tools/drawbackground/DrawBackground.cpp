@@ -553,20 +553,8 @@ int main (int argc, char* argv[])
                        "  --help        print this text and exit\n"
                        "  --version     print the version and exit\n";
     juce::String path;
-    CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
-
-    while (commandLine.next())
-    {
-        if (const auto answer = commandLine.standardAnswer (toolName, usage))
-            return std::cout << *answer, 0;
-        commandLine.takeFile (path, "OUTPUT.png");
-    }
-
-    if (commandLine.error().isEmpty() && path.isEmpty())
-        commandLine.fail ("give the OUTPUT.png to write");
-
-    if (commandLine.error().isNotEmpty())
-        return commandLine.reportError (toolName);
+    if (const auto status = CommandLineReader::readOnlyFile (argc, argv, toolName, usage, path, "OUTPUT.png", true))
+        return *status;
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     TemporaryOutput::removeTemporariesOnSignals();

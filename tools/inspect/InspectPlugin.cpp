@@ -71,17 +71,8 @@ int main (int argc, char** argv)
                               "  --help        print this text and exit\n"
                               "  --version     print the version and exit\n";
     juce::String path;
-    CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
-
-    while (commandLine.next())
-    {
-        if (const auto answer = commandLine.standardAnswer (toolName, usage))
-            return std::cout << *answer, 0;
-        commandLine.takeFile (path, "BUNDLE");
-    }
-
-    if (commandLine.error().isNotEmpty())
-        return commandLine.reportError (toolName);
+    if (const auto status = CommandLineReader::readOnlyFile (argc, argv, toolName, usage, path, "BUNDLE", false))
+        return *status;
 
     const auto bundle = path.isEmpty() ? pluginhost::builtBundle() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
     juce::ScopedJuceInitialiser_GUI juce;
