@@ -714,3 +714,21 @@ TEST_F (RenderToolTest, EveryToolAnswersHelpAndVersionAndRefusesUnknownOptions)
         EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("--no-such-option").exists()) << name;
     }
 }
+
+TEST_F (RenderToolTest, InspectShowsWhatAHostSeesOnceItIsPrepared)
+{
+    // The tail is known once the rate is; the layouts are asked while the
+    // plug-in is not prepared, as a host asks them.
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { juce::File (EMBERHOLLOW_TOOLS_DIR).getChildFile ("emberhollow-inspect").getFullPathName() }));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    ASSERT_EQ (process.getExitCode(), 0u) << output;
+
+    const auto tail = output.fromFirstOccurrenceOf ("Tail:", false, false).upToFirstOccurrenceOf ("s\n", false, false).trim();
+    EXPECT_GT (tail.getDoubleValue(), 0.5) << output;
+    for (const char* layout : { "2 in / 2 out: accepted", "1 in / 1 out: accepted", "1 in / 2 out: accepted", "4 in / 4 out: refused" })
+        EXPECT_TRUE (output.contains (layout)) << layout << "\n" << output;
+    EXPECT_TRUE (output.contains ("[1] Mix  range 0.00 .. 1.00  default 0.50  current 0.50  continuous")) << output;
+    EXPECT_TRUE (output.contains ("[4] type  range 70's Spring .. Vintage Spring type 2  default 70's Spring  current 70's Spring  steps 38")) << output;
+}

@@ -93,11 +93,13 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    // A plug-in knows its latency and tail only once it knows the rate and block size.
+    // A plug-in knows its latency and tail only once it knows the rate and
+    // block size; a host changes its layout only while it is not prepared.
     plugin->prepareToPlay (44100.0, 512);
     printIdentity (description);
     std::cout << "Latency:   " << plugin->getLatencySamples() << " samples\n"
               << "Tail:      " << plugin->getTailLengthSeconds() << " s\n";
+    plugin->releaseResources();
     printLayouts (*plugin);
     printParameters (*plugin);
 
@@ -110,6 +112,5 @@ int main (int argc, char** argv)
             std::cout << "  " << value << ": " << type->getText (static_cast<float> (normalisedValue (ReverbParameter::type, value)), 64) << "\n";
     }
 
-    plugin->releaseResources();
     return 0;
 }
