@@ -177,11 +177,13 @@ private:
 
         if (! dragChecked)
         {
-            // The last X events (the release) reach the editor and its gesture
-            // the host some time after xdotool has sent them: on a busy machine
-            // more than one tick. Give them up to 5 s.
+            // The plug-in reads its X events when the host's run loop says its
+            // connection is readable, and JUCE 7.0.5's hosting run loop can
+            // leave the last events of a burst (here the release) queued until
+            // more arrive. Nudge the pointer a pixel each tick, with the button
+            // up, until the end gesture arrives (at most 5 s).
             if (! lengthTrace.trace.endsWith ("e") && ++ticksSinceDrag < 20)
-                return;
+                return nudgePointer();
             dragChecked = true;
             return checkDragGesture();
         }
@@ -222,10 +224,10 @@ private:
         {
             case 0: return clickFootswitch();
             case 1:
-                if (click.isRunning() && ticks < 120)
+                if ((click.isRunning() || (! bypassTrace.trace.endsWith ("e") && ++ticksSinceClick < 20)) && ticks < 120)
                 {
                     --bypassStep;
-                    return;
+                    return click.isRunning() ? void() : nudgePointer();
                 }
                 return checkFootswitchGesture();
             case 2:
@@ -269,6 +271,17 @@ private:
 
     static bool looksLit (juce::Colour jewel) { return jewel.getRed() > 180 && jewel.getRed() > 2 * jewel.getGreen(); }
     static bool looksDark (juce::Colour jewel) { return jewel.getPerceivedBrightness() < 0.3f; }
+
+    // A pointer move of one pixel, back and forth on alternate calls, with no
+    // button held: it changes nothing in the editor but gives the plug-in's
+    // X connection something to read.
+    void nudgePointer()
+    {
+        if (nudge.isRunning())
+            return;
+        nudgeSign = -nudgeSign;
+        nudge.start (juce::StringArray { "xdotool", "mousemove_relative", "--", juce::String (nudgeSign), "0" });
+    }
 
     // A click on the footswitch, then the pointer away from it, so that its
     // tooltip does not cover the panel.
@@ -480,7 +493,9 @@ private:
     bool restoredOpened = false;
     float lengthBefore = 0.0f;
     bool dragChecked = false, resizeAsked = false;
-    int ticks = 0, ticksSinceDrag = 0;
+    int ticks = 0, ticksSinceDrag = 0, ticksSinceClick = 0;
+    juce::ChildProcess nudge;
+    int nudgeSign = 1;
     int failures = 0;
 };
 } // namespace
