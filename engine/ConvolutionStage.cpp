@@ -23,14 +23,19 @@ constexpr int plannedCallSamples = 256;
 
 bool ConvolutionStage::Settings::isValid() const noexcept
 {
-    return (setRate == 44100 || setRate == 48000) && quality >= 1 && quality <= 3 && type >= 1 && type <= impulseResponseCount
-        && length > 0.0f && length <= 1.0f && channels >= 1 && channels <= maxChannels && maximumBlockSize >= 1;
+    return (setRate == 44100 || setRate == 48000) && quality >= 1 && quality <= 3
+        && (file != nullptr || (type >= 1 && type <= impulseResponseCount)) && length > 0.0f && length <= 1.0f && channels >= 1 && channels <= maxChannels && maximumBlockSize >= 1;
 }
 
 bool ConvolutionStage::Settings::operator== (const Settings& other) const noexcept
 {
-    return setRate == other.setRate && quality == other.quality && type == other.type
+    return setRate == other.setRate && quality == other.quality && type == other.type && file == other.file
         && length == other.length && channels == other.channels && maximumBlockSize == other.maximumBlockSize;
+}
+
+StoredResponse ConvolutionStage::Settings::response() const noexcept
+{
+    return file != nullptr ? file->at (setRate) : builtInResponse (setRate, type);
 }
 
 ConvolutionStage::BuildResult ConvolutionStage::build (const Settings& settings, unsigned requestNumber) noexcept
@@ -60,7 +65,7 @@ ConvolutionStage::ConvolutionStage (const Settings& s, unsigned request)
 
 EngineResult ConvolutionStage::plan()
 {
-    const auto impulse = prepareImpulse (settings.setRate, settings.quality, settings.type, settings.length);
+    const auto impulse = prepareImpulse (settings.response(), settings.setRate, settings.quality, settings.length, settings.channels);
     impulseLength = static_cast<int> (impulse.samples.size());
 
     const int maximumCall = settings.maximumBlockSize / factor + 1;
@@ -74,9 +79,12 @@ EngineResult ConvolutionStage::plan()
         channel->down.init (RateConverter::Direction::down, factor);
         channel->up.init (RateConverter::Direction::up, factor);
 
-        // A second channel shares the first one's response spectra.
-        const auto prepared = c == 0 ? channel->convolver.prepare (impulse.samples.data(), impulseLength, expectedCall)
-                                     : channel->convolver.prepareSharing (channels[0]->convolver, expectedCall);
+        // A second channel shares the first one's response spectra, unless
+        // the response has one of its own.
+        const auto& samples = c == 0 ? impulse.samples : impulse.secondChannel;
+        channelsShareResponse = c > 0 && samples.empty();
+        const auto prepared = channelsShareResponse ? channel->convolver.prepareSharing (channels[0]->convolver, expectedCall)
+                                                    : channel->convolver.prepare (samples.data(), impulseLength, expectedCall);
         if (! prepared)
             return prepared;
 
@@ -127,17 +135,17 @@ double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
 {
     const int f = qualityFactorFor (s.quality);
     const int delay = f > 1 ? ImpulseDecimator::orderFor (f) / 2 : 0;
-    return static_cast<double> (keptImpulseLength (s.setRate, s.type, s.length) + delay) / s.setRate + filterRingOutSeconds;
+    return static_cast<double> (keptImpulseLength (s.response(), s.setRate, s.length) + delay) / s.setRate + filterRingOutSeconds;
 }
 
 std::size_t ConvolutionStage::getMemoryBytes() const noexcept
 {
     std::size_t bytes = sizeof (*this) + lowRate.size() * sizeof (float);
 
-    // A second channel shares the first one's response: count that once.
+    // A shared response is counted once.
     for (size_t k = 0; k < channels.size(); ++k)
         if (const auto& c = channels[k])
-            bytes += sizeof (Channel) + c->convolver.getMemoryBytes() - (k > 0 ? c->convolver.getResponseBytes() : 0);
+            bytes += sizeof (Channel) + c->convolver.getMemoryBytes() - (k > 0 && channelsShareResponse ? c->convolver.getResponseBytes() : 0);
 
     return bytes;
 }

@@ -8,6 +8,7 @@
 #include "engine/ImpulsePreparation.h"
 #include "engine/RateConverter.h"
 #include "engine/StreamingConvolver.h"
+#include "engine/UserImpulse.h"
 
 // The part of the wet path that one impulse response decides, for one or two
 // channels at the impulse-response set's rate: down by the quality's factor f,
@@ -16,7 +17,8 @@
 // Built whole on a worker thread from a Settings value by build() (this
 // allocates every buffer and plans the engines), then handed to the audio
 // thread, which only calls process(). A new response means a new stage; the old
-// one is faded out by the chain and freed off the audio thread.
+// one is faded out by the chain and freed off the audio thread. A stage keeps
+// the user's response it was built from (Settings::file) until it is freed.
 class ConvolutionStage
 {
 public:
@@ -26,13 +28,17 @@ public:
     {
         int setRate = 44100;       // 44100 or 48000
         int quality = 2;           // 1..3
-        int type = 1;              // 1..38
+        int type = 1;              // 1..38, the built-in response when there is no file
+        std::shared_ptr<const UserImpulse> file; // the user's response, used instead of type when set
         float length = 0.5f;       // 0.01..1
         int channels = 1;          // 1 or 2
         int maximumBlockSize = 0;  // most samples per process() call, at the set rate
 
         // Whether a stage can be built for these settings at all.
         bool isValid() const noexcept;
+
+        // The response these settings convolve with, at their set rate.
+        StoredResponse response() const noexcept;
 
         bool operator== (const Settings& other) const noexcept;
         bool operator!= (const Settings& other) const noexcept { return ! (*this == other); }
@@ -85,6 +91,7 @@ private:
     unsigned requestNumber = 0;
     int factor = 1;
     int impulseLength = 0;
+    bool channelsShareResponse = false;
     std::array<std::unique_ptr<Channel>, maxChannels> channels;
     std::vector<float> lowRate; // one call's samples at the processing rate
 };

@@ -19,91 +19,167 @@ float keptSecondsInSamples (int setRate, float length) noexcept
 }
 
 bool fitsWhole (int count, float keep) noexcept { return static_cast<float> (count) <= keep; }
-} // namespace
 
-int keptImpulseLength (int setRate, int number, float length) noexcept
+// Pink noise has equal power per octave: each bin from 20 Hz to 20 kHz weighs
+// 1 / f. Channels of one length are added up; their weights are the same.
+struct PinkWeighting
 {
-    const auto source = findImpulse (setRate, number);
-
-    if (source.samples == nullptr)
-        return 0;
-
-    const float keep = keptSecondsInSamples (setRate, length);
-
-    if (fitsWhole (source.length, keep))
-        return std::min (source.length, maxImpulseSamples);
-
-    const int truncated = std::clamp (static_cast<int> (keep), 0, maxImpulseSamples);
-    return 4 * (truncated / 4);
-}
-
-float pinkNoiseLevelGain (const float* samples, int count, int rate)
-{
-    int size = 2;
-    while (size < count)
-        size *= 2;
-    const RealFft fft (size);
-    AlignedFloats input, real, imag, scratch;
-    input.allocate (static_cast<size_t> (size));
-    real.allocate (static_cast<size_t> (size / 2 + 1));
-    imag.allocate (static_cast<size_t> (size / 2 + 1));
-    scratch.allocate (static_cast<size_t> (fft.getScratchSize()));
-    std::copy (samples, samples + count, input.data());
-    fft.forward (input.data(), real.data(), imag.data(), scratch.data());
-
-    // Pink noise has equal power per octave: each bin weighs 1 / f.
-    const double binWidth = static_cast<double> (rate) / size, top = std::min (20000.0, rate / 2.0);
-    const float* re = real.data();
-    const float* im = imag.data();
     double weighted = 0.0, weights = 0.0;
-    for (int k = static_cast<int> (std::ceil (20.0 / binWidth)); k * binWidth <= top; ++k)
+
+    void add (const float* samples, int count, int rate)
     {
-        const double weight = 1.0 / (k * binWidth);
-        const auto bin = static_cast<size_t> (k);
-        weighted += weight * (static_cast<double> (re[bin]) * re[bin] + static_cast<double> (im[bin]) * im[bin]);
-        weights += weight;
+        int size = 2;
+        while (size < count)
+            size *= 2;
+        const RealFft fft (size);
+        AlignedFloats input, real, imag, scratch;
+        input.allocate (static_cast<size_t> (size));
+        real.allocate (static_cast<size_t> (size / 2 + 1));
+        imag.allocate (static_cast<size_t> (size / 2 + 1));
+        scratch.allocate (static_cast<size_t> (fft.getScratchSize()));
+        std::copy (samples, samples + count, input.data());
+        fft.forward (input.data(), real.data(), imag.data(), scratch.data());
+
+        const double binWidth = static_cast<double> (rate) / size, top = std::min (20000.0, rate / 2.0);
+        const float* re = real.data();
+        const float* im = imag.data();
+        double channelWeights = 0.0;
+        for (int k = static_cast<int> (std::ceil (20.0 / binWidth)); k * binWidth <= top; ++k)
+        {
+            const double weight = 1.0 / (k * binWidth);
+            const auto bin = static_cast<size_t> (k);
+            weighted += weight * (static_cast<double> (re[bin]) * re[bin] + static_cast<double> (im[bin]) * im[bin]);
+            channelWeights += weight;
+        }
+        weights = channelWeights;
     }
-    return weighted > 0.0 ? std::min (maximumLevelGain, static_cast<float> (std::sqrt (weights / weighted))) : 1.0f;
-}
+};
 
-PreparedImpulse prepareImpulse (int setRate, int quality, int number, float length)
+// Shortened responses fade out linearly over what is kept: 1 at the start,
+// falling by 1 / (length x 4 s) per sample.
+std::vector<float> keptAndFaded (const float* samples, int kept, bool shortened, float keep)
 {
-    PreparedImpulse prepared;
-    prepared.setRate = setRate;
-    prepared.factor = qualityFactorFor (quality);
+    std::vector<float> raw (samples, samples + kept);
 
-    const auto source = findImpulse (setRate, number);
-    const int kept = keptImpulseLength (setRate, number, length);
-
-    if (source.samples == nullptr || kept == 0)
-        return prepared;
-
-    std::vector<float> raw (source.samples, source.samples + kept);
-    const float keep = keptSecondsInSamples (setRate, length);
-
-    // Shortened responses fade out linearly over what is kept: 1 at the start,
-    // falling by 1 / (length x 4 s) per sample.
-    if (! fitsWhole (source.length, keep))
+    if (shortened)
     {
         const float step = 1.0f / keep;
         for (size_t i = 0; i < raw.size(); ++i)
             raw[i] *= 1.0f - static_cast<float> (i) * step;
     }
 
-    const float level = pinkNoiseLevelGain (raw.data(), kept, setRate);
-    for (auto& sample : raw)
-        sample *= level;
+    return raw;
+}
 
-    if (prepared.factor == 1)
-    {
-        prepared.samples = std::move (raw);
-        return prepared;
-    }
+std::vector<float> decimated (const std::vector<float>& raw, int factor)
+{
+    if (factor == 1)
+        return raw;
 
     ImpulseDecimator decimator;
-    decimator.init (prepared.factor);
-    prepared.samples.resize (static_cast<size_t> (kept / prepared.factor));
-    decimator.process (raw.data(), prepared.samples.data(), kept);
-    prepared.delaySamples = ImpulseDecimator::orderFor (prepared.factor) / 2 / prepared.factor;
+    decimator.init (factor);
+    std::vector<float> out (raw.size() / static_cast<size_t> (factor));
+    decimator.process (raw.data(), out.data(), static_cast<int> (raw.size()));
+    return out;
+}
+} // namespace
+
+StoredResponse builtInResponse (int setRate, int number) noexcept
+{
+    StoredResponse response;
+    const auto source = findImpulse (setRate, number);
+
+    if (source.samples != nullptr)
+    {
+        response.channels[0] = source.samples;
+        response.channelCount = 1;
+        response.length = source.length;
+        response.fullLength = source.length;
+    }
+
+    return response;
+}
+
+int keptImpulseLength (const StoredResponse& response, int setRate, float length) noexcept
+{
+    if (response.channelCount < 1)
+        return 0;
+
+    const float keep = keptSecondsInSamples (setRate, length);
+
+    if (fitsWhole (response.fullLength, keep))
+        return std::min ({ response.fullLength, response.length, maxImpulseSamples });
+
+    const int truncated = std::clamp (static_cast<int> (keep), 0, maxImpulseSamples);
+    return std::min (4 * (truncated / 4), response.length);
+}
+
+int keptImpulseLength (int setRate, int number, float length) noexcept
+{
+    return keptImpulseLength (builtInResponse (setRate, number), setRate, length);
+}
+
+float pinkNoiseLevelGain (const std::vector<const float*>& channels, int count, int rate)
+{
+    PinkWeighting pink;
+    for (const float* samples : channels)
+        pink.add (samples, count, rate);
+
+    const double meanWeighted = channels.empty() ? 0.0 : pink.weighted / static_cast<double> (channels.size());
+    return meanWeighted > 0.0 ? std::min (maximumLevelGain, static_cast<float> (std::sqrt (pink.weights / meanWeighted))) : 1.0f;
+}
+
+float pinkNoiseLevelGain (const float* samples, int count, int rate)
+{
+    return pinkNoiseLevelGain (std::vector<const float*> { samples }, count, rate);
+}
+
+PreparedImpulse prepareImpulse (const StoredResponse& response, int setRate, int quality, float length, int outputChannels)
+{
+    PreparedImpulse prepared;
+    prepared.setRate = setRate;
+    prepared.factor = qualityFactorFor (quality);
+
+    const int kept = keptImpulseLength (response, setRate, length);
+
+    if (kept == 0)
+        return prepared;
+
+    const float keep = keptSecondsInSamples (setRate, length);
+    const bool shortened = ! fitsWhole (response.fullLength, keep);
+
+    std::vector<std::vector<float>> raw;
+    for (int c = 0; c < response.channelCount; ++c)
+        raw.push_back (keptAndFaded (response.channels[static_cast<size_t> (c)], kept, shortened, keep));
+
+    // One channel runs a stereo response as the mean of its two.
+    if (raw.size() == 2 && outputChannels < 2)
+    {
+        for (size_t i = 0; i < raw[0].size(); ++i)
+            raw[0][i] = 0.5f * (raw[0][i] + raw[1][i]);
+        raw.pop_back();
+    }
+
+    std::vector<const float*> channels;
+    for (const auto& channel : raw)
+        channels.push_back (channel.data());
+
+    const float level = pinkNoiseLevelGain (channels, kept, setRate);
+    for (auto& channel : raw)
+        for (auto& sample : channel)
+            sample *= level;
+
+    prepared.samples = decimated (raw[0], prepared.factor);
+    if (raw.size() == 2)
+        prepared.secondChannel = decimated (raw[1], prepared.factor);
+
+    if (prepared.factor > 1)
+        prepared.delaySamples = ImpulseDecimator::orderFor (prepared.factor) / 2 / prepared.factor;
+
     return prepared;
+}
+
+PreparedImpulse prepareImpulse (int setRate, int quality, int number, float length)
+{
+    return prepareImpulse (builtInResponse (setRate, number), setRate, quality, length, 1);
 }

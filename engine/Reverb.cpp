@@ -21,6 +21,7 @@ ConvolutionStage::Settings Reverb::currentStageSettings() const
     s.setRate = preparedSetRate.load();
     s.quality = response.quality;
     s.type = response.type;
+    s.file = response.file;
     s.length = response.length;
     s.channels = preparedChannels.load();
     s.maximumBlockSize = preparedSetRateBlock.load();

@@ -29,10 +29,14 @@
 //   The one exception is asked for by the caller: with Block::offline a call
 //   waits for a build still pending, so that an offline render hears every
 //   change from the next block on.
-// - getStatus() and getTailSeconds() read what process() writes: call them on
-//   the audio thread between blocks, or while it is not processing.
+// - getStatus() reads what process() writes: call it on the audio thread
+//   between blocks, or while it is not processing. getTailSeconds() asks the
+//   response source as well: call it on any thread but the audio thread (hosts
+//   ask for the tail from their main thread).
 // The worker reads the response to build through the ResponseSource given to
-// the constructor, on its own thread, when a build starts.
+// the constructor, on its own thread, when a build starts; prepare() and
+// getTailSeconds() read it on theirs. The audio thread never calls it, so the
+// source may lock (to hand over the user's response).
 class Reverb
 {
 public:
@@ -44,6 +48,7 @@ public:
         int type = 1;         // 1..38
         int quality = 2;      // 1..3
         float length = 0.5f;  // 0.01..1
+        std::shared_ptr<const UserImpulse> file; // the user's response instead of type, when set
     };
     using ResponseSource = std::function<Response()>;
 

@@ -34,6 +34,10 @@ void EmberHollowReverbAudioProcessor::audioProcessorParameterChanged (juce::Audi
             const bool typeMoved = lastType.follow ([this] { return parameters.typeNumber(); }, differs);
             const bool qualityMoved = lastQuality.follow ([this] { return parameters.qualityNumber(); }, differs);
 
+            // A new "type" is a built-in response: the file stays loaded, unused.
+            if (typeMoved)
+                impulseFile.useBuiltIn();
+
             if (typeMoved || qualityMoved)
                 reverb.requestResponse();
 
@@ -80,6 +84,31 @@ void EmberHollowReverbAudioProcessor::applyToneLaw() noexcept
 EmberHollowReverbAudioProcessor::RememberedSettings EmberHollowReverbAudioProcessor::getRememberedSettings() const noexcept
 {
     return { lastType.get(), lastQuality.get(), lastLength.get(), lastTone.get() };
+}
+
+void EmberHollowReverbAudioProcessor::responseChanged()
+{
+    reverb.requestResponse();
+    requestEditorLayout();
+}
+
+void EmberHollowReverbAudioProcessor::removeImpulseFile()
+{
+    if (impulseFile.remove())
+        reverb.requestResponse();
+    requestEditorLayout();
+}
+
+void EmberHollowReverbAudioProcessor::useImpulseFile()
+{
+    if (impulseFile.useFile())
+        responseChanged();
+}
+
+void EmberHollowReverbAudioProcessor::useBuiltInResponse()
+{
+    if (impulseFile.useBuiltIn())
+        responseChanged();
 }
 
 void EmberHollowReverbAudioProcessor::requestEditorLayout()

@@ -12,6 +12,8 @@ EmberHollowReverbAudioProcessor::EmberHollowReverbAudioProcessor()
 
 EmberHollowReverbAudioProcessor::~EmberHollowReverbAudioProcessor()
 {
+    // A load finishing now would reach the reverb, which goes first.
+    impulseFile.shutDown();
     removeListener (this);
 }
 

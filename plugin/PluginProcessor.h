@@ -8,6 +8,7 @@
 
 #include "engine/Reverb.h"
 #include "plugin/HostBypassSwitch.h"
+#include "plugin/ImpulseFileSlot.h"
 #include "plugin/RememberedValue.h"
 #include "plugin/ReverbParameters.h"
 
@@ -93,6 +94,18 @@ public:
     bool isHostBypassed() const noexcept { return hostBypassed.load(); }
     HostBypassSwitch& getHostBypassSwitch() noexcept { return hostBypassSwitch; }
 
+    // The user's own impulse response (ImpulseFileSlot says which thread may
+    // call what). A loaded file is in use until a built-in response is picked:
+    // in the editor, or by a change of "type" (host automation included); it
+    // stays loaded, and in the saved state, until it is removed.
+    void loadImpulseFile (const juce::File& file) { impulseFile.load (file); }
+    void removeImpulseFile();
+    void useImpulseFile();
+    void useBuiltInResponse();
+    ImpulseFileSlot::View getImpulseFileView() const { return impulseFile.getView(); }
+    // Blocks until a file being loaded is in place or refused (tests, offline tools).
+    void waitForImpulseFile() { impulseFile.waitUntilIdle(); }
+
     // Number of times the editor was asked to lay itself out again.
     int getLayoutRequestCount() const noexcept { return layoutRequestCount.load(); }
 
@@ -111,7 +124,13 @@ private:
     RememberedValue<float> lastLength { -1.0f };
     RememberedValue<float> lastTone { -1.0f };
 
-    Reverb reverb { [this] { return Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get() }; } };
+    void responseChanged();
+
+    // Before the reverb, whose worker asks it for the response in use.
+    ImpulseFileSlot impulseFile { [this] { responseChanged(); } };
+
+    Reverb reverb { [this] { return Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get(),
+                                                       impulseFile.responseInUse() }; } };
 
     // Share of the reverb's output against the bypass's dry signal: 1 running,
     // 0 bypassed, in between while switching; below 0 until the first block.

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,37 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBy
     return juce::parseXML (text);
 }
 
+// Where the bytes after the XML block begin (JUCE ends the text with a zero).
+size_t stateTailOffset (const void* data)
+{
+    return 8 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))) + 1;
+}
+
+// The user's file a state holds, decoded: nothing when it holds none. A file
+// element that does not read whole makes the state unreadable (false).
+bool readEmbeddedFile (const juce::XmlElement& settings, const void* data, int sizeInBytes,
+                       std::optional<ImpulseFileSlot::Loaded>& file, bool& inUse)
+{
+    const auto* element = settings.getChildByName (EmbeddedImpulse::tag);
+
+    if (element == nullptr)
+        return true;
+
+    const auto offset = stateTailOffset (data);
+    const auto size = static_cast<size_t> (sizeInBytes);
+
+    if (offset > size)
+        return false;
+
+    auto embedded = EmbeddedImpulse::fromXml (*element, juce::addBytesToPointer (data, offset), size - offset);
+    if (! embedded.has_value())
+        return false;
+
+    file = ImpulseFileSlot::Loaded::from (std::move (*embedded));
+    inUse = element->getBoolAttribute ("inUse");
+    return file.has_value();
+}
+
 // JUCE's number reader collects an exponent in an int and overflows on more
 // than nine digits; no saved value has an exponent of more than three.
 bool hasReadableExponent (const juce::String& number)
@@ -69,7 +101,19 @@ void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& de
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             settings.setAttribute (juce::Identifier (withId->paramID), static_cast<double> (withId->getValue()));
 
+    // The user's file travels with the project: its samples follow the XML.
+    const auto file = impulseFile.embedded();
+    if (file.has_value())
+    {
+        auto element = file->toXml();
+        element->setAttribute ("inUse", impulseFile.isFileInUse());
+        settings.addChildElement (element.release());
+    }
+
     copyXmlToBinary (settings, destData);
+
+    if (file.has_value())
+        destData.append (file->flac.getData(), file->flac.getSize());
 }
 
 void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -82,6 +126,12 @@ void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int
 
     if (settings->hasTagName (settingsTag.toString()))
     {
+        std::optional<ImpulseFileSlot::Loaded> file;
+        bool fileInUse = false;
+
+        if (! readEmbeddedFile (*settings, data, sizeInBytes, file, fileInUse))
+            return;
+
         std::vector<std::pair<juce::AudioProcessorParameterWithID*, float>> restored;
 
         for (auto* parameter : getParameters())
@@ -104,6 +154,10 @@ void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int
 
         for (auto& [parameter, value] : restored)
             parameter->setValueNotifyingHost (value);
+
+        // After the parameters, whose change of "type" picks the built-in response.
+        impulseFile.restore (std::move (file), fileInUse);
+        reverb.requestResponse();
     }
 
     requestEditorLayout();

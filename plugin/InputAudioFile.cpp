@@ -1,6 +1,6 @@
-#include "InputAudioFile.h"
+#include "plugin/InputAudioFile.h"
 
-#include "FlacDamage.h"
+#include "plugin/FlacDamage.h"
 
 // Passes reads through to the file and notes any that comes back with fewer
 // bytes than asked for. JUCE's WAV and AIFF readers ask for exactly the bytes
@@ -32,16 +32,16 @@ private:
     juce::FileInputStream source;
 };
 
-InputAudioFile::InputAudioFile (const juce::File& f, std::unique_ptr<juce::AudioFormatReader> r, ShortReadStream* s)
-    : file (f), reader (std::move (r)), stream (s)
+InputAudioFile::InputAudioFile (const juce::File& f, juce::String shown, std::unique_ptr<juce::AudioFormatReader> r, ShortReadStream* s)
+    : file (f), shownName (std::move (shown)), reader (std::move (r)), stream (s)
 {
 }
 
 InputAudioFile::~InputAudioFile() = default;
 
-std::unique_ptr<InputAudioFile> InputAudioFile::open (const juce::File& file, juce::String& error)
+std::unique_ptr<InputAudioFile> InputAudioFile::open (const juce::File& file, juce::String& error, Naming naming)
 {
-    const auto path = file.getFullPathName();
+    const auto path = naming == Naming::fullPath ? file.getFullPathName() : file.getFileName();
 
     if (file.isDirectory())
         return error = path + " is a folder, not an audio file", nullptr;
@@ -77,7 +77,7 @@ std::unique_ptr<InputAudioFile> InputAudioFile::open (const juce::File& file, ju
         if (const auto damage = findFlacDamage (file); damage.isNotEmpty())
             return error = path + " is a damaged FLAC file: " + damage, nullptr;
 
-    std::unique_ptr<InputAudioFile> input (new InputAudioFile (file, std::move (reader), readsExactly ? watched : nullptr));
+    std::unique_ptr<InputAudioFile> input (new InputAudioFile (file, path, std::move (reader), readsExactly ? watched : nullptr));
 
     // The last sample is there only if all the data the header promises is.
     juce::AudioBuffer<float> last (channels, 1);
@@ -89,7 +89,7 @@ std::unique_ptr<InputAudioFile> InputAudioFile::open (const juce::File& file, ju
 
 bool InputAudioFile::read (juce::AudioBuffer<float>& into, juce::int64 start, int count, juce::String& error)
 {
-    const auto path = file.getFullPathName();
+    const auto& path = shownName;
 
     if (! reader->read (&into, 0, count, start, true, true))
         return error = "cannot read the audio of " + path, false;

@@ -1,4 +1,4 @@
-#include "FlacDamage.h"
+#include "plugin/FlacDamage.h"
 
 #include <FLAC/stream_decoder.h>
 

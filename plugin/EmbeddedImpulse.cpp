@@ -1,0 +1,183 @@
+#include "plugin/EmbeddedImpulse.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cmath>
+
+#include "engine/ResponseResampler.h"
+#include "plugin/ImpulseFileReader.h"
+
+const juce::Identifier EmbeddedImpulse::tag { "IMPULSEFILE" };
+
+namespace
+{
+constexpr int flacBits = 24;
+constexpr int longestName = 255;
+
+bool isKeptRate (double rate) { return rate >= 1.0 && rate <= EmbeddedImpulse::highestKeptRate && rate == std::floor (rate); }
+
+int keptLengthAt (double rate) { return static_cast<int> (std::ceil (EmbeddedImpulse::keptSeconds * rate)); }
+
+// The samples to keep at a rate the FLAC can carry.
+juce::AudioBuffer<float> keptSamples (const juce::AudioBuffer<float>& samples, double& rate)
+{
+    const int channels = samples.getNumChannels();
+
+    if (isKeptRate (rate))
+    {
+        const int length = juce::jmin (samples.getNumSamples(), keptLengthAt (rate));
+        juce::AudioBuffer<float> kept (channels, length);
+        for (int c = 0; c < channels; ++c)
+            kept.copyFrom (c, 0, samples, c, 0, length);
+        return kept;
+    }
+
+    const double from = rate;
+    rate = EmbeddedImpulse::highestKeptRate;
+    const int sourceLength = juce::jmin (samples.getNumSamples(), static_cast<int> (std::ceil (EmbeddedImpulse::keptSeconds * from)));
+    juce::AudioBuffer<float> kept;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto converted = ResponseResampler::convert (samples.getReadPointer (c), sourceLength, from, rate);
+        const int length = juce::jmin (static_cast<int> (converted.size()), keptLengthAt (rate));
+
+        if (length < 1)
+            return {};
+
+        if (c == 0)
+            kept.setSize (channels, length);
+
+        for (int i = 0; i < length; ++i)
+            kept.setSample (c, i, static_cast<float> (converted[static_cast<size_t> (i)]));
+    }
+
+    return kept;
+}
+
+juce::MemoryBlock encodeFlac (const juce::AudioBuffer<float>& samples, double rate)
+{
+    juce::MemoryBlock bytes;
+    juce::FlacAudioFormat format;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, static_cast<unsigned> (samples.getNumChannels()),
+                                                                             flacBits, {}, 5));
+    if (writer == nullptr)
+        return {};
+
+    stream.release(); // the writer owns it now
+    const bool written = writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    writer.reset(); // finishes the stream
+    return written ? bytes : juce::MemoryBlock();
+}
+
+juce::String md5Of (const juce::MemoryBlock& bytes) { return juce::MD5 (bytes).toHexString(); }
+} // namespace
+
+EmbeddedImpulse EmbeddedImpulse::fromSamples (const juce::String& name, const juce::AudioBuffer<float>& samples, double rate, double fileSeconds)
+{
+    EmbeddedImpulse embedded;
+    auto kept = keptSamples (samples, rate);
+
+    if (kept.getNumChannels() < 1 || kept.getNumSamples() < 1)
+        return {};
+
+    // Scaled to the peak, so a float file's samples beyond full scale survive
+    // the FLAC's fixed range, and quiet ones keep their resolution.
+    const float peak = kept.getMagnitude (0, kept.getNumSamples());
+    if (! (peak > 0.0f) || ! std::isfinite (peak))
+        return {};
+    kept.applyGain (1.0f / peak);
+
+    embedded.flac = encodeFlac (kept, rate);
+    if (embedded.flac.isEmpty())
+        return {};
+
+    embedded.name = name.substring (0, longestName);
+    embedded.fileSeconds = fileSeconds;
+    embedded.rate = rate;
+    embedded.channels = kept.getNumChannels();
+    embedded.length = kept.getNumSamples();
+    embedded.peak = peak;
+    return embedded;
+}
+
+juce::AudioBuffer<float> EmbeddedImpulse::decode() const
+{
+    juce::FlacAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format.createReaderFor (new juce::MemoryInputStream (flac.getData(), flac.getSize(), false), true));
+
+    if (reader == nullptr || static_cast<int> (reader->numChannels) != channels || reader->lengthInSamples != length
+        || reader->sampleRate != rate || static_cast<int> (reader->bitsPerSample) != flacBits)
+        return {};
+
+    juce::AudioBuffer<float> samples (channels, length);
+    if (! reader->read (&samples, 0, length, 0, true, true))
+        return {};
+
+    samples.applyGain (static_cast<float> (peak));
+    return samples;
+}
+
+std::shared_ptr<const UserImpulse> EmbeddedImpulse::toUserImpulse() const
+{
+    const auto samples = decode();
+
+    if (samples.getNumChannels() != channels || samples.getNumSamples() != length)
+        return nullptr;
+
+    UserImpulse::Source source;
+    source.channelCount = channels;
+    for (int c = 0; c < channels; ++c)
+        source.channels[static_cast<size_t> (c)] = samples.getReadPointer (c);
+    source.length = length;
+    source.rate = rate;
+    source.fileSeconds = fileSeconds;
+    return UserImpulse::make (source);
+}
+
+std::unique_ptr<juce::XmlElement> EmbeddedImpulse::toXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> (tag);
+    element->setAttribute ("name", name);
+    element->setAttribute ("seconds", fileSeconds);
+    element->setAttribute ("rate", rate);
+    element->setAttribute ("channels", channels);
+    element->setAttribute ("samples", length);
+    element->setAttribute ("peak", peak);
+    element->setAttribute ("bytes", static_cast<int> (flac.getSize()));
+    element->setAttribute ("md5", md5Of (flac));
+    return element;
+}
+
+std::optional<EmbeddedImpulse> EmbeddedImpulse::fromXml (const juce::XmlElement& element, const void* flacBytes, size_t size)
+{
+    if (! element.hasTagName (tag))
+        return std::nullopt;
+
+    EmbeddedImpulse embedded;
+    embedded.name = element.getStringAttribute ("name");
+    embedded.fileSeconds = element.getDoubleAttribute ("seconds");
+    embedded.rate = element.getDoubleAttribute ("rate");
+    embedded.channels = element.getIntAttribute ("channels");
+    embedded.length = element.getIntAttribute ("samples");
+    embedded.peak = element.getDoubleAttribute ("peak");
+
+    const bool fieldsFit = embedded.name.isNotEmpty() && embedded.name.length() <= longestName
+                        && std::isfinite (embedded.fileSeconds) && embedded.fileSeconds > 0.0 && embedded.fileSeconds <= ImpulseFileReader::longestSeconds
+                        && isKeptRate (embedded.rate) && (embedded.channels == 1 || embedded.channels == 2)
+                        && embedded.length >= 1 && embedded.length <= keptLengthAt (embedded.rate)
+                        && std::isfinite (embedded.peak) && embedded.peak > 0.0 && embedded.peak < 1.0e6
+                        && static_cast<size_t> (element.getIntAttribute ("bytes", -1)) == size && size > 0;
+
+    if (! fieldsFit || flacBytes == nullptr)
+        return std::nullopt;
+
+    embedded.flac = juce::MemoryBlock (flacBytes, size);
+
+    if (md5Of (embedded.flac) != element.getStringAttribute ("md5"))
+        return std::nullopt;
+
+    return embedded;
+}
