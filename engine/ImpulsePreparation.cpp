@@ -18,7 +18,11 @@ float keptSecondsInSamples (int setRate, float length) noexcept
     return (length * static_cast<float> (maxImpulseSeconds)) * static_cast<float> (setRate);
 }
 
-bool fitsWhole (int count, float keep) noexcept { return static_cast<float> (count) <= keep; }
+// Whether a response of count samples fits in length x 4 s, counted to the
+// nearest sample: a "length" that went through a saved state's 0..1 value can
+// come back a hair short, and a response exactly as long as the setting (a
+// file of exactly 2 s at the default) must not turn into a faded cut of itself.
+bool fitsWhole (int count, float keep) noexcept { return static_cast<float> (count) <= std::round (keep); }
 
 // Pink noise has equal power per octave: each bin from 20 Hz to 20 kHz weighs
 // 1 / f. Channels of one length are added up; their weights are the same.

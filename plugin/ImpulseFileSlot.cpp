@@ -52,10 +52,14 @@ void ImpulseFileSlot::load (const juce::File& file)
     wake.notify_all();
 }
 
-void ImpulseFileSlot::restore (std::optional<Loaded> restored, bool inUse)
+bool ImpulseFileSlot::restore (std::optional<Loaded> restored, bool inUse)
 {
+    bool changed = false;
     {
         std::lock_guard<std::mutex> guard (lock);
+        const auto* before = fileInUse.load() && loaded.has_value() ? loaded->response.get() : nullptr;
+        const auto* after = inUse && restored.has_value() ? restored->response.get() : nullptr;
+        changed = before != after;
         pending.reset();
         ++generation;
         stopReading.store (true);
@@ -66,6 +70,7 @@ void ImpulseFileSlot::restore (std::optional<Loaded> restored, bool inUse)
         ++revision;
     }
     idle.notify_all();
+    return changed;
 }
 
 bool ImpulseFileSlot::remove()

@@ -67,8 +67,8 @@ public:
     void load (const juce::File& file);
 
     // Puts a file restored from a saved state in place (or none), dropping any
-    // load still running.
-    void restore (std::optional<Loaded> loaded, bool inUse);
+    // load still running. True when the response in use changed.
+    bool restore (std::optional<Loaded> loaded, bool inUse);
 
     // Forgets the file. True when the reverb was using it.
     bool remove();

@@ -156,8 +156,8 @@ void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int
             parameter->setValueNotifyingHost (value);
 
         // After the parameters, whose change of "type" picks the built-in response.
-        impulseFile.restore (std::move (file), fileInUse);
-        reverb.requestResponse();
+        if (impulseFile.restore (std::move (file), fileInUse))
+            reverb.requestResponse();
     }
 
     requestEditorLayout();
