@@ -29,10 +29,10 @@ public:
         int setRate = 44100;       // 44100 or 48000
         int quality = 2;           // 1..3
         int type = 1;              // 1..38, the built-in response when there is no file
-        std::shared_ptr<const UserImpulse> file; // the user's response, used instead of type when set
         float length = 0.5f;       // 0.01..1
         int channels = 1;          // 1 or 2
         int maximumBlockSize = 0;  // most samples per process() call, at the set rate
+        std::shared_ptr<const UserImpulse> file; // the user's response, used instead of type when set
 
         // Whether a stage can be built for these settings at all.
         bool isValid() const noexcept;

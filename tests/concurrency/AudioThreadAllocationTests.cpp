@@ -24,6 +24,7 @@
 #include "plugin/PluginProcessor.h"
 #include "tests/concurrency/AllocationControl.h"
 #include "testsupport/ParameterAccess.h"
+#include "testsupport/ResponseFiles.h"
 
 namespace
 {
@@ -223,6 +224,36 @@ TEST_F (AudioThreadAllocationTest, ProcessingAllocatesNothingThroughChangesInsta
     EXPECT_EQ (audioThreadFrees.load(), 0);
 }
 
+// A user's file of the longest kind loads while the audio runs: reading,
+// converting and building happen elsewhere, and the stage that held the file
+// goes back to the worker, which frees the file with it.
+TEST_F (AudioThreadAllocationTest, LoadingAndDroppingALongFileAllocatesNothingOnTheAudioThread)
+{
+    responsefiles::ScratchFolder scratch;
+    const auto file = responsefiles::write (scratch / "hall.wav", responsefiles::decayingNoise (2, 60 * 48000, 48000, 3.0, 4), 48000, 16);
+
+    processor->loadImpulseFile (file);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (processor->getImpulseFileView().loading)
+    {
+        ASSERT_LT (std::chrono::steady_clock::now(), deadline);
+        processOneBlock();
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+    }
+
+    ASSERT_TRUE (processor->getImpulseFileView().fileInUse) << processor->getImpulseFileView().message;
+    processUntilInstalledAndFaded();
+    EXPECT_NE (processor->getEngineStatus().settings.file, nullptr);
+
+    setOnAudioThread (ReverbParameter::type, 9.0f);
+    processor->removeImpulseFile();
+    processUntilInstalledAndFaded();
+    EXPECT_EQ (processor->getEngineStatus().settings.file, nullptr);
+
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}
+
 namespace
 {
 // A response source the test can hold: while the gate is closed, the worker
@@ -238,7 +269,7 @@ struct GatedResponse
         while (! gateOpen.load())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-        return { type.load(), 2, 0.05f };
+        return { type.load(), 2, 0.05f, nullptr };
     }
 };
 

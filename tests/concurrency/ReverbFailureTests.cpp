@@ -130,7 +130,7 @@ TEST_F (FailedBuildTest, APrepareWithoutMemoryPassesDryUntilABuildSucceeds)
 
 TEST (StageBuild, SettingsNoStageCanBeBuiltForAreABadArgument)
 {
-    const ConvolutionStage::Settings good { 48000, 2, 5, 0.2f, 2, 256 };
+    const ConvolutionStage::Settings good { 48000, 2, 5, 0.2f, 2, 256, nullptr };
     ASSERT_TRUE (ConvolutionStage::build (good).result);
 
     const struct
