@@ -8,6 +8,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "testsupport/ParameterAccess.h"
+#include "testsupport/ResponseFiles.h"
 
 namespace
 {
@@ -61,6 +62,23 @@ int main (int argc, char** argv)
             processor->getParameters()[i]->setValueNotifyingHost (values[i]);
         processor->getStateInformation (lastState);
         write (directory, "saved-" + juce::String (count++), lastState);
+    }
+
+    // A state carrying a user's response (small enough for the fuzzer's
+    // length limit), and copies with the response spoilt.
+    {
+        responsefiles::ScratchFolder scratch;
+        auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
+        processor->loadImpulseFile (responsefiles::write (scratch / "tiny.wav", responsefiles::decayingNoise (1, 240, 8000, 0.01, 1), 8000, 16));
+        processor->waitForImpulseFile();
+        juce::MemoryBlock withFile;
+        processor->getStateInformation (withFile);
+        write (directory, "saved-with-file", withFile);
+
+        auto spoilt = withFile;
+        static_cast<char*> (spoilt.getData())[spoilt.getSize() - 10] ^= 0x20;
+        write (directory, "file-byte-flipped", spoilt);
+        write (directory, "file-cut-short", withFile.getData(), withFile.getSize() - 20);
     }
 
     // Spoilt copies of a real state.
