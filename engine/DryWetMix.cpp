@@ -4,37 +4,12 @@
 
 void DryWetMix::prepare (double sampleRate, float mix) noexcept
 {
-    // A host that gives no rate yet gets the ramp of a common one.
-    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    rampSteps = static_cast<int> (std::floor (rampSeconds * rate));
-    current = target = mix;
-    countdown = 0;
+    ramp.prepare (sampleRate, rampSeconds, mix);
 }
 
 void DryWetMix::setTarget (float mix) noexcept
 {
-    if (mix == target)
-        return;
-
-    if (rampSteps <= 0)
-    {
-        current = target = mix;
-        countdown = 0;
-        return;
-    }
-
-    target = mix;
-    countdown = rampSteps;
-    step = (target - current) / static_cast<float> (countdown);
-}
-
-float DryWetMix::nextRampValue() noexcept
-{
-    if (countdown == 0)
-        return target;
-
-    current = --countdown > 0 ? current + step : target;
-    return current;
+    ramp.setTarget (mix);
 }
 
 // One loop per channel layout, so the layout is not decided per sample; the
@@ -92,23 +67,23 @@ void DryWetMix::forEachSample (float* const* channels, const float* const* wet, 
 
 void DryWetMix::apply (float* const* channels, const float* const* wet, int ins, int outs, int count) noexcept
 {
-    if (countdown == 0)
+    if (ramp.isSteady())
     {
-        const float m = target;
+        const float m = ramp.getTarget();
         forEachSample (channels, wet, ins, outs, count, [m] { return m; });
         return;
     }
 
     // The ramp ends inside this call: the rest is mixed at the steady value.
-    const int ramped = countdown < count ? countdown : count;
-    forEachSample (channels, wet, ins, outs, ramped, [this] { return nextRampValue(); });
+    const int ramped = ramp.getRemainingSteps() < count ? ramp.getRemainingSteps() : count;
+    forEachSample (channels, wet, ins, outs, ramped, [this] { return ramp.next(); });
 
     if (ramped < count)
     {
         const bool twoChannels = ins > 1 || outs > 1;
         float* rest[2] = { channels[0] + ramped, twoChannels ? channels[1] + ramped : nullptr };
         const float* restWet[2] = { wet[0] + ramped, ins > 1 ? wet[1] + ramped : nullptr };
-        const float m = target;
+        const float m = ramp.getTarget();
         forEachSample (rest, restWet, ins, outs, count - ramped, [m] { return m; });
     }
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "engine/LinearRamp.h"
+
 // The dry/wet mix of the output: out = (1 - m) dry + m wet, written over the
 // host's channels (which hold the dry signal) from the wet buffers.
 //
-// A new mix value is reached along a straight ramp (rampSeconds), one step per
-// sample, so automation does not click; a steady mix costs a multiply-add per
-// sample and nothing else, and at 0 the caller may skip the wet path (isDry).
-// The ramp reproduces juce::SmoothedValue's linear ramp sample for sample.
+// A new mix value is reached along a straight ramp (rampSeconds, LinearRamp),
+// one step per sample, so automation does not click; a steady mix costs a
+// multiply-add per sample and nothing else, and at 0 the caller may skip the
+// wet path (isDry).
 class DryWetMix
 {
 public:
@@ -19,7 +21,7 @@ public:
     void setTarget (float mix) noexcept;
 
     // Steady at 0: the output is the dry signal as it is.
-    bool isDry() const noexcept { return target == 0.0f && countdown == 0; }
+    bool isDry() const noexcept { return ramp.getTarget() == 0.0f && ramp.isSteady(); }
 
     // count samples of each output channel become the mix of the dry signal
     // they hold and wet[c]. channels holds max(ins, outs) pointers: ins (1 or
@@ -30,9 +32,6 @@ public:
 private:
     template <typename Mix>
     void forEachSample (float* const* channels, const float* const* wet, int ins, int outs, int count, Mix mixAt) noexcept;
-    float nextRampValue() noexcept;
 
-    int rampSteps = 0;
-    int countdown = 0;
-    float current = 0.0f, target = 0.0f, step = 0.0f;
+    LinearRamp ramp;
 };

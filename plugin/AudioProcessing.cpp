@@ -32,7 +32,8 @@ void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int maxi
     lastTone.adopt ([this] { return parameters.tone.get(); });
     applyToneLaw();
     bypassDry.setSize (Reverb::maxChannels, ReverbChain::maxChunkSamples, false, true, false);
-    bypassShare = -1.0f;
+    bypassShare.prepare (sampleRate, DryWetMix::rampSeconds, 1.0f);
+    bypassStarted = false;
 
     reverb.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), blockSettings());
 }
@@ -42,7 +43,7 @@ void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
     hostBypassed.store (false);
 
     if (isSwitchingBypass (1.0f))
-        crossfadeBypass (buffer, 1.0f);
+        crossfadeBypass (buffer);
     else
         runReverb (buffer);
 }

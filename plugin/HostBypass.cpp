@@ -4,8 +4,8 @@
 // state, and once switched the output is exactly what JUCE's own bypass gives
 // (the inputs pass, any further output is silent). Only the switch itself is
 // ours: over the mix's ramp time the output moves in a straight line between the
-// reverb's output and that dry signal, as a mix change does, so neither way
-// clicks. While bypassed the reverb keeps running unheard: a wet path that
+// reverb's output and that dry signal, along the same LinearRamp as a mix
+// change, so neither way clicks. While bypassed the reverb keeps running unheard: a wet path that
 // stood still would restart with a jump of its own when it comes back.
 
 void EmberHollowReverbAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -17,23 +17,23 @@ void EmberHollowReverbAudioProcessor::processBlockBypassed (juce::AudioBuffer<fl
         return juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
 
     isSwitchingBypass (0.0f);
-    crossfadeBypass (buffer, 0.0f);
+    crossfadeBypass (buffer);
 }
 
 bool EmberHollowReverbAudioProcessor::isSwitchingBypass (float target) noexcept
 {
     // The first block after prepareToPlay starts where the host is: a project
     // opened bypassed is dry from its first sample.
-    if (bypassShare < 0.0f || bypassDry.getNumSamples() == 0)
-        bypassShare = target;
+    if (! bypassStarted || bypassDry.getNumSamples() == 0)
+        bypassShare.jumpTo (target);
 
-    return bypassShare != target;
+    bypassStarted = true;
+    bypassShare.setTarget (target);
+    return ! bypassShare.isSteady();
 }
 
-void EmberHollowReverbAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer, float target)
+void EmberHollowReverbAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer)
 {
-    const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    const auto step = (float) (1.0 / (DryWetMix::rampSeconds * rate));
     const int inputs = getMainBusNumInputChannels();
     const int channels = juce::jmin (buffer.getNumChannels(), bypassDry.getNumChannels());
     const int chunk = bypassDry.getNumSamples();
@@ -58,13 +58,12 @@ void EmberHollowReverbAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>&
 
         for (int i = 0; i < count; ++i)
         {
-            bypassShare = target > bypassShare ? juce::jmin (target, bypassShare + step)
-                                               : juce::jmax (target, bypassShare - step);
+            const float share = bypassShare.next();
 
             for (int c = 0; c < channels; ++c)
             {
                 const float dry = bypassDry.getSample (c, i);
-                part.setSample (c, i, bypassShare == 0.0f ? dry : dry + bypassShare * (part.getSample (c, i) - dry));
+                part.setSample (c, i, share == 0.0f ? dry : dry + share * (part.getSample (c, i) - dry));
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 
+#include "engine/LinearRamp.h"
 #include "engine/Reverb.h"
 #include "plugin/HostBypassSwitch.h"
 #include "plugin/ImpulseFileSlot.h"
@@ -117,7 +118,7 @@ private:
 
     void runReverb (juce::AudioBuffer<float>& buffer);
     bool isSwitchingBypass (float target) noexcept;
-    void crossfadeBypass (juce::AudioBuffer<float>& buffer, float target);
+    void crossfadeBypass (juce::AudioBuffer<float>& buffer);
 
     RememberedValue<int> lastType { -1 };
     RememberedValue<int> lastQuality { -1 };
@@ -133,8 +134,9 @@ private:
                                                        impulseFile.responseInUse() }; } };
 
     // Share of the reverb's output against the bypass's dry signal: 1 running,
-    // 0 bypassed, in between while switching; below 0 until the first block.
-    float bypassShare = -1.0f;
+    // 0 bypassed, in between while switching.
+    LinearRamp bypassShare;
+    bool bypassStarted = false; // the first block after prepareToPlay starts at its own target
     juce::AudioBuffer<float> bypassDry;
     std::atomic<bool> hostBypassed { false };
     HostBypassSwitch hostBypassSwitch;
