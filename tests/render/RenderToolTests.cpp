@@ -518,6 +518,7 @@ TEST_F (RenderToolTest, RunsThatWouldLoseAFileAreRefusedBeforeAnyWork)
         { "spectrogram over the input", { "--spectrogram", in, in, out }, 1, "is the input" },
         { "saved state over the input", { "--save-state", in, in, out }, 1, "is the input" },
         { "saved state over the state read", { "--state", path ("s.state"), "--save-state", path ("s.state"), in, out }, 1, "is the --state file" },
+        { "output over the impulse response", { "--impulse", out, in, out }, 1, "is the --impulse file" },
         { "output a folder", { in, path ("folder.wav") }, 1, "is a folder: give a file name in it" },
         { "batch outputs colliding", { "--output-dir", path ("batch"), in, path ("in.aiff") }, 1, "is also the output for in.wav" },
         { "batch output over its input", { "--output-dir", folder.getFullPathName(), in }, 1, "is the input" },
