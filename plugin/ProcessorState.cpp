@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin/ParameterTable.h"
+#include "plugin/SavedStateBlock.h"
 
 namespace
 {
@@ -53,12 +54,6 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBy
     return juce::parseXML (text);
 }
 
-// Where the bytes after the XML block begin (JUCE ends the text with a zero).
-size_t stateTailOffset (const void* data)
-{
-    return 8 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))) + 1;
-}
-
 // The user's file a state holds, decoded: nothing when it holds none. A file
 // element that does not read whole makes the state unreadable (false).
 bool readEmbeddedFile (const juce::XmlElement& settings, const void* data, int sizeInBytes,
@@ -69,7 +64,7 @@ bool readEmbeddedFile (const juce::XmlElement& settings, const void* data, int s
     if (element == nullptr)
         return true;
 
-    const auto offset = stateTailOffset (data);
+    const auto offset = SavedStateBlock::tailOffset (data);
     const auto size = static_cast<size_t> (sizeInBytes);
 
     if (offset > size)
@@ -103,17 +98,7 @@ void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& de
 
     // The user's file travels with the project: its samples follow the XML.
     const auto file = impulseFile.embedded();
-    if (file.has_value())
-    {
-        auto element = file->toXml();
-        element->setAttribute ("inUse", impulseFile.isFileInUse());
-        settings.addChildElement (element.release());
-    }
-
-    copyXmlToBinary (settings, destData);
-
-    if (file.has_value())
-        destData.append (file->flac.getData(), file->flac.getSize());
+    destData = SavedStateBlock::write (std::move (settings), file.has_value() ? &*file : nullptr, impulseFile.isFileInUse());
 }
 
 void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "plugin/ImpulseFileReader.h"
+#include "plugin/SavedStateBlock.h"
 #include "testsupport/AudioFileReading.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
@@ -116,6 +118,43 @@ double energy (const juce::AudioBuffer<float>& signal, int from)
     return sum;
 }
 
+// The render tool's VST3 render of input with these options, as the reference.
+juce::AudioBuffer<float> vst3Render (const juce::File& input, const juce::File& output, const juce::StringArray& options)
+{
+    auto command = juce::StringArray { EMBERHOLLOW_RENDER_TOOL, "--plugin", EMBERHOLLOW_VST3_BUNDLE, "--bits", "32", "--tail", "1" };
+    command.addArray (options);
+    command.addArray ({ input.getFullPathName(), output.getFullPathName() });
+    int exitCode = 0;
+    const auto log = runTool (command, exitCode);
+    EXPECT_EQ (exitCode, 0) << log;
+    return audiofilereading::readAudioFile (output).samples;
+}
+
+// The largest difference between two renders, and the reference's peak.
+std::pair<double, double> differenceAndPeak (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& reference)
+{
+    double peak = 0.0, worst = 0.0;
+    for (int c = 0; c < reference.getNumChannels(); ++c)
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, (double) std::abs (reference.getSample (c, i)));
+            worst = std::max (worst, (double) std::abs (output.getSample (c, i) - reference.getSample (c, i)));
+        }
+    return { worst, peak };
+}
+
+// The plug-in's state inside an LV2 state: JUCE's LV2 wrapper keeps it in one
+// property, StateString, in JUCE's base-64 text; this puts another block there.
+juce::String withPluginState (const juce::String& lv2State, const juce::MemoryBlock& pluginBlock)
+{
+    const auto property = lv2State.indexOf ("StateString");
+    const auto open = lv2State.indexOfChar (property, '"');
+    const auto close = lv2State.indexOfChar (open + 1, '"');
+    if (property < 0 || open < 0 || close < 0)
+        return {};
+    return lv2State.substring (0, open + 1) + pluginBlock.toBase64Encoding() + lv2State.substring (close);
+}
+
 class Lv2Test : public ::testing::Test
 {
 protected:
@@ -197,27 +236,15 @@ TEST_F (Lv2Test, RendersTheSameAsTheVst3)
     const auto signal = testSignal();
     writeWav (input, signal);
 
-    auto command = juce::StringArray { EMBERHOLLOW_RENDER_TOOL, "--plugin", EMBERHOLLOW_VST3_BUNDLE, "--bits", "32", "--tail", "1" };
-    command.addArray (renderToolSettings);
-    command.addArray ({ input.getFullPathName(), vst3Output.getFullPathName() });
-    int exitCode = 0;
-    const auto log = runTool (command, exitCode);
-    ASSERT_EQ (exitCode, 0) << log;
-    const auto reference = audiofilereading::readAudioFile (vst3Output).samples;
-    ASSERT_EQ (reference.getNumChannels(), 2) << log;
+    const auto reference = vst3Render (input, vst3Output, renderToolSettings);
+    ASSERT_EQ (reference.getNumChannels(), 2);
     ASSERT_GT (reference.getNumSamples(), signal.getNumSamples());
 
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (applySettings (*plugin));
     const auto output = render (*plugin, signal, reference.getNumSamples());
-    double peak = 0.0, worst = 0.0;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < reference.getNumSamples(); ++i)
-        {
-            peak = std::max (peak, (double) std::abs (reference.getSample (c, i)));
-            worst = std::max (worst, (double) std::abs (output.getSample (c, i) - reference.getSample (c, i)));
-        }
+    const auto [worst, peak] = differenceAndPeak (output, reference);
 
     // The reference is a reverb, not the dry signal: the tail after the input holds energy.
     ASSERT_GT (energy (reference, signal.getNumSamples()), 1.0e-3);
@@ -251,4 +278,63 @@ TEST_F (Lv2Test, StateRoundTripsIntoASecondInstance)
     juce::MemoryBlock again;
     second->getStateInformation (again);
     EXPECT_EQ (again.toString(), state.toString());
+}
+
+// The user's file travels in the LV2 state as in the VST3 one: a state holding
+// it sounds as the render tool's VST3 render with --impulse, and an instance
+// saved and restored, the file deleted, sounds the same.
+TEST_F (Lv2Test, AStateWithAFileSoundsAsTheVst3AndRoundTrips)
+{
+    // Stereo: a click on each side at its own time, then a short noise tail.
+    juce::AudioBuffer<float> response (2, (int) (0.4 * rate));
+    response.clear();
+    juce::Random random (5);
+    for (int c = 0; c < 2; ++c)
+    {
+        response.setSample (c, c == 0 ? 2400 : 4000, 0.9f);
+        for (int i = 6000; i < response.getNumSamples(); ++i)
+            response.setSample (c, i, 0.1f * (random.nextFloat() - 0.5f) * std::exp (-(float) i / 4000.0f));
+    }
+    const auto responseFile = folder.getChildFile ("room.wav");
+    writeWav (responseFile, response);
+    auto read = ImpulseFileReader::read (responseFile);
+    ASSERT_TRUE (read.impulse.has_value()) << read.problem;
+
+    const auto input = folder.getChildFile ("input.wav");
+    const auto signal = testSignal();
+    writeWav (input, signal);
+    const auto reference = vst3Render (input, folder.getChildFile ("vst3.wav"),
+                                       { "--impulse", responseFile.getFullPathName(), "--mix", "0.6", "--tone", "0.7", "--quality", "high" });
+    ASSERT_EQ (reference.getNumChannels(), 2);
+    ASSERT_TRUE (responseFile.deleteFile());
+
+    juce::XmlElement stateSettings (savedStateTag);
+    stateSettings.setAttribute ("mix", 0.6);
+    stateSettings.setAttribute ("tone", 0.7);
+    stateSettings.setAttribute ("quality", 1.0);
+
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    juce::MemoryBlock fresh;
+    first->getStateInformation (fresh);
+    const auto lv2State = withPluginState (fresh.toString(), SavedStateBlock::write (stateSettings, &*read.impulse, true));
+    ASSERT_TRUE (lv2State.isNotEmpty()) << fresh.toString();
+    first->setStateInformation (lv2State.toRawUTF8(), (int) lv2State.getNumBytesAsUTF8());
+    const auto output = render (*first, signal, reference.getNumSamples());
+
+    const auto [worst, peak] = differenceAndPeak (output, reference);
+    ASSERT_GT (energy (reference, signal.getNumSamples()), 1.0e-3);
+    EXPECT_LE (worst, 1.0e-4 * peak) << "largest difference " << worst << " at a peak of " << peak;
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto again = render (*second, signal, reference.getNumSamples());
+    EXPECT_EQ (differenceAndPeak (again, output).first, 0.0);
+
+    juce::MemoryBlock savedAgain;
+    second->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain.toString(), saved.toString());
 }

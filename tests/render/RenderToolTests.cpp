@@ -1,6 +1,7 @@
 // emberhollow-render run as a process on small generated files.
 #include "AudioFileWriter.h"
 #include "HostedFixture.h"
+#include "Vst3HostState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,6 +18,7 @@
 
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
+#include "plugin/SavedStateBlock.h"
 #include "testsupport/AudioFileReading.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
@@ -516,6 +518,7 @@ TEST_F (RenderToolTest, RunsThatWouldLoseAFileAreRefusedBeforeAnyWork)
         { "spectrogram over the input", { "--spectrogram", in, in, out }, 1, "is the input" },
         { "saved state over the input", { "--save-state", in, in, out }, 1, "is the input" },
         { "saved state over the state read", { "--state", path ("s.state"), "--save-state", path ("s.state"), in, out }, 1, "is the --state file" },
+        { "output over the impulse response", { "--impulse", out, in, out }, 1, "is the --impulse file" },
         { "output a folder", { in, path ("folder.wav") }, 1, "is a folder: give a file name in it" },
         { "batch outputs colliding", { "--output-dir", path ("batch"), in, path ("in.aiff") }, 1, "is also the output for in.wav" },
         { "batch output over its input", { "--output-dir", folder.getFullPathName(), in }, 1, "is the input" },
@@ -731,4 +734,189 @@ TEST_F (RenderToolTest, InspectShowsWhatAHostSeesOnceItIsPrepared)
         EXPECT_TRUE (output.contains (layout)) << layout << "\n" << output;
     EXPECT_TRUE (output.contains ("[1] Mix  range 0.00 .. 1.00  default 0.50  current 0.50  continuous")) << output;
     EXPECT_TRUE (output.contains ("[4] type  range 70's Spring .. Vintage Spring type 2  default 70's Spring  current 70's Spring  steps 38")) << output;
+}
+
+// ---------------------------------------------------------------------------
+// --impulse: the user's own response, handed to the plug-in in a saved state.
+
+namespace
+{
+// Clicks at the given seconds on each channel of a response of `seconds`.
+juce::AudioBuffer<float> clicks (std::initializer_list<double> perChannel, double rate, double seconds)
+{
+    juce::AudioBuffer<float> buffer (static_cast<int> (perChannel.size()), static_cast<int> (seconds * rate));
+    buffer.clear();
+    int channel = 0;
+    for (const double at : perChannel)
+        buffer.setSample (channel++, static_cast<int> (std::lround (at * rate)), 0.8f);
+    return buffer;
+}
+
+int loudestSample (const juce::AudioBuffer<float>& audio, int channel)
+{
+    int loudest = 0;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        if (std::abs (audio.getSample (channel, i)) > std::abs (audio.getSample (channel, loudest)))
+            loudest = i;
+    return loudest;
+}
+
+void flipByte (juce::MemoryBlock& block, size_t at)
+{
+    block[at] = static_cast<char> (block[at] ^ 0x40);
+}
+} // namespace
+
+TEST_F (RenderToolTest, ImpulseFileRendersWhatTheFileHolds)
+{
+    // The wet output of an impulse is the file: its clicks come out where the
+    // file has them, a stereo file's channels each on their own side.
+    struct Case
+    {
+        const char* name;
+        double fileRate;
+        std::initializer_list<double> clickSeconds;
+        juce::String describedAs;
+    };
+    const Case cases[] = {
+        { "mono.wav", 48000, { 0.1 }, "file \"mono.wav\" (0.50 s)" },
+        { "stereo.flac", 44100, { 0.1, 0.2 }, "file \"stereo.flac\" (0.50 s)" },
+        { "stereo.aiff", 96000, { 0.15, 0.05 }, "file \"stereo.aiff\" (0.50 s)" },
+    };
+    constexpr double rate = 48000;
+
+    for (const auto& c : cases)
+    {
+        write (c.name, clicks (c.clickSeconds, c.fileRate, 0.5), c.fileRate, 24);
+        const int channels = static_cast<int> (c.clickSeconds.size());
+        const auto run = runTool ({ "--impulse", path (c.name), "--mix", "1", "--quality", "high", "--tail", "0", "--bits", "32",
+                                    write ("impulse.wav", impulse (channels, static_cast<int> (0.4 * rate)), rate), path ("out.wav") });
+        ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.output;
+        EXPECT_TRUE (lineStarting (run.output, "settings:").startsWith ("settings:  " + c.describedAs + ", length 0.50 (0.50 s, the whole response)"))
+            << run.output;
+
+        const auto output = readAudioFile (folder.getChildFile ("out.wav")).samples;
+        int channel = 0;
+        for (const double at : c.clickSeconds)
+        {
+            const int expected = static_cast<int> (std::lround (at * rate));
+            const int loudest = loudestSample (output, channel);
+            EXPECT_NEAR (loudest, expected, 1) << c.name << ", channel " << channel;
+            const float peak = std::abs (output.getSample (channel, loudest));
+            EXPECT_GT (peak, 0.01f) << c.name;
+            // Nothing before the click but the rate converter's filter, which spans a few ms.
+            EXPECT_LT (output.getMagnitude (channel, 0, expected - static_cast<int> (0.005 * rate)), 1.0e-4f * peak) << c.name << ", channel " << channel;
+            ++channel;
+        }
+    }
+}
+
+TEST_F (RenderToolTest, BadImpulseFileIsRefusedWithItsMessageAndNoOutput)
+{
+    const auto in = write ("in.wav", leftBurst (2, 4410), 44100);
+    const auto out = path ("out.wav");
+
+    folder.getChildFile ("notes.wav").replaceWithText ("not audio at all\n");
+    write ("empty.wav", juce::AudioBuffer<float> (1, 0), 44100, 16);
+    juce::AudioBuffer<float> zeros (2, 4410);
+    zeros.clear();
+    write ("zeros.wav", zeros, 44100, 16);
+    auto withNaN = clicks ({ 0.01 }, 44100, 0.1);
+    withNaN.setSample (0, 2000, std::numeric_limits<float>::quiet_NaN());
+    write ("nan.wav", withNaN, 44100, 32);
+    write ("three.wav", leftBurst (3, 4410), 44100, 16);
+    write ("slow.wav", clicks ({ 0.01 }, 4000, 0.1), 4000, 16);
+    write ("long.wav", clicks ({ 0.01 }, 8000, 61.0), 8000, 16);
+    write ("short.wav", clicks ({ 0.01 }, 44100, 2.0), 44100, 24);
+    keepStart (folder.getChildFile ("short.wav"), folder.getChildFile ("short.wav").getSize() / 2);
+    write ("good.wav", clicks ({ 0.01 }, 44100, 0.1), 44100, 16);
+
+    struct Case
+    {
+        const char* file;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { "absent.wav", "no such file: absent.wav" },
+        { "notes.wav", "cannot read notes.wav: not a WAV, AIFF or FLAC file" },
+        { "empty.wav", "empty.wav holds no audio" },
+        { "zeros.wav", "zeros.wav holds only silence" },
+        { "nan.wav", "nan.wav holds samples that are not numbers (NaN or infinite)" },
+        { "three.wav", "three.wav has 3 channels; the plug-in takes mono or stereo" },
+        { "slow.wav", "slow.wav runs at 4.00 kHz; responses from 8 to 384 kHz load" },
+        { "long.wav", "long.wav is 61.0 s long; responses up to 60.0 s load" },
+        { "short.wav", "short.wav is cut short: its header promises 2.00 s of audio" },
+    };
+
+    const auto before = checksums (folder);
+
+    for (const auto& c : cases)
+    {
+        const auto run = runTool ({ "--impulse", path (c.file), "--save-state", path ("s.state"), in, out });
+        EXPECT_EQ (run.exitCode, 1) << c.file << ": " << run.output;
+        EXPECT_TRUE (run.output.contains ("emberhollow-render: " + c.message)) << c.file << ": " << run.output;
+        EXPECT_EQ (checksums (folder), before) << c.file << ": a file was left behind";
+    }
+
+    // A response and a type at once is a command-line error.
+    const auto both = runTool ({ "--impulse", path ("good.wav"), "--type", "3", in, out });
+    EXPECT_EQ (both.exitCode, 2) << both.output;
+    EXPECT_TRUE (both.output.contains ("--impulse and --type both choose the response")) << both.output;
+    EXPECT_EQ (checksums (folder), before);
+}
+
+TEST_F (RenderToolTest, SavedStateKeepsTheImpulseFileAfterTheFileIsGone)
+{
+    const auto in = write ("in.wav", noise (2, 22050, 0.3f), 44100);
+    auto response = clicks ({ 0.05, 0.12 }, 44100, 0.6);
+    response.addFrom (0, 8000, leftBurst (1, 4000), 0, 0, 4000);
+    write ("room.wav", response, 44100, 24);
+
+    const auto first = runTool ({ "--impulse", path ("room.wav"), "--mix", "0.8", "--tail", "1", "--bits", "32",
+                                  "--save-state", path ("s.state"), in, path ("a.wav") });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    ASSERT_TRUE (folder.getChildFile ("room.wav").deleteFile());
+
+    const auto again = runTool ({ "--state", path ("s.state"), "--tail", "1", "--bits", "32", in, path ("b.wav") });
+    ASSERT_EQ (again.exitCode, 0) << again.output;
+    EXPECT_EQ (lineStarting (again.output, "settings:"), lineStarting (first.output, "settings:"));
+    EXPECT_TRUE (lineStarting (again.output, "settings:").contains ("file \"room.wav\"")) << again.output;
+
+    const auto a = readAudioFile (folder.getChildFile ("a.wav")).samples, b = readAudioFile (folder.getChildFile ("b.wav")).samples;
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_GT (a.getMagnitude (c, 0, a.getNumSamples()), 0.01f);
+        EXPECT_EQ (largestDifference (a, b, c, a.getNumSamples()), 0.0f) << c;
+    }
+
+    // The plug-in's own block, the FLAC after its XML, as the host's component
+    // state; then the same with the FLAC damaged, which the plug-in refuses whole.
+    juce::MemoryBlock hostState;
+    ASSERT_TRUE (folder.getChildFile ("s.state").loadFileAsData (hostState));
+    const auto component = vst3hoststate::componentStateOf (hostState);
+    ASSERT_TRUE (component.has_value());
+    ASSERT_TRUE (folder.getChildFile ("own.state").replaceWithData (component->getData(), component->getSize()));
+    auto damaged = *component;
+    flipByte (damaged, SavedStateBlock::tailOffset (damaged.getData()) + 100);
+    ASSERT_TRUE (folder.getChildFile ("damaged.state").replaceWithData (damaged.getData(), damaged.getSize()));
+
+    const auto own = runTool ({ "--state", path ("own.state"), "--tail", "1", "--bits", "32", in, path ("c.wav") });
+    ASSERT_EQ (own.exitCode, 0) << own.output;
+    const auto fromOwn = readAudioFile (folder.getChildFile ("c.wav")).samples;
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (largestDifference (a, fromOwn, c, a.getNumSamples()), 0.0f) << c;
+
+    const auto before = checksums (folder);
+    const auto refused = runTool ({ "--state", path ("damaged.state"), in, path ("d.wav") });
+    EXPECT_EQ (refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("the plug-in refuses the state: the impulse response it holds, \"room.wav\", is damaged or cut short"))
+        << refused.output;
+    EXPECT_EQ (checksums (folder), before);
+
+    // A type given beside the state picks that built-in response, even the
+    // type the state already names.
+    const auto typed = runTool ({ "--state", path ("s.state"), "--type", "1", "--tail", "0", in, path ("e.wav") });
+    ASSERT_EQ (typed.exitCode, 0) << typed.output;
+    EXPECT_TRUE (lineStarting (typed.output, "settings:").startsWith ("settings:  type 1 \"70's Spring\"")) << typed.output;
 }

@@ -2,20 +2,15 @@
 
 #include "NumberText.h"
 #include "PluginLoader.h"
+#include "RenderState.h"
 #include "Vst3HostState.h"
 #include "engine/ImpulseLibrary.h"
 
-namespace
-{
-std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& block)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-    return xml != nullptr && xml->hasTagName (savedStateTag) ? std::move (xml) : nullptr;
-}
-} // namespace
-
 double ReverbSettings::lengthUsedSeconds() const
 {
+    if (fileName.isNotEmpty())
+        return juce::jmin (lengthSeconds(), fileSeconds);
+
     // Both sets of the library hold the same responses, so either gives the length in seconds.
     const auto response = findImpulse (44100, type);
     return juce::jmin (lengthSeconds(), response.length / 44100.0);
@@ -27,8 +22,10 @@ juce::String ReverbSettings::describe() const
     const auto lengthText = used < lengthSeconds() - 0.005 ? juce::String (used, 2) + " s, the whole response"
                                                             : juce::String (lengthSeconds(), 2) + " s";
 
-    return "type " + juce::String (type) + " \"" + juce::String (impulseResponseNameOf (type)) + "\", length "
-         + juce::String (length, 2) + " (" + lengthText + "), mix " + juce::String (mix, 2)
+    const auto response = fileName.isNotEmpty() ? "file \"" + fileName + "\" (" + juce::String (fileSeconds, 2) + " s)"
+                                                 : "type " + juce::String (type) + " \"" + juce::String (impulseResponseNameOf (type)) + "\"";
+
+    return response + ", length " + juce::String (length, 2) + " (" + lengthText + "), mix " + juce::String (mix, 2)
          + ", tone " + juce::String (tone, 2) + ", quality " + qualityName (quality);
 }
 
@@ -70,27 +67,37 @@ std::unique_ptr<HostedReverb> HostedReverb::load (const juce::File& bundle, doub
 
 bool HostedReverb::restoreState (const juce::MemoryBlock& state, juce::String& error)
 {
-    // The plug-in's own block goes to the module as the host's component state.
-    auto settings = settingsIn (state);
-    auto hostState = state;
-
-    if (settings != nullptr)
-        hostState = vst3hoststate::wrap (state);
-    else if (const auto component = vst3hoststate::componentStateOf (state))
-        settings = settingsIn (*component);
-
-    if (settings == nullptr)
+    const auto block = renderstate::pluginBlockOf (state);
+    if (! block)
         return error = "not a saved EmberHollow state", false;
 
+    // The plug-in's own block goes to the module as the host's component state.
+    const auto hostState = renderstate::settingsIn (state) != nullptr ? vst3hoststate::wrap (state) : state;
     plugin->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
 
     // The plug-in ignores a state it cannot use and keeps its settings without
     // a word; a render with settings other than the file's would mislead.
-    error = findRefusedValue (*settings);
+    error = findRefusedValue (*renderstate::settingsIn (*block));
+    noteFileInUse();
     return error.isEmpty();
 }
 
-juce::String HostedReverb::findRefusedValue (const juce::XmlElement& settings) const
+std::unique_ptr<juce::XmlElement> HostedReverb::heldSettings()
+{
+    const auto block = renderstate::pluginBlockOf (saveState());
+    return block ? renderstate::settingsIn (*block) : nullptr;
+}
+
+void HostedReverb::noteFileInUse()
+{
+    const auto held = heldSettings();
+    const auto* file = held != nullptr ? held->getChildByName (EmbeddedImpulse::tag) : nullptr;
+    const bool inUse = file != nullptr && file->getBoolAttribute ("inUse");
+    fileName = inUse ? file->getStringAttribute ("name") : juce::String();
+    fileSeconds = inUse ? file->getDoubleAttribute ("seconds") : 0.0;
+}
+
+juce::String HostedReverb::findRefusedValue (const juce::XmlElement& settings)
 {
     const auto describe = [&settings] (const char* id) { return juce::String (id) + "=\"" + settings.getStringAttribute (id) + "\""; };
 
@@ -100,6 +107,23 @@ juce::String HostedReverb::findRefusedValue (const juce::XmlElement& settings) c
         if (const auto stated = parseNumber (settings.getStringAttribute (declaration.id));
             settings.hasAttribute (declaration.id) && (! stated || *stated < 0.0 || *stated > 1.0))
             return "the plug-in refuses the state: " + describe (declaration.id) + " is not a value from 0 to 1";
+
+    // The plug-in refuses a state whose file does not read whole; what it
+    // holds afterwards tells. Its checksum names the samples.
+    const auto* statedFile = settings.getChildByName (EmbeddedImpulse::tag);
+    const auto now = heldSettings();
+    const auto* heldFile = now != nullptr ? now->getChildByName (EmbeddedImpulse::tag) : nullptr;
+    const auto sameFile = [] (const juce::XmlElement* a, const juce::XmlElement* b)
+    {
+        return a == nullptr ? b == nullptr
+                            : b != nullptr && a->getStringAttribute ("md5") == b->getStringAttribute ("md5")
+                                  && a->getBoolAttribute ("inUse") == b->getBoolAttribute ("inUse");
+    };
+
+    if (! sameFile (statedFile, heldFile))
+        return statedFile != nullptr ? "the plug-in refuses the state: the impulse response it holds, \"" + statedFile->getStringAttribute ("name")
+                                           + "\", is damaged or cut short"
+                                     : juce::String ("the plug-in did not take the state: it kept a file the state does not hold");
 
     for (const auto& declaration : parameterTable)
     {
@@ -145,6 +169,8 @@ void HostedReverb::applyOptions (const RenderOptions& options)
         set (ReverbParameter::quality, *options.quality);
     if (options.type)
         set (ReverbParameter::type, *options.type);
+
+    noteFileInUse();
 }
 
 ReverbSettings HostedReverb::settings() const
@@ -159,6 +185,8 @@ ReverbSettings HostedReverb::settings() const
     s.tone = static_cast<float> (value (ReverbParameter::tone));
     s.quality = juce::roundToInt (value (ReverbParameter::quality));
     s.type = juce::roundToInt (value (ReverbParameter::type));
+    s.fileName = fileName;
+    s.fileSeconds = fileSeconds;
     return s;
 }
 

@@ -18,8 +18,13 @@ struct ReverbSettings
     float tone = 0.5f;
     int quality = 2;
 
+    // The user's file in use in place of the type, if any: its name and the
+    // whole file's length.
+    juce::String fileName;
+    double fileSeconds = 0.0;
+
     // Seconds of response the length setting asks for, and what it keeps of
-    // the response in use, which may be shorter than that.
+    // the response in use (the type's or the file's), which may be shorter.
     double lengthSeconds() const { return ::lengthSeconds (length); }
     double lengthUsedSeconds() const;
     juce::String describe() const;
@@ -33,8 +38,9 @@ public:
     static std::unique_ptr<HostedReverb> load (const juce::File& bundle, double sampleRate, int inputChannels, int outputChannels,
                                                int blockSize, juce::String& error);
 
-    // Accepts a state written by --save-state, or the plug-in's own settings
-    // block, when the plug-in takes every value in it as it stands.
+    // Accepts a state written by --save-state, or the plug-in's own block
+    // (settings, then the FLAC of a file it holds), when the plug-in takes
+    // every value in it, and the file, as they stand.
     bool restoreState (const juce::MemoryBlock& state, juce::String& error);
     juce::MemoryBlock saveState();
 
@@ -58,12 +64,19 @@ private:
     HostedReverb (std::unique_ptr<juce::AudioPluginInstance>, double sampleRate, int inputChannels, int outputChannels, int blockSize);
 
     // The first value of the state the plug-in did not take as it stands, or an empty text.
-    juce::String findRefusedValue (const juce::XmlElement& settings) const;
+    juce::String findRefusedValue (const juce::XmlElement& settings);
+
+    // The settings element of the state the plug-in would save now.
+    std::unique_ptr<juce::XmlElement> heldSettings();
+    // Notes which file, if any, the plug-in now uses in place of the type.
+    void noteFileInUse();
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     double sampleRate;
     int inputs, outputs, blockSize;
     juce::MidiBuffer midi;
+    juce::String fileName;
+    double fileSeconds = 0.0;
     // The module's parameters at their indices in the parameter table.
     std::array<juce::AudioProcessorParameter*, parameterCount> parameters {};
 

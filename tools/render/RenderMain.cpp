@@ -5,9 +5,11 @@
 #include "PluginLoader.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
+#include "RenderState.h"
 #include "Report.h"
 #include "TemporaryOutput.h"
 #include "ToolVersion.h"
+#include "plugin/ImpulseFileReader.h"
 
 #include <iostream>
 #include <sys/resource.h>
@@ -32,6 +34,8 @@ juce::String problemWithFiles (const RenderOptions& options)
         inputs.push_back ({ "the input", input });
     if (options.stateIn != juce::File())
         inputs.push_back ({ "the --state file", options.stateIn });
+    if (options.impulse != juce::File())
+        inputs.push_back ({ "the --impulse file", options.impulse });
 
     for (const auto& input : options.inputs)
         outputs.push_back ({ options.isBatch() ? "the output for " + input.getFileName() : juce::String ("the output"), options.outputFor (input) });
@@ -189,14 +193,29 @@ int render (const RenderOptions& options)
     if (const auto problem = problemWithFiles (options); problem.isNotEmpty())
         return complain (problem), 1;
 
-    juce::MemoryBlock state;
-    if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (state))
+    juce::MemoryBlock stateFile;
+    if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (stateFile))
         return complain ("cannot read the state file " + options.stateIn.getFullPathName()), 1;
+
+    // The file is read and checked by the plug-in's own reader, before any work.
+    std::optional<EmbeddedImpulse> impulse;
+    if (options.impulse != juce::File())
+    {
+        auto read = ImpulseFileReader::read (options.impulse);
+        if (! read.impulse)
+            return complain (read.problem), 1;
+        impulse = std::move (read.impulse);
+    }
+
+    const auto state = renderstate::compose (options.stateIn != juce::File() ? &stateFile : nullptr, impulse ? &*impulse : nullptr,
+                                             options.type.has_value());
+    if (state.error.isNotEmpty())
+        return complain (options.stateIn.getFullPathName() + ": " + state.error), 1;
 
     TemporaryOutput::removeTemporariesOnSignals();
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
 
-    Batch batch (options, options.stateIn != juce::File() ? &state : nullptr);
+    Batch batch (options, state.state ? &*state.state : nullptr);
     const int failures = batch.renderAll();
     const int rendered = options.inputs.size() - failures;
 

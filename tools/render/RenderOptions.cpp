@@ -113,6 +113,11 @@ juce::String usageText()
            "  --mix VALUE           wet share, 0 to 1\n"
            "  --tone VALUE          0 to 1: darker below 0.45, brighter above 0.55\n"
            "  --quality low|mid|high\n"
+           "  --impulse FILE        render with your own impulse response instead of a type:\n"
+           "                        WAV, AIFF or FLAC, mono or stereo, 8 to 384 kHz, up to 60 s;\n"
+           "                        a stereo file convolves left with left and right with right.\n"
+           "                        --save-state keeps its samples in the state, so --state\n"
+           "                        renders the same without the file. Not with --type\n"
            "  --state FILE          start from a state saved with --save-state\n"
            "  --save-state FILE     write the settings used, for --state\n"
            "\n"
@@ -215,7 +220,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
             if (const auto value = commandLine.value())
                 options.outputDirectory = workingDirectory.getChildFile (*value);
         }
-        else if (argument == "--state" || argument == "--save-state" || argument == "--spectrogram" || argument == "--plugin")
+        else if (argument == "--state" || argument == "--save-state" || argument == "--spectrogram" || argument == "--plugin"
+                 || argument == "--impulse")
         {
             if (const auto value = commandLine.value())
             {
@@ -223,6 +229,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
                 (argument == "--state" ? options.stateIn
                  : argument == "--save-state" ? options.stateOut
                  : argument == "--spectrogram" ? options.spectrogram
+                 : argument == "--impulse" ? options.impulse
                  : options.bundle) = file;
             }
         }
@@ -235,6 +242,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     parsed.error = commandLine.error();
     if (parsed.error.isNotEmpty() || options.showHelp || options.showList || options.showVersion)
         return parsed;
+
+    if (options.type && options.impulse != juce::File())
+        return parsed.error = "--impulse and --type both choose the response: give one of them", parsed;
 
     if (options.isBatch())
     {

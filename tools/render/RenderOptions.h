@@ -19,6 +19,7 @@ struct RenderOptions
     std::optional<float> mix;     // 0..1
     std::optional<float> tone;    // 0..1
     std::optional<int> quality;   // 1 Low, 2 Mid, 3 High
+    juce::File impulse;           // the user's own response, in place of a type
 
     int blockSize = 512;
     std::optional<double> tailSeconds; // unset: long enough for the length in use
