@@ -73,7 +73,10 @@ TEST_F (EditorFixture, TypeMenuGroupsTheNamesIntoTwoSubMenusThenPlainItems)
     auto& box = control<juce::ComboBox> ("type");
     const auto& root = *box.getRootMenu();
 
+    // The file's items come first (EditorImpulseFileTests); without a file only
+    // "Load impulse response...", whose id lies above every "type" value.
     const Items expectedRoot {
+        { "Load impulse response...", impulseResponseCount + 3 }, { "", 0 },
         { "Yolande YE701 Space Echo", 0 }, { "Master MME-II", 0 },
         { "70's Spring", 1 }, { "Combo30", 2 }, { "ComboModern", 3 }, { "ComboVintage", 4 }, { "DarkAmp", 5 },
         { "Dubb classic 1", 6 }, { "Dubb king 1", 7 }, { "Dubb king 2", 8 }, { "Dubb classic 2", 9 },
