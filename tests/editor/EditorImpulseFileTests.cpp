@@ -250,8 +250,10 @@ TEST_F (EditorImpulseFileTest, DroppedFileSaysItLoadsThenWhatBecameOfIt)
 
 TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
 {
-    // The longest file the reader takes: 60 s, stereo, 48 kHz.
-    const auto longFile = folder.getChildFile ("hall 60s.wav");
+    // The longest file the reader takes: 60 s, stereo, 48 kHz, under a name too
+    // long for the message line.
+    const juce::String name = "St Aidan's church hall, two omnis at six metres, door open, take 12 (60 s).wav";
+    const auto longFile = folder.getChildFile (name);
     writeResponse (longFile, 2, 48000.0, 60 * 48000);
 
     // The gaps between turns of the message loop while the editor's own timer
@@ -274,7 +276,7 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
     probe.startTimer (1);
     editor->filesDropped ({ longFile.getFullPathName() }, 200, 200);
     // At once: the window does not wait for the reader.
-    EXPECT_EQ (messageLine().getText(), "Loading hall 60s.wav...");
+    EXPECT_EQ (messageLine().getText(), "Loading " + name + "...");
 
     int ticksWhileLoading = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
@@ -292,8 +294,11 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
 
     ASSERT_FALSE (processor->getImpulseFileView().loading) << "the file did not load within a minute";
     EXPECT_GT (ticksWhileLoading, 10) << "the message loop hardly turned while the file loaded";
-    EXPECT_EQ (messageLine().getText(), "Loaded hall 60s.wav: uses the first 4.0 s of 60.0 s");
-    EXPECT_EQ (typeBox().getText(), "hall 60s.wav");
+    EXPECT_EQ (messageLine().getText(), "Loaded " + name + ": uses the first 4.0 s of 60.0 s");
+    EXPECT_TRUE (messageLine().getShownText().endsWith ("(60 s).wav: uses the first 4.0 s of 60.0 s")) << messageLine().getShownText();
+    EXPECT_EQ (typeBox().getText(), name);
+    editor->setSize (750, 645);
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-impulse-long-name-750x645.png");
 
     // A figure to read, not a pass mark (timings belong in measurements).
     std::cout << "longest message-thread stall while a 60 s stereo 48 kHz file loaded: " << juce::String (probe.longestGap, 1)
