@@ -94,18 +94,6 @@ protected:
 
     juce::File folder, good, notAudio;
 };
-
-// Counts what a host hears from one parameter.
-struct HostHears : juce::AudioProcessorParameter::Listener
-{
-    explicit HostHears (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~HostHears() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool) override { ++gestures; }
-
-    juce::AudioProcessorParameter& parameter;
-    int changes = 0, gestures = 0;
-};
 } // namespace
 
 TEST_F (EditorImpulseFileTest, MenuPutsTheLoadedFileAboveTheBuiltInResponsesWithIdsNoTypeValueTakes)
@@ -140,7 +128,7 @@ TEST_F (EditorImpulseFileTest, PickingTheFileABuiltInResponseOrRemoveFileSwitche
     dropAndSettle (good);
     ASSERT_TRUE (processor->getImpulseFileView().fileInUse);
 
-    HostHears type (parameteraccess::parameterAt (*processor, ReverbParameter::type));
+    ChangeCounter type (parameteraccess::parameterAt (*processor, ReverbParameter::type));
 
     struct Pick
     {

@@ -27,19 +27,6 @@ const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String&
             return it.getItem().subMenu.get();
     return nullptr;
 }
-
-// Counts every value change a parameter announces.
-struct ChangeCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~ChangeCounter() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool) override { ++gestures; }
-
-    juce::AudioProcessorParameter& parameter;
-    int changes = 0;
-    int gestures = 0;
-};
 } // namespace
 
 TEST_F (EditorFixture, ControlsFollowTheParameterListWithTheirCanvasBounds)
