@@ -99,17 +99,17 @@ protected:
 TEST_F (EditorImpulseFileTest, MenuPutsTheLoadedFileAboveTheBuiltInResponsesWithIdsNoTypeValueTakes)
 {
     const int load = impulseResponseCount + 3, file = impulseResponseCount + 1, remove = impulseResponseCount + 2;
-    const Items builtInTail { { "70's Spring", 1 }, { "Combo30", 2 } };
+    const Items firstPlainItems { { "70's Spring", 1 }, { "Combo30", 2 } };
 
     auto startsWith = [&] (const Items& items, const Items& head)
     { return items.size() >= head.size() && std::equal (head.begin(), head.end(), items.begin()); };
 
-    EXPECT_TRUE (startsWith (rootEntries (typeBox()), { { "Load impulse response...", load }, { "", 0 }, builtInTail[0], builtInTail[1] }));
+    EXPECT_TRUE (startsWith (rootEntries (typeBox()), { { "Load impulse response...", load }, { "", 0 }, firstPlainItems[0], firstPlainItems[1] }));
     EXPECT_EQ (typeBox().getText(), "70's Spring");
 
     dropAndSettle (good);
     EXPECT_TRUE (startsWith (rootEntries (typeBox()), { { "Load impulse response...", load }, { "plate take 3.wav", file },
-                                                        { "Remove file", remove }, { "", 0 }, builtInTail[0], builtInTail[1] }));
+                                                        { "Remove file", remove }, { "", 0 }, firstPlainItems[0], firstPlainItems[1] }));
     EXPECT_EQ (typeBox().getSelectedId(), file);
     EXPECT_EQ (typeBox().getText(), "plate take 3.wav");
     EXPECT_EQ (typeValue(), 1) << "loading a file writes no parameter";
