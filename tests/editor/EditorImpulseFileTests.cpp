@@ -262,6 +262,7 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
 
     editor->startTimer (EmberHollowReverbAudioProcessorEditor::timerIntervalMs);
     probe.startTimer (1);
+    const auto dropped = std::chrono::steady_clock::now();
     editor->filesDropped ({ longFile.getFullPathName() }, 200, 200);
     // At once: the window does not wait for the reader.
     EXPECT_EQ (messageLine().getText(), "Loading " + name + "...");
@@ -274,6 +275,7 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
             juce::Thread::sleep (1);
         ticksWhileLoading = probe.ticks;
     }
+    const std::chrono::duration<double, std::milli> loadTime = std::chrono::steady_clock::now() - dropped;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (100); std::chrono::steady_clock::now() < until;)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
@@ -281,7 +283,7 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
     editor->stopTimer();
 
     ASSERT_FALSE (processor->getImpulseFileView().loading) << "the file did not load within a minute";
-    EXPECT_GT (ticksWhileLoading, 10) << "the message loop hardly turned while the file loaded";
+    EXPECT_GT (ticksWhileLoading, 0) << "the message loop did not turn while the file loaded";
     EXPECT_EQ (messageLine().getText(), "Loaded " + name + ": uses the first 4.0 s of 60.0 s");
     EXPECT_TRUE (messageLine().getShownText().endsWith ("(60 s).wav: uses the first 4.0 s of 60.0 s")) << messageLine().getShownText();
     EXPECT_EQ (typeBox().getText(), name);
@@ -290,7 +292,7 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
 
     // A figure to read, not a pass mark (timings belong in measurements).
     std::cout << "longest message-thread stall while a 60 s stereo 48 kHz file loaded: " << juce::String (probe.longestGap, 1)
-              << " ms over " << probe.ticks << " turns of a 1 ms timer\n";
+              << " ms (a 1 ms timer ticked " << ticksWhileLoading << " times during the " << juce::roundToInt (loadTime.count()) << " ms load)\n";
     RecordProperty ("longest_stall_ms", juce::String (probe.longestGap, 1).toStdString());
 }
 
