@@ -292,7 +292,7 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
 
     // A figure to read, not a pass mark (timings belong in measurements).
     std::cout << "longest message-thread stall while a 60 s stereo 48 kHz file loaded: " << juce::String (probe.longestGap, 1)
-              << " ms (a 1 ms timer ticked " << ticksWhileLoading << " times during the " << juce::roundToInt (loadTime.count()) << " ms load)\n";
+              << " ms (a 1 ms timer ticked " << ticksWhileLoading << " times during the " << juce::roundToInt (loadTime.count()) << " ms load; the target is under 50 ms)\n";
     RecordProperty ("longest_stall_ms", juce::String (probe.longestGap, 1).toStdString());
 }
 
