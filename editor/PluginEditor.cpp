@@ -88,6 +88,17 @@ void drawCaption (juce::Graphics& g, const Caption& caption)
     g.drawFittedText (caption.text, caption.box, caption.justification, 1, 0.0f);
 }
 
+// Where the file chooser opens: the folder of the last file loaded in this
+// session, by any instance (message thread only).
+juce::File& lastImpulseFolder()
+{
+    static juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return folder;
+}
+
+// The frame shown while a file is dragged over the window, the lamp's warm glow.
+const juce::Colour dropHighlight { 0xffffa640 };
+
 juce::Rectangle<int> controlBounds (ReverbParameter parameter)
 {
     switch (parameter)
@@ -129,22 +140,24 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
         }
         else if (auto* menuParameter = parameters.menuParameter (declaration.parameter))
         {
-            auto& box = addComboBox (*menuParameter);
-
             if (declaration.parameter == ReverbParameter::type)
             {
-                box.setScrollWheelEnabled (true);
-                fillTypeMenu (box);
+                typeBox = new ResponseMenuBox (menuParameter->paramID, menuParameter->getRange().getEnd());
+                addComboBox (typeBox);
             }
             else
             {
+                auto& box = addComboBox (new juce::ComboBox (menuParameter->paramID));
                 for (int quality = 1; quality <= (int) std::size (qualityNames); ++quality)
                     box.addItem (qualityNames[quality - 1], quality);
             }
 
-            addComboBoxToCanvas (declaration.parameter, box, *menuParameter);
+            addComboBoxToCanvas (declaration.parameter, *comboBoxes.getLast());
         }
     }
+
+    messageLine.setName ("impulse message");
+    contentArea.addAndMakeVisible (messageLine);
 
     footswitch.placeOnCanvas (canvasWidth, canvasHeight);
     footswitch.onClick = [this] { switchHostBypass(); };
@@ -163,6 +176,8 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
 
     // Requests made while no editor was open are not this editor's business.
     processor.takeEditorLayoutRequest();
+    followImpulseFile();
+    showParameterValues();
     startTimer (timerIntervalMs);
 }
 
@@ -193,9 +208,9 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (ReverbParameter entry, juce
     knobs[(size_t) indexOf (entry)] = slider;
 }
 
-juce::ComboBox& EmberHollowReverbAudioProcessorEditor::addComboBox (juce::AudioParameterInt& parameter)
+juce::ComboBox& EmberHollowReverbAudioProcessorEditor::addComboBox (juce::ComboBox* newBox)
 {
-    auto* box = comboBoxes.add (new juce::ComboBox (parameter.paramID));
+    auto* box = comboBoxes.add (newBox);
     box->setEditableText (false);
     box->setJustificationType (juce::Justification::centredLeft);
     box->setTextWhenNothingSelected ("None");
@@ -210,33 +225,13 @@ juce::ComboBox& EmberHollowReverbAudioProcessorEditor::addComboBox (juce::AudioP
     return *box;
 }
 
-void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (ReverbParameter entry, juce::ComboBox& box, juce::AudioParameterInt& parameter)
+// The box shows its value from the first showParameterValues(), which the
+// constructor runs: no notification, so nothing is written back.
+void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (ReverbParameter entry, juce::ComboBox& box)
 {
-    box.setSelectedId (juce::roundToInt (parameter.get()), juce::sendNotificationAsync);
     box.addListener (this);
     menus[(size_t) indexOf (entry)] = &box;
     contentArea.addAndMakeVisible (box);
-}
-
-void EmberHollowReverbAudioProcessorEditor::fillTypeMenu (juce::ComboBox& box)
-{
-    // Each group is a submenu, the other names follow; every item's id is its "type" value.
-    auto* root = box.getRootMenu();
-
-    for (const auto* group : impulseResponseGroups)
-    {
-        juce::PopupMenu members;
-
-        for (int type = 1; type <= impulseResponseCount; ++type)
-            if (juce::String (impulseResponseGroupOf (type)) == group)
-                members.addItem (type, impulseResponseNameOf (type), true, false);
-
-        root->addSubMenu (group, members, true);
-    }
-
-    for (int type = 1; type <= impulseResponseCount; ++type)
-        if (*impulseResponseGroupOf (type) == 0)
-            root->addItem (type, impulseResponseNameOf (type));
 }
 
 void EmberHollowReverbAudioProcessorEditor::resized()
@@ -245,6 +240,7 @@ void EmberHollowReverbAudioProcessorEditor::resized()
         if (auto* control = controlOf (declaration.parameter))
             control->setBounds (controlBounds (declaration.parameter));
 
+    messageLine.setBounds (messageLineBounds());
     contentArea.setTransform (placeCanvas (getWidth(), getHeight()).transform());
 }
 
@@ -261,6 +257,7 @@ void EmberHollowReverbAudioProcessorEditor::timerCallback()
         comboSelectionPending = false;
     }
 
+    followImpulseFile();
     showParameterValues();
     showBypassState();
 }
@@ -317,7 +314,8 @@ void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
         const int id = box->getSelectedId();
         auto& lastId = lastSelectedIds[i];
 
-        if (id == lastId)
+        // The file's items act when picked (takeImpulseMenuAction).
+        if (id == lastId || (box == typeBox && ! typeBox->isBuiltIn (id)))
             continue;
 
         // A pick is one gesture; one that changes nothing is not sent at all.
@@ -328,6 +326,11 @@ void EmberHollowReverbAudioProcessorEditor::writeComboSelections()
             parameter->endChangeGesture();
         }
         lastId = id;
+
+        // A built-in response picked while the file was in use: a new "type"
+        // has switched already, the one already set switches here.
+        if (box == typeBox)
+            processor.useBuiltInResponse();
     }
 }
 
@@ -356,7 +359,7 @@ void EmberHollowReverbAudioProcessorEditor::showParameterValues()
                 continue;
 
             auto& lastId = lastSelectedIds[i];
-            const int value = juce::roundToInt (parameter->get());
+            const int value = shownIdOf (declaration.parameter, *parameter);
 
             if (value != lastId)
             {
@@ -367,9 +370,149 @@ void EmberHollowReverbAudioProcessorEditor::showParameterValues()
     }
 }
 
-void EmberHollowReverbAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
+int EmberHollowReverbAudioProcessorEditor::shownIdOf (ReverbParameter parameter, const juce::AudioParameterInt& value) const
 {
+    if (parameter == ReverbParameter::type && typeBox != nullptr && impulseView.fileInUse && typeBox->getFileName().isNotEmpty())
+        return typeBox->fileItemId();
+
+    return juce::roundToInt (value.get());
+}
+
+void EmberHollowReverbAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == typeBox && takeImpulseMenuAction (box->getSelectedId()))
+        return;
+
     comboSelectionPending = true;
+}
+
+bool EmberHollowReverbAudioProcessorEditor::takeImpulseMenuAction (int id)
+{
+    auto& lastId = lastSelectedIds[(size_t) indexOf (ReverbParameter::type)];
+
+    if (id == typeBox->loadItemId())
+    {
+        // An action, not a choice: the box keeps showing the response in use.
+        typeBox->setSelectedId (lastId, juce::dontSendNotification);
+        openImpulseFileChooser();
+        return true;
+    }
+
+    if (id == typeBox->removeItemId())
+    {
+        processor.removeImpulseFile();
+        followImpulseFile();
+        showParameterValues();
+        return true;
+    }
+
+    if (id == typeBox->fileItemId())
+    {
+        lastId = id;
+        processor.useImpulseFile();
+        followImpulseFile();
+        return true;
+    }
+
+    return false;
+}
+
+void EmberHollowReverbAudioProcessorEditor::openImpulseFileChooser()
+{
+    // Asynchronous: the host's window and the audio carry on while it is open.
+    // The chooser is this window's, so closing the window closes it too.
+    fileChooser = std::make_unique<juce::FileChooser> ("Load impulse response", lastImpulseFolder(),
+                                                       "*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac");
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+                                  if (file != juce::File())
+                                      loadImpulseFile (file);
+                              });
+}
+
+void EmberHollowReverbAudioProcessorEditor::loadImpulseFile (const juce::File& file)
+{
+    requestedFileName = file.getFileName();
+    lastImpulseFolder() = file.getParentDirectory();
+    processor.loadImpulseFile (file);
+    followImpulseFile();
+}
+
+void EmberHollowReverbAudioProcessorEditor::followImpulseFile()
+{
+    auto view = processor.getImpulseFileView();
+    if (impulseViewTaken && view.revision == impulseView.revision)
+        return;
+
+    impulseView = std::move (view);
+    impulseViewTaken = true;
+
+    if (typeBox != nullptr)
+    {
+        if (impulseView.fileName != typeBox->getFileName())
+        {
+            typeBox->showFile (impulseView.fileName);
+            // The menu was filled again: the next showParameterValues() selects.
+            lastSelectedIds[(size_t) indexOf (ReverbParameter::type)] = -1;
+        }
+
+        // The whole name, which a long one's box cuts short.
+        typeBox->setTooltip (impulseView.fileInUse ? impulseView.fileName : juce::String());
+    }
+
+    showImpulseMessage();
+}
+
+void EmberHollowReverbAudioProcessorEditor::showImpulseMessage()
+{
+    if (hoveringFileName.isNotEmpty())
+        messageLine.show ("Drop to load " + hoveringFileName, false, { hoveringFileName });
+    else
+        messageLine.show (impulseView.message, impulseView.messageIsProblem, { impulseView.fileName, requestedFileName });
+}
+
+bool EmberHollowReverbAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! files.isEmpty();
+}
+
+void EmberHollowReverbAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    hoveringFileName = juce::File (files[0]).getFileName();
+    showImpulseMessage();
+    repaint();
+}
+
+void EmberHollowReverbAudioProcessorEditor::fileDragExit (const juce::StringArray&)
+{
+    hoveringFileName.clear();
+    showImpulseMessage();
+    repaint();
+}
+
+void EmberHollowReverbAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    hoveringFileName.clear();
+    repaint();
+    if (! files.isEmpty())
+        loadImpulseFile (juce::File (files[0]));
+    showImpulseMessage();
+}
+
+void EmberHollowReverbAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (hoveringFileName.isEmpty())
+        return;
+
+    // A lit frame round the whole unit: let go anywhere and the file loads.
+    g.addTransform (placeCanvas (getWidth(), getHeight()).transform());
+    const auto canvas = juce::Rectangle<float> (0.0f, 0.0f, (float) canvasWidth, (float) canvasHeight);
+    g.setColour (dropHighlight.withAlpha (0.12f));
+    g.fillRect (canvas);
+    g.setColour (dropHighlight);
+    g.drawRoundedRectangle (canvas.reduced (2.0f), 6.0f, 3.0f);
 }
 
 juce::Component* EmberHollowReverbAudioProcessorEditor::controlOf (ReverbParameter parameter) const

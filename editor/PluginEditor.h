@@ -7,8 +7,11 @@
 
 #include "editor/BypassFootswitch.h"
 #include "editor/ForcePopupsInParentWindow.h"
+#include "editor/ImpulseMessageLine.h"
 #include "editor/ParameterKnob.h"
+#include "editor/ResponseMenuBox.h"
 #include "editor/RetroLookAndFeel.h"
+#include "plugin/ImpulseFileSlot.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/ReverbParameters.h"
 
@@ -27,7 +30,15 @@ class EmberHollowReverbAudioProcessor;
 // The "BYPASS" footswitch asks the host to switch its own bypass (the one
 // JUCE's wrapper adds); the "ON" lamp shows whether the audio path is bypassed,
 // whoever switched it, and the timer follows it.
+//
+// The user's own impulse response: the "type" box's menu loads a file (through
+// a file chooser that never blocks), switches between it and the built-in
+// responses and removes it (ResponseMenuBox); a file dropped anywhere on the
+// window loads too. The processor reads files on a thread of its own, so the
+// window never waits for one: the timer shows what became of it on the
+// message line (ImpulseMessageLine) whenever the file's view changes.
 class EmberHollowReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                              public juce::FileDragAndDropTarget,
                                               public juce::Timer,
                                               public juce::ComboBox::Listener,
                                               public juce::Slider::Listener
@@ -43,11 +54,23 @@ public:
     EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner, ReverbParameters& parameters);
     ~EmberHollowReverbAudioProcessorEditor() override;
 
+    // Where the message line sits on the canvas: on the face plate, under the
+    // footswitch's label and clear of the screws.
+    static juce::Rectangle<int> messageLineBounds() { return { 56, 313, 190, 44 }; }
+
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
     void comboBoxChanged (juce::ComboBox* box) override;
     void sliderValueChanged (juce::Slider* slider) override;
+
+    // Any drop is taken (the first file of it): one the reader refuses says why
+    // on the message line.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
     void addKnob (ReverbParameter entry, juce::AudioParameterFloat& parameter);
@@ -58,14 +81,26 @@ private:
     // The knob's title below it, which turns into the value readout.
     void repaintTitleOf (const ParameterKnob& knob);
     void drawKnobTitles (juce::Graphics& g);
-    juce::ComboBox& addComboBox (juce::AudioParameterInt& parameter);
-    void fillTypeMenu (juce::ComboBox& box);
-    void addComboBoxToCanvas (ReverbParameter entry, juce::ComboBox& box, juce::AudioParameterInt& parameter);
+    // Takes the box, styles it for the dark strip.
+    juce::ComboBox& addComboBox (juce::ComboBox* box);
+    void addComboBoxToCanvas (ReverbParameter entry, juce::ComboBox& box);
 
     // Parameter writes of the drop-down boxes, made by the timer.
     void writeComboSelections();
     // Silent copy of every parameter into its control, made by the timer.
     void showParameterValues();
+    // The id a drop-down box should show: its parameter's value, or for "type"
+    // the file's item while the file is in use.
+    int shownIdOf (ReverbParameter parameter, const juce::AudioParameterInt& value) const;
+
+    // The menu's file items; true when the pick was one of them.
+    bool takeImpulseMenuAction (int id);
+    void openImpulseFileChooser();
+    void loadImpulseFile (const juce::File& file);
+    // Takes the processor's view of the file when it changed: the menu's file
+    // items and the message line.
+    void followImpulseFile();
+    void showImpulseMessage();
 
     void switchHostBypass();
     // The lamp and the footswitch follow the host's bypass, checked by the timer.
@@ -77,6 +112,15 @@ private:
     juce::Component contentArea;
     juce::OwnedArray<ParameterKnob> sliders;
     juce::OwnedArray<juce::ComboBox> comboBoxes;
+    ResponseMenuBox* typeBox = nullptr;
+    ImpulseMessageLine messageLine;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    ImpulseFileSlot::View impulseView;
+    bool impulseViewTaken = false;
+    // The name of the file this window last asked to load, which its messages name.
+    juce::String requestedFileName;
+    // The name of a file dragged over the window, empty while none is.
+    juce::String hoveringFileName;
     juce::HyperlinkButton websiteLink;
     juce::HyperlinkButton donationLink;
     BypassFootswitch footswitch;

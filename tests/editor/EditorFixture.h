@@ -17,6 +17,19 @@ inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> 
              0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, downAt, now, clicks, position != downAt };
 }
 
+// Counts the value changes a parameter announces, and its gesture starts and ends.
+struct ChangeCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~ChangeCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool) override { ++gestures; }
+
+    juce::AudioProcessorParameter& parameter;
+    int changes = 0;
+    int gestures = 0;
+};
+
 // A processor with its editor open, as the host would have it. The editor's own
 // timer is stopped; tests call timerCallback() to run exactly one tick.
 class EditorFixture : public ::testing::Test

@@ -27,19 +27,6 @@ const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String&
             return it.getItem().subMenu.get();
     return nullptr;
 }
-
-// Counts every value change a parameter announces.
-struct ChangeCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit ChangeCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~ChangeCounter() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool) override { ++gestures; }
-
-    juce::AudioProcessorParameter& parameter;
-    int changes = 0;
-    int gestures = 0;
-};
 } // namespace
 
 TEST_F (EditorFixture, ControlsFollowTheParameterListWithTheirCanvasBounds)
@@ -73,7 +60,10 @@ TEST_F (EditorFixture, TypeMenuGroupsTheNamesIntoTwoSubMenusThenPlainItems)
     auto& box = control<juce::ComboBox> ("type");
     const auto& root = *box.getRootMenu();
 
+    // The file's items come first (EditorImpulseFileTests); without a file only
+    // "Load impulse response...", whose id lies above every "type" value.
     const Items expectedRoot {
+        { "Load impulse response...", impulseResponseCount + 3 }, { "", 0 },
         { "Yolande YE701 Space Echo", 0 }, { "Master MME-II", 0 },
         { "70's Spring", 1 }, { "Combo30", 2 }, { "ComboModern", 3 }, { "ComboVintage", 4 }, { "DarkAmp", 5 },
         { "Dubb classic 1", 6 }, { "Dubb king 1", 7 }, { "Dubb king 2", 8 }, { "Dubb classic 2", 9 },
