@@ -171,6 +171,7 @@ void ImpulseFileSlot::run()
         guard.lock();
 
         busy = false;
+        ++revision; // the view's loading flag changed
         if (! pending.has_value())
             idle.notify_all();
     }
