@@ -13,7 +13,7 @@ std::optional<ImpulseFileSlot::Loaded> ImpulseFileSlot::Loaded::from (EmbeddedIm
 }
 
 ImpulseFileSlot::ImpulseFileSlot (std::function<void()> callback)
-    : onFileLoaded (std::move (callback)), reader ([this] { run(); })
+    : onFileLoaded (std::move (callback))
 {
 }
 
@@ -24,16 +24,16 @@ ImpulseFileSlot::~ImpulseFileSlot()
 
 void ImpulseFileSlot::shutDown()
 {
-    if (! reader.joinable())
-        return;
-
     {
         std::lock_guard<std::mutex> guard (lock);
         quit = true;
         stopReading.store (true);
     }
     wake.notify_all();
-    reader.join();
+
+    // No load() starts the thread once quit is set (under the same lock).
+    if (reader.joinable())
+        reader.join();
 }
 
 void ImpulseFileSlot::load (const juce::File& file)
@@ -42,6 +42,11 @@ void ImpulseFileSlot::load (const juce::File& file)
         std::lock_guard<std::mutex> guard (lock);
         if (quit)
             return;
+
+        // Most instances never load a file: the thread starts with the first.
+        if (! reader.joinable())
+            reader = std::thread ([this] { run(); });
+
         pending = file;
         ++generation;
         stopReading.store (true);

@@ -14,8 +14,8 @@
 
 // The user's own impulse response of one plug-in instance: the file loaded (as
 // the saved state keeps it), whether the reverb uses it instead of the built-in
-// response that "type" names, the thread that reads new files, and what the
-// editor shows about them.
+// response that "type" names, the thread that reads new files (started by the
+// first load), and what the editor shows about them.
 //
 // Threads:
 // - load() may be called on any thread but the audio thread and returns at
