@@ -2,38 +2,36 @@
 
 #include <cmath>
 
-#include <soxr.h>
+#include <samplerate.h>
 
 namespace ResponseResampler
 {
-std::vector<double> convert (const float* samples, int count, double fromRate, double toRate)
+std::vector<float> convert (const float* samples, int count, double fromRate, double toRate)
 {
     if (samples == nullptr || count < 1 || ! (fromRate >= 1.0) || ! (toRate >= 1.0))
         return {};
 
-    std::vector<double> input (samples, samples + count);
-
     if (fromRate == toRate)
-        return input;
+        return { samples, samples + count };
 
-    const auto outputLength = static_cast<size_t> (std::llround (count * toRate / fromRate));
-    std::vector<double> output (outputLength, 0.0);
+    const auto outputLength = static_cast<long> (std::llround (count * toRate / fromRate));
+    std::vector<float> output (static_cast<size_t> (outputLength), 0.0f);
 
-    const auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-    const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
-    // One thread: the caller is a background thread already, and a plug-in
-    // should not start thread pools of its own in a host.
-    const auto runtime = soxr_runtime_spec (1);
-    size_t used = 0, made = 0;
+    SRC_DATA data {};
+    data.data_in = samples;
+    data.data_out = output.data();
+    data.input_frames = count;
+    data.output_frames = outputLength;
+    data.src_ratio = toRate / fromRate;
+    data.end_of_input = 1;
 
-    const auto error = soxr_oneshot (fromRate, toRate, 1, input.data(), input.size(), &used,
-                                     output.data(), output.size(), &made, &io, &quality, &runtime);
-
-    if (error != nullptr)
+    // The ratio libsamplerate accepts: 1/256 to 256 (8 kHz to 384 kHz is 1/48 at most).
+    if (src_is_valid_ratio (data.src_ratio) == 0 || src_simple (&data, SRC_SINC_BEST_QUALITY, 1) != 0)
         return {};
 
-    output.resize (made);
-    output.resize (outputLength, 0.0);
+    // The last few samples may not come: the response has ended there anyway.
+    output.resize (static_cast<size_t> (data.output_frames_gen));
+    output.resize (static_cast<size_t> (outputLength), 0.0f);
     return output;
 }
 } // namespace ResponseResampler

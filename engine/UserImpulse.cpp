@@ -48,8 +48,7 @@ bool UserImpulse::convertInto (RateSet& set, const Source& source, int setRate)
 
         auto& samples = set.channels[static_cast<size_t> (c)];
         samples.assign (static_cast<size_t> (held), 0.0f);
-        std::transform (converted.begin(), converted.begin() + std::min<std::ptrdiff_t> (held, static_cast<std::ptrdiff_t> (converted.size())),
-                        samples.begin(), [] (double v) { return static_cast<float> (v); });
+        std::copy_n (converted.begin(), std::min (held, static_cast<int> (converted.size())), samples.begin());
     }
 
     return true;

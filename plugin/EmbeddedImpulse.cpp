@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/ResponseResampler.h"
+#include "plugin/FlacStreamReader.h"
 #include "plugin/ImpulseFileReader.h"
 
 const juce::Identifier EmbeddedImpulse::tag { "IMPULSEFILE" };
@@ -49,7 +50,7 @@ juce::AudioBuffer<float> keptSamples (const juce::AudioBuffer<float>& samples, d
             kept.setSize (channels, length);
 
         for (int i = 0; i < length; ++i)
-            kept.setSample (c, i, static_cast<float> (converted[static_cast<size_t> (i)]));
+            kept.setSample (c, i, converted[static_cast<size_t> (i)]);
     }
 
     return kept;
@@ -104,9 +105,7 @@ EmbeddedImpulse EmbeddedImpulse::fromSamples (const juce::String& name, const ju
 
 juce::AudioBuffer<float> EmbeddedImpulse::decode() const
 {
-    juce::FlacAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        format.createReaderFor (new juce::MemoryInputStream (flac.getData(), flac.getSize(), false), true));
+    const auto reader = FlacStreamReader::open (std::make_unique<juce::MemoryInputStream> (flac.getData(), flac.getSize(), false));
 
     if (reader == nullptr || static_cast<int> (reader->numChannels) != channels || reader->lengthInSamples != length
         || reader->sampleRate != rate || static_cast<int> (reader->bitsPerSample) != flacBits)

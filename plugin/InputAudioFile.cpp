@@ -1,6 +1,7 @@
 #include "plugin/InputAudioFile.h"
 
 #include "plugin/FlacDamage.h"
+#include "plugin/FlacStreamReader.h"
 
 // Passes reads through to the file and notes any that comes back with fewer
 // bytes than asked for. JUCE's WAV and AIFF readers ask for exactly the bytes
@@ -54,11 +55,22 @@ std::unique_ptr<InputAudioFile> InputAudioFile::open (const juce::File& file, ju
         return error = "cannot open " + path + ": " + stream->problem(), nullptr;
 
     // Each format looks at the bytes themselves, so the name's extension (.aifc
-    // for an AIFF-C file, say) does not decide which reader is tried.
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    // for an AIFF-C file, say) does not decide which reader is tried. FLAC is
+    // read with libFLAC (FlacStreamReader), WAV and AIFF with JUCE's readers.
     auto* watched = stream.get();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (FlacStreamReader::startsAsFlac (*stream))
+    {
+        reader = FlacStreamReader::open (std::move (stream));
+    }
+    else
+    {
+        juce::AudioFormatManager formats;
+        formats.registerFormat (new juce::WavAudioFormat(), true);
+        formats.registerFormat (new juce::AiffAudioFormat(), false);
+        reader.reset (formats.createReaderFor (std::move (stream)));
+    }
 
     if (reader == nullptr)
         return error = "cannot read " + path + ": not a WAV, AIFF or FLAC file, or a damaged one", nullptr;

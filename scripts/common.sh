@@ -10,7 +10,7 @@ APT_PACKAGES=(
     libgtest-dev
     xvfb x11-apps xdotool
     lilv-utils
-    libfftw3-dev libzita-convolver-dev libsoxr-dev
+    libfftw3-dev libzita-convolver-dev libsamplerate0-dev
     clang libclang-rt-14-dev
 )
 

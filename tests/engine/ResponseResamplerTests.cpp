@@ -12,12 +12,13 @@ constexpr double pi = 3.14159265358979323846;
 struct Fit
 {
     double gainDb;     // of the tone at its frequency, against the input's
+    double phase;      // of the tone against the input's, in radians
     double residualDb; // everything else (images, aliases, noise), against the input's amplitude
 };
 
 // Fits a tone of frequency f to the output's middle second (away from the
 // ends, where the filter meets the cut) and measures what is left.
-Fit fitTone (const std::vector<double>& y, double rate, double f)
+Fit fitTone (const std::vector<float>& y, double rate, double f)
 {
     const auto begin = static_cast<size_t> (0.25 * rate), end = static_cast<size_t> (1.25 * rate);
     double ss = 0.0, sc = 0.0, cc = 0.0, ys = 0.0, yc = 0.0;
@@ -36,10 +37,10 @@ Fit fitTone (const std::vector<double>& y, double rate, double f)
         residual += e * e;
     }
     const double rms = std::sqrt (residual / static_cast<double> (end - begin));
-    return { 20.0 * std::log10 (std::hypot (a, b)), 20.0 * std::log10 (rms / std::sqrt (0.5)) };
+    return { 20.0 * std::log10 (std::hypot (a, b)), std::atan2 (b, a), 20.0 * std::log10 (rms / std::sqrt (0.5)) };
 }
 
-std::vector<double> convertTone (double from, double to, double f)
+std::vector<float> convertTone (double from, double to, double f)
 {
     std::vector<float> x (static_cast<size_t> (1.5 * from));
     for (size_t n = 0; n < x.size(); ++n)
@@ -54,9 +55,9 @@ struct RatePair
 } // namespace
 
 // Tones across the band come out at their level (within 0.1 dB up to 20 kHz, or
-// as high as the lower rate allows) and in phase, with images, aliases and
-// rounding at least 100 dB below them; the input is single precision, so its
-// own rounding (about -150 dB) sets the floor.
+// as high as the lower rate allows) and in phase (no delay: a thousandth of a
+// radian is under 0.01 sample at 1 kHz), with images, aliases and rounding at
+// least 100 dB below them.
 TEST (ResponseResampler, PassesTheBandFlatWithImagesAndAliasesFarBelow)
 {
     const RatePair pairs[] = { { 44100, 48000 }, { 48000, 44100 }, { 22050, 48000 }, { 96000, 48000 }, { 192000, 44100 }, { 8000, 44100 } };
@@ -71,6 +72,7 @@ TEST (ResponseResampler, PassesTheBandFlatWithImagesAndAliasesFarBelow)
             ASSERT_EQ (y.size(), static_cast<size_t> (std::llround (1.5 * p.from * p.to / p.from)));
             const auto fit = fitTone (y, p.to, f);
             EXPECT_LT (std::abs (fit.gainDb), 0.1);
+            EXPECT_LT (std::abs (fit.phase), 1e-3 * f / 1000.0 + 1e-6);
             EXPECT_LT (fit.residualDb, -100.0);
         }
     }
@@ -98,7 +100,7 @@ TEST (ResponseResampler, RejectsWhatTheLowerRateCannotCarry)
 TEST (ResponseResampler, CopiesAtEqualRatesAndRefusesNothingToConvert)
 {
     const std::vector<float> x { 0.5f, -0.25f, 0.125f };
-    EXPECT_EQ (ResponseResampler::convert (x.data(), 3, 48000, 48000), (std::vector<double> { 0.5, -0.25, 0.125 }));
+    EXPECT_EQ (ResponseResampler::convert (x.data(), 3, 48000, 48000), x);
     EXPECT_TRUE (ResponseResampler::convert (x.data(), 0, 44100, 48000).empty());
     EXPECT_TRUE (ResponseResampler::convert (nullptr, 3, 44100, 48000).empty());
     EXPECT_TRUE (ResponseResampler::convert (x.data(), 3, 0, 48000).empty());

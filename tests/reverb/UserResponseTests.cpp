@@ -26,7 +26,7 @@ Channels expectedResponse (const Channels& file, double fileRate, int setRate, f
         const auto converted = ResponseResampler::convert (channel.data(), static_cast<int> (channel.size()), fileRate, setRate);
         std::vector<float> h (static_cast<size_t> (kept));
         for (int i = 0; i < kept; ++i)
-            h[static_cast<size_t> (i)] = static_cast<float> (converted[static_cast<size_t> (i)]) * (cut ? 1.0f - static_cast<float> (i) / keep : 1.0f);
+            h[static_cast<size_t> (i)] = converted[static_cast<size_t> (i)] * (cut ? 1.0f - static_cast<float> (i) / keep : 1.0f);
         response.push_back (std::move (h));
     }
 
