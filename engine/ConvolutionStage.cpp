@@ -135,7 +135,8 @@ double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
 {
     const int f = qualityFactorFor (s.quality);
     const int delay = f > 1 ? ImpulseDecimator::orderFor (f) / 2 : 0;
-    return static_cast<double> (keptImpulseLength (s.response(), s.setRate, s.length) + delay) / s.setRate + filterRingOutSeconds;
+    const auto lengths = s.file != nullptr ? s.file->lengthsAt (s.setRate) : builtInResponse (s.setRate, s.type);
+    return static_cast<double> (keptImpulseLength (lengths, s.setRate, s.length) + delay) / s.setRate + filterRingOutSeconds;
 }
 
 std::size_t ConvolutionStage::getMemoryBytes() const noexcept

@@ -37,7 +37,8 @@ public:
         // Whether a stage can be built for these settings at all.
         bool isValid() const noexcept;
 
-        // The response these settings convolve with, at their set rate.
+        // The response these settings convolve with, at their set rate (the
+        // user's is converted to it on the first call: see UserImpulse::at).
         StoredResponse response() const noexcept;
 
         bool operator== (const Settings& other) const noexcept;

@@ -8,8 +8,8 @@
 // sample 0 stays at time 0, so the reverb gains no latency. What the filter
 // rings ahead of the first sample is cut, as it would be from any recording.
 //
-// Runs on a background thread (allocates, and converts a 4 s response in tens
-// of milliseconds); a response is converted whole in one call.
+// Runs on a background thread (allocates, and converts 4 s of one channel in
+// about 150 ms); a response is converted whole in one call.
 namespace ResponseResampler
 {
 // count samples at fromRate become round (count x toRate / fromRate) samples at

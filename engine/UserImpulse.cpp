@@ -20,9 +20,19 @@ std::shared_ptr<const UserImpulse> UserImpulse::make (const Source& source)
         std::shared_ptr<UserImpulse> impulse (new UserImpulse());
         impulse->channelCount = source.channelCount;
         impulse->fileSeconds = std::max (source.fileSeconds, source.length / source.rate);
+        impulse->sourceRate = source.rate;
 
-        if (! convertInto (impulse->at44k, source, 44100) || ! convertInto (impulse->at48k, source, 48000))
-            return nullptr;
+        for (int c = 0; c < source.channelCount; ++c)
+            impulse->source[static_cast<size_t> (c)].assign (source.channels[static_cast<size_t> (c)], source.channels[static_cast<size_t> (c)] + source.length);
+
+        // The whole file at each set rate; what is held of it stops at
+        // maxImpulseSeconds (the most "length" keeps).
+        for (auto* set : { &impulse->at44k, &impulse->at48k })
+        {
+            set->setRate = set == &impulse->at44k ? 44100 : 48000;
+            set->fullLength = static_cast<int> (std::min<long long> (std::llround (impulse->fileSeconds * set->setRate), 1LL << 30));
+            set->heldLength = std::min (set->fullLength, maxImpulseSeconds * set->setRate);
+        }
 
         return impulse;
     }
@@ -32,37 +42,58 @@ std::shared_ptr<const UserImpulse> UserImpulse::make (const Source& source)
     }
 }
 
-// Whole file at the set rate, in samples; what is held of it stops at
-// maxImpulseSeconds (the most "length" keeps).
-bool UserImpulse::convertInto (RateSet& set, const Source& source, int setRate)
+UserImpulse::RateSet& UserImpulse::setFor (int setRate) const noexcept
 {
-    set.fullLength = static_cast<int> (std::min<long long> (std::llround (source.fileSeconds * setRate), 1LL << 30));
-    const int held = std::min (set.fullLength, maxImpulseSeconds * setRate);
+    return setRate == 44100 ? at44k : at48k;
+}
 
-    for (int c = 0; c < source.channelCount; ++c)
+void UserImpulse::convert (RateSet& set) const noexcept
+{
+    try
     {
-        const auto converted = ResponseResampler::convert (source.channels[static_cast<size_t> (c)], source.length, source.rate, setRate);
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const auto& from = source[static_cast<size_t> (c)];
+            const auto converted = ResponseResampler::convert (from.data(), static_cast<int> (from.size()), sourceRate, set.setRate);
 
-        if (converted.empty())
-            return false;
+            if (converted.empty())
+                return;
 
-        auto& samples = set.channels[static_cast<size_t> (c)];
-        samples.assign (static_cast<size_t> (held), 0.0f);
-        std::copy_n (converted.begin(), std::min (held, static_cast<int> (converted.size())), samples.begin());
+            auto& samples = set.channels[static_cast<size_t> (c)];
+            samples.assign (static_cast<size_t> (set.heldLength), 0.0f);
+            std::copy_n (converted.begin(), std::min (set.heldLength, static_cast<int> (converted.size())), samples.begin());
+        }
+
+        set.convertedWell = true;
     }
+    catch (const std::bad_alloc&)
+    {
+        for (auto& channel : set.channels)
+            std::vector<float>().swap (channel);
+    }
+}
 
-    return true;
+StoredResponse UserImpulse::lengthsAt (int setRate) const noexcept
+{
+    const auto& set = setFor (setRate);
+    StoredResponse response;
+    response.channelCount = channelCount;
+    response.length = set.heldLength;
+    response.fullLength = set.fullLength;
+    return response;
 }
 
 StoredResponse UserImpulse::at (int setRate) const noexcept
 {
-    const auto& set = setRate == 44100 ? at44k : at48k;
-    StoredResponse response;
-    response.channelCount = channelCount;
+    auto& set = setFor (setRate);
+    std::call_once (set.converted, [this, &set] { convert (set); });
+
+    if (! set.convertedWell)
+        return {};
+
+    auto response = lengthsAt (setRate);
     for (int c = 0; c < channelCount; ++c)
         response.channels[static_cast<size_t> (c)] = set.channels[static_cast<size_t> (c)].data();
-    response.length = static_cast<int> (set.channels[0].size());
-    response.fullLength = set.fullLength;
     return response;
 }
 
@@ -74,6 +105,8 @@ double UserImpulse::getUsedSeconds() const noexcept
 std::size_t UserImpulse::getMemoryBytes() const noexcept
 {
     std::size_t bytes = sizeof (*this);
+    for (const auto& channel : source)
+        bytes += channel.capacity() * sizeof (float);
     for (const auto* set : { &at44k, &at48k })
         for (const auto& channel : set->channels)
             bytes += channel.capacity() * sizeof (float);

@@ -3,15 +3,19 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/ImpulsePreparation.h"
 
-// An impulse response of the user's own, converted to both impulse-response
-// set rates (44.1 and 48 kHz) and held there, at most maxImpulseSeconds of it,
-// so that a stage can be built from it at whichever rate the host runs.
-// Immutable once made: the instance that loaded it and every stage built from
-// it share it, on any thread.
+// An impulse response of the user's own: the samples a file gave (at most a
+// little over maxImpulseSeconds of them), converted to an impulse-response set
+// rate (44.1 or 48 kHz) the first time a stage is built at that rate, and kept
+// there. Converting is the slow part (a few hundred milliseconds for 4 s of
+// stereo at the best quality), so it happens on the thread that builds stages,
+// never when a file or a saved state is read, and only for the rate the host
+// runs at. The instance that loaded it and every stage built from it share it,
+// on any thread.
 class UserImpulse
 {
 public:
@@ -29,14 +33,20 @@ public:
         double fileSeconds = 0.0;
     };
 
-    // Converts the source to both set rates (ResponseResampler): allocates and
-    // takes a few milliseconds, so run it on a background thread. Null for a
-    // source with no samples, 1 or 2 channels, or when an allocation fails.
+    // Keeps a copy of the source. Null for a source with no samples, not 1 or
+    // 2 channels, or when an allocation fails.
     static std::shared_ptr<const UserImpulse> make (const Source& source);
 
     // The response at a set rate (44100 picks the 44.1 kHz set, any other rate
-    // the 48 kHz one), valid as long as this object.
+    // the 48 kHz one), valid as long as this object. The first call for a rate
+    // converts (ResponseResampler); later ones and calls for the other rate
+    // wait for a conversion running on another thread. A conversion that fails
+    // (out of memory) gives a response with no channels.
     StoredResponse at (int setRate) const noexcept;
+
+    // The lengths at() would give (no samples, no conversion): what "length"
+    // keeps of the response and the tail it rings, known without waiting.
+    StoredResponse lengthsAt (int setRate) const noexcept;
 
     int getChannelCount() const noexcept { return channelCount; }
     // The whole file's length, and the part of it "length" can use.
@@ -47,14 +57,21 @@ public:
 private:
     struct RateSet
     {
+        int setRate = 0;
+        int fullLength = 0;  // the whole file at this rate
+        int heldLength = 0;  // what is kept of it: at most maxImpulseSeconds
+        std::once_flag converted;
+        bool convertedWell = false;
         std::array<std::vector<float>, maxChannels> channels;
-        int fullLength = 0;
     };
 
     UserImpulse() = default;
-    static bool convertInto (RateSet& set, const Source& source, int setRate);
+    RateSet& setFor (int setRate) const noexcept;
+    void convert (RateSet& set) const noexcept;
 
     int channelCount = 0;
     double fileSeconds = 0.0;
-    RateSet at44k, at48k;
+    double sourceRate = 0.0;
+    std::array<std::vector<float>, maxChannels> source;
+    mutable RateSet at44k, at48k;
 };

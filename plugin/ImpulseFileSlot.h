@@ -19,7 +19,8 @@
 //
 // Threads:
 // - load() may be called on any thread but the audio thread and returns at
-//   once: the file is read, checked and converted on this object's own thread,
+//   once: the file is read and checked on this object's own thread (the
+//   conversion to the reverb's rate waits for the stage's build, on its worker),
 //   and a newer load() or restore() drops a load still running. When a load
 //   succeeds, the file is in use and the callback given to the constructor runs
 //   on that thread; a load that fails changes nothing but the message.
