@@ -75,7 +75,7 @@ bool readEmbeddedFile (const juce::XmlElement& settings, const void* data, int s
         return false;
 
     file = ImpulseFileSlot::Loaded::from (std::move (*embedded));
-    inUse = element->getBoolAttribute ("inUse");
+    inUse = SavedStateBlock::isFileInUse (*element);
     return file.has_value();
 }
 

@@ -4,12 +4,22 @@
 
 namespace SavedStateBlock
 {
+namespace
+{
+const juce::Identifier inUseAttribute { "inUse" };
+} // namespace
+
+bool isFileInUse (const juce::XmlElement& fileElement)
+{
+    return fileElement.getBoolAttribute (inUseAttribute);
+}
+
 juce::MemoryBlock write (juce::XmlElement settings, const EmbeddedImpulse* file, bool fileInUse)
 {
     if (file != nullptr)
     {
         auto element = file->toXml();
-        element->setAttribute ("inUse", fileInUse);
+        element->setAttribute (inUseAttribute, fileInUse);
         settings.addChildElement (element.release());
     }
 

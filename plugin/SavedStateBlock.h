@@ -15,6 +15,9 @@ namespace SavedStateBlock
 // then the FLAC. Without a file, settings alone.
 juce::MemoryBlock write (juce::XmlElement settings, const EmbeddedImpulse* file, bool fileInUse);
 
+// Whether a state's file element (EmbeddedImpulse::tag) says the file is in use.
+bool isFileInUse (const juce::XmlElement& fileElement);
+
 // Where the bytes after the XML block begin (JUCE ends the text with a zero),
 // for a block whose first eight bytes are a binary XML header.
 size_t tailOffset (const void* data);

@@ -5,6 +5,7 @@
 #include "RenderState.h"
 #include "Vst3HostState.h"
 #include "engine/ImpulseLibrary.h"
+#include "plugin/SavedStateBlock.h"
 
 double ReverbSettings::lengthUsedSeconds() const
 {
@@ -92,7 +93,7 @@ void HostedReverb::noteFileInUse()
 {
     const auto held = heldSettings();
     const auto* file = held != nullptr ? held->getChildByName (EmbeddedImpulse::tag) : nullptr;
-    const bool inUse = file != nullptr && file->getBoolAttribute ("inUse");
+    const bool inUse = file != nullptr && SavedStateBlock::isFileInUse (*file);
     fileName = inUse ? file->getStringAttribute ("name") : juce::String();
     fileSeconds = inUse ? file->getDoubleAttribute ("seconds") : 0.0;
 }
@@ -117,7 +118,7 @@ juce::String HostedReverb::findRefusedValue (const juce::XmlElement& settings)
     {
         return a == nullptr ? b == nullptr
                             : b != nullptr && a->getStringAttribute ("md5") == b->getStringAttribute ("md5")
-                                  && a->getBoolAttribute ("inUse") == b->getBoolAttribute ("inUse");
+                                  && SavedStateBlock::isFileInUse (*a) == SavedStateBlock::isFileInUse (*b);
     };
 
     if (! sameFile (statedFile, heldFile))
