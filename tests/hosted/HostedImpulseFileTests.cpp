@@ -190,10 +190,10 @@ TEST_F (HostedImpulseFileTest, ADamagedFileInAStateChangesNothing)
     {
         auto xml = juce::AudioProcessor::getXmlFromBinary (good.getData(), static_cast<int> (good.getSize()));
         xml->getChildByName (EmbeddedImpulse::tag)->setAttribute ("bytes", bytes);
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-        block.append (juce::addBytesToPointer (good.getData(), flacStart), good.getSize() - flacStart);
-        return block;
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        state.append (juce::addBytesToPointer (good.getData(), flacStart), good.getSize() - flacStart);
+        return state;
     };
 
     auto flipped = good;
@@ -283,8 +283,8 @@ TEST_F (HostedImpulseFileTest, HostChecksPassWithAFileInUse)
           {
               auto* bypass = plugin.getBypassParameter();
               ASSERT_NE (bypass, nullptr);
-              const int on = static_cast<int> (0.1 * rate) / block, off = static_cast<int> (0.4 * rate) / block;
-              const auto output = render (plugin, input, { block }, [bypass, on, off] (int call)
+              constexpr int on = static_cast<int> (0.1 * rate) / block, off = static_cast<int> (0.4 * rate) / block;
+              const auto output = render (plugin, input, { block }, [bypass] (int call)
               {
                   if (call == on || call == off)
                       bypass->setValueNotifyingHost (call == on ? 1.0f : 0.0f);
