@@ -62,7 +62,11 @@ struct Cost
     double worstCallMicroseconds = 0;
 };
 
-// Times calls whose sizes cycle through `pattern`; `call (n)` processes n samples.
+// Times calls whose sizes cycle through `pattern`; `call (n)` processes n
+// samples. The CPU figure comes from runs that read the clock only at their
+// ends: reading a thread's CPU clock is a system call here (over a
+// microsecond), which would add to every call. The calls are then timed one
+// by one in a run of their own.
 template <typename Call>
 Cost timeCalls (double rate, const std::vector<int>& pattern, int channels, double seconds, Call&& call)
 {
@@ -70,22 +74,31 @@ Cost timeCalls (double rate, const std::vector<int>& pattern, int channels, doub
     std::vector<double> runs, calls;
     long samples = 0;
 
-    for (int run = 0; run < 3; ++run)
+    for (int run = 0; run < 4; ++run)
     {
+        const bool timeEachCall = run == 3;
         const double start = processSeconds();
         size_t next = 0;
 
         for (long done = 0; done < total;)
         {
             const int n = pattern[next++ % pattern.size()];
-            const double before = threadSeconds();
-            call (n);
-            calls.push_back (threadSeconds() - before);
+            if (timeEachCall)
+            {
+                const double before = threadSeconds();
+                call (n);
+                calls.push_back (threadSeconds() - before);
+                samples += n;
+            }
+            else
+            {
+                call (n);
+            }
             done += n;
-            samples += n;
         }
 
-        runs.push_back ((processSeconds() - start) / (static_cast<double> (total) / rate));
+        if (! timeEachCall)
+            runs.push_back ((processSeconds() - start) / (static_cast<double> (total) / rate));
     }
 
     // Against the mean call's period: for steady blocks the block period; for a
@@ -95,6 +108,35 @@ Cost timeCalls (double rate, const std::vector<int>& pattern, int channels, doub
     return { 100.0 * median (runs) / channels, 100.0 * calls.back() / meanPeriod, 100.0 * calls[calls.size() * 999 / 1000] / meanPeriod,
              1.0e6 * calls.back() };
 }
+
+// White noise the calls copy their input from, as a host copies its tracks'
+// audio: made once, so that making it is not timed.
+class NoiseSource
+{
+public:
+    explicit NoiseSource (unsigned seed) : samples (1 << 16)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (auto& x : samples)
+            x = noise (random);
+    }
+
+    void copyTo (float* destination, int n)
+    {
+        for (int i = 0; i < n;)
+        {
+            const int run = std::min (n - i, static_cast<int> (samples.size() - position));
+            std::copy_n (samples.data() + position, run, destination + i);
+            position = (position + static_cast<size_t> (run)) % samples.size();
+            i += run;
+        }
+    }
+
+private:
+    std::vector<float> samples;
+    size_t position = 0;
+};
 
 std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (double rate, int quality, int maximumBlock)
 {
@@ -114,8 +156,7 @@ Cost measureProcessor (double rate, int quality, const std::vector<int>& pattern
     auto processor = makeProcessor (rate, quality, maximum);
     juce::AudioBuffer<float> buffer (2, maximum);
     juce::MidiBuffer midi;
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    NoiseSource noise (3);
 
     auto call = [&] (int n)
     {
@@ -124,8 +165,7 @@ Cost measureProcessor (double rate, int quality, const std::vector<int>& pattern
             block.clear();
         else
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                    block.setSample (c, i, noise (random));
+                noise.copyTo (block.getWritePointer (c), n);
         processor->processBlock (block, midi);
     };
 
@@ -149,15 +189,14 @@ Cost measureZita (double rate, int quality, int block)
     const int engineBlock = std::max (perHostBlock, static_cast<int> (Convproc::MINQUANT));
     ZitaReference zita (prepared.samples, engineBlock);
     std::vector<float> samples (static_cast<size_t> (engineBlock));
-    std::mt19937 random (5);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    NoiseSource noise (5);
     size_t filled = 0;
 
     // Times are per host block.
     return timeCalls (rate, { block }, 1, 3.0, [&] (int)
     {
-        for (int i = 0; i < perHostBlock; ++i)
-            samples[filled++] = noise (random);
+        noise.copyTo (samples.data() + filled, perHostBlock);
+        filled += static_cast<size_t> (perHostBlock);
 
         if (filled == samples.size())
         {

@@ -69,7 +69,8 @@ EngineResult ConvolutionStage::plan()
     impulseLength = static_cast<int> (impulse.samples.size());
 
     const int maximumCall = settings.maximumBlockSize / factor + 1;
-    lowRate.assign (static_cast<size_t> (maximumCall), 0.0f);
+    for (auto& buffer : lowRate)
+        buffer.assign (static_cast<size_t> (maximumCall), 0.0f);
     // Layouts are planned for calls no longer than plannedCallSamples.
     const int expectedCall = std::min (maximumCall, plannedCallSamples);
 
@@ -94,21 +95,43 @@ EngineResult ConvolutionStage::plan()
     return {};
 }
 
-void ConvolutionStage::process (int channel, float* samples, int count) noexcept
+void ConvolutionStage::process (float* const* samples, int numChannels, int count) noexcept
 {
-    Channel* c = channel >= 0 && channel < maxChannels ? channels[static_cast<size_t> (channel)].get() : nullptr;
+    const int channelCount = std::clamp (numChannels, 0, maxChannels);
+    Channel* ready[maxChannels] {};
+    float* lowRateSamples[maxChannels] {};
 
-    if (c == nullptr || ! c->convolver.isReady())
+    for (int k = 0; k < channelCount; ++k)
     {
-        std::fill_n (samples, std::max (count, 0), 0.0f);
+        Channel* c = channels[static_cast<size_t> (k)].get();
+
+        if (c == nullptr || ! c->convolver.isReady())
+            std::fill_n (samples[k], std::max (count, 0), 0.0f);
+        else
+            ready[k] = c;
+
+        // At the full rate the converters pass through, and the engine works in place.
+        lowRateSamples[k] = factor == 1 ? samples[k] : lowRate[static_cast<size_t> (k)].data();
+    }
+
+    if (ready[0] != nullptr && ready[1] != nullptr)
+    {
+        const int low = RateConverter::processPair (ready[0]->down, ready[1]->down, samples, lowRateSamples, count);
+        for (int k = 0; k < 2; ++k)
+            ready[k]->convolver.process (lowRateSamples[k], lowRateSamples[k], low);
+        RateConverter::processPair (ready[0]->up, ready[1]->up, samples, lowRateSamples, count);
         return;
     }
 
-    // At the full rate the converters pass through, and the engine works in place.
-    float* lowRateSamples = factor == 1 ? samples : lowRate.data();
-    const int low = c->down.process (samples, lowRateSamples, count);
-    c->convolver.process (lowRateSamples, lowRateSamples, low);
-    c->up.process (samples, lowRateSamples, count);
+    for (int k = 0; k < channelCount; ++k)
+    {
+        if (Channel* c = ready[k])
+        {
+            const int low = c->down.process (samples[k], lowRateSamples[k], count);
+            c->convolver.process (lowRateSamples[k], lowRateSamples[k], low);
+            c->up.process (samples[k], lowRateSamples[k], count);
+        }
+    }
 }
 
 void ConvolutionStage::skip (int count) noexcept
@@ -141,7 +164,9 @@ double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
 
 std::size_t ConvolutionStage::getMemoryBytes() const noexcept
 {
-    std::size_t bytes = sizeof (*this) + lowRate.size() * sizeof (float);
+    std::size_t bytes = sizeof (*this);
+    for (const auto& buffer : lowRate)
+        bytes += buffer.size() * sizeof (float);
 
     // A shared response is counted once.
     for (size_t k = 0; k < channels.size(); ++k)

@@ -57,10 +57,11 @@ public:
     // Any thread; allocates.
     static BuildResult build (const Settings& settings, unsigned requestNumber = 0) noexcept;
 
-    // In place: count samples (at most maximumBlockSize) of `channel` at the set
-    // rate become the convolved signal at the same rate. A channel the stage was
-    // not built for, or an engine that could not be planned, gives silence.
-    void process (int channel, float* samples, int count) noexcept;
+    // In place: count samples (at most maximumBlockSize) of each of the first
+    // numChannels channels at the set rate become the convolved signal at the
+    // same rate. Two channels are converted side by side. A channel the stage
+    // was not built for, or an engine that could not be planned, gives silence.
+    void process (float* const* samples, int numChannels, int count) noexcept;
 
     // Advances the converters' phases by count set-rate samples while everything
     // is silent (see isSilent), so a stream stays aligned as if zeros had passed.
@@ -94,5 +95,5 @@ private:
     int impulseLength = 0;
     bool channelsShareResponse = false;
     std::array<std::unique_ptr<Channel>, maxChannels> channels;
-    std::vector<float> lowRate; // one call's samples at the processing rate
+    std::array<std::vector<float>, maxChannels> lowRate; // one call's samples at the processing rate
 };

@@ -15,124 +15,162 @@
 
 namespace
 {
-// Eight lanes, two vectors for the ten sections: with the state, the outputs
-// and the coefficients that is 12 vector registers, so a step keeps everything
-// in registers where AVX2 is available. (Where it is not, the compiler splits
-// each vector in two.)
+// Eight lanes, two vectors for the ten sections of one stream.
 using Floats = float __attribute__ ((vector_size (32)));
 using Ints = int __attribute__ ((vector_size (32)));
 constexpr int width = 8;
-constexpr int vectorCount = IirCascade::laneCount / width;
-static_assert (vectorCount * width >= IirCascade::numSections);
+constexpr int vectorsPerStream = IirCascade::laneCount / width;
+static_assert (vectorsPerStream * width >= IirCascade::numSections);
 
 // The last section's lane, and how many steps behind the first it works.
 constexpr int lastLane = IirCascade::numSections - 1;
 
-// A section output below -200 dBFS counts as exact silence: far below anything
-// audible, and a decaying cascade then reaches zero sooner. The test is made on
-// the bits: for floats without their sign, integer order is number order (NaN
-// sorts above everything and is kept), and it is the exact real compare
-// |y| < 1e-10, because no float lies between 1e-10 and the nearest float above it.
-const int silentOutputBits = [] {
-    float level = 1e-10f;
-    if (static_cast<double> (level) < 1e-10)
-        level = std::nextafter (level, 1.0f);
+// Every settleInterval samples of the stream, stored states below -300 dBFS
+// are stored as zero, so that a cascade fed zeros lands on exact zeros and
+// reports silence. Rounding them through (v + 1) - 1 instead quantises them to
+// the spacing of floats near 1.0, where the sections with poles near the unit
+// circle keep cycling at that level with no input at all. The points are fixed
+// in the stream (where stream position plus lane number is a multiple of the
+// interval, counted after the lane's sample), not at the ends of calls, so
+// that the samples do not depend on how a stream is cut into calls.
+constexpr int settleInterval = 64;
+static_assert ((settleInterval & (settleInterval - 1)) == 0);
+constexpr float settledLevel = 1.0e-15f;
+
+Floats load (const float* p) noexcept
+{
+    Floats v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+void store (float* p, const Floats& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+const int settledBits = []
+{
     int bits = 0;
-    std::memcpy (&bits, &level, sizeof (bits));
+    std::memcpy (&bits, &settledLevel, sizeof (bits));
     return bits;
 }();
 
-// Stored states below -300 dBFS are stored as zero, so that a decaying cascade
-// lands on silence. Rounding them through (v + 1) - 1 instead quantises them to
-// the spacing of floats near 1.0, where the sections with poles near the unit
-// circle keep cycling at that level with no input at all.
-constexpr float settledLevel = 1.0e-15f;
-
-struct Lanes
-{
-    Floats v[vectorCount];
-
-    static Lanes load (const float* p) noexcept
-    {
-        Lanes l;
-        std::memcpy (l.v, p, sizeof (l.v));
-        return l;
-    }
-
-    void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
-};
-
-Ints magnitudeBits (const Floats& x) noexcept { return reinterpret_cast<Ints> (x) & 0x7fffffff; }
-Floats keep (const Floats& x, const Ints& mask) noexcept { return reinterpret_cast<Floats> (reinterpret_cast<Ints> (x) & mask); }
 Floats choose (const Ints& mask, const Floats& ifTrue, const Floats& ifFalse) noexcept
 {
     return reinterpret_cast<Floats> ((reinterpret_cast<Ints> (ifTrue) & mask) | (reinterpret_cast<Ints> (ifFalse) & ~mask));
 }
 
-// The pipeline's registers: each section's output of the last step and its state.
+// The lanes of one design's coefficients, shared by every stream it filters.
+struct Coefficients
+{
+    Floats c1[vectorsPerStream], c2[vectorsPerStream], a1[vectorsPerStream], a2[vectorsPerStream];
+};
+
+// The pipeline's registers for `streams` cascades of one design: each
+// section's output of the last step and its state, vector j of stream s at
+// index s * vectorsPerStream + j.
+template <int streams>
 struct Pipeline
 {
-    Lanes y, s1, s2;
-    const Lanes b1, a1, a2;
+    static constexpr int vectors = streams * vectorsPerStream;
+    Floats y[vectors], s1[vectors], s2[vectors];
 
     // One step: lane k takes lane k - 1's output of the last step (lane 0
-    // takes `input`) and runs its section on it. Where `active` is false the
-    // lane's state stays as it was (its section has no sample at this step).
+    // takes the stream's input) and runs its section on it. Where `active` is
+    // false the lane's state stays as it was (its section has no sample at
+    // this step).
     template <bool allActive>
-    void step (float input, const Ints* active) noexcept
+    void step (const Coefficients& c, const float* inputs, const Ints* active) noexcept
     {
-        Floats x[vectorCount];
-        x[0] = __builtin_shufflevector (Floats { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, input }, y.v[0], 7, 8, 9, 10, 11, 12, 13, 14);
-        for (int j = 1; j < vectorCount; ++j)
-            x[j] = __builtin_shufflevector (y.v[j - 1], y.v[j], 7, 8, 9, 10, 11, 12, 13, 14);
-
-        for (int j = 0; j < vectorCount; ++j)
+        Floats x[vectors];
+        for (int s = 0; s < streams; ++s)
         {
-            // y = x + s1, then zero if silent; s1' = (b1 x + s2) - a1 y; s2' = x - a2 y.
-            // The products with y are formed from the unflushed sum and
-            // cleared beside it, which keeps the compare off their path.
-            const Floats sum = x[j] + s1.v[j];
-            const Ints audible = magnitudeBits (sum) >= silentOutputBits;
-            const Floats out = keep (sum, audible);
-            const Floats next1 = (b1.v[j] * x[j] + s2.v[j]) - keep (a1.v[j] * sum, audible);
-            const Floats next2 = x[j] - keep (a2.v[j] * sum, audible);
+            const int first = s * vectorsPerStream;
+            x[first] = __builtin_shufflevector (Floats { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, inputs[s] }, y[first], 7, 8, 9, 10, 11, 12, 13, 14);
+            for (int j = 1; j < vectorsPerStream; ++j)
+                x[first + j] = __builtin_shufflevector (y[first + j - 1], y[first + j], 7, 8, 9, 10, 11, 12, 13, 14);
+        }
+
+        for (int v = 0; v < vectors; ++v)
+        {
+            const int j = v % vectorsPerStream;
+            const Floats next1 = (c.c1[j] * x[v] + s2[v]) - c.a1[j] * s1[v];
+            const Floats next2 = c.c2[j] * x[v] - c.a2[j] * s1[v];
+            y[v] = x[v] + s1[v];
 
             if constexpr (allActive)
             {
-                s1.v[j] = next1;
-                s2.v[j] = next2;
+                s1[v] = next1;
+                s2[v] = next2;
             }
             else
             {
-                s1.v[j] = choose (active[j], next1, s1.v[j]);
-                s2.v[j] = choose (active[j], next2, s2.v[j]);
+                s1[v] = choose (active[j], next1, s1[v]);
+                s2[v] = choose (active[j], next2, s2[v]);
             }
-
-            y.v[j] = out;
         }
     }
 
-    float lastSectionOutput() const noexcept { return y.v[lastLane / width][lastLane % width]; }
+    // Stores states below settledLevel as zero, in the lanes where `active`
+    // (all of them when it is null).
+    void settle (const Ints* active) noexcept
+    {
+        for (int v = 0; v < vectors; ++v)
+        {
+            const Ints mask = active != nullptr ? active[v % vectorsPerStream] : Ints {} - 1;
+            const Ints small1 = mask & ((reinterpret_cast<Ints> (s1[v]) & 0x7fffffff) < settledBits);
+            const Ints small2 = mask & ((reinterpret_cast<Ints> (s2[v]) & 0x7fffffff) < settledBits);
+            s1[v] = choose (small1, Floats {}, s1[v]);
+            s2[v] = choose (small2, Floats {}, s2[v]);
+        }
+    }
+
+    float lastSectionOutput (int stream) const noexcept { return y[stream * vectorsPerStream + lastLane / width][lastLane % width]; }
 };
 
 // Lanes k with 0 <= t - k < count: the sections that have a sample at step t.
 void activeLanes (int t, int count, Ints* active) noexcept
 {
-    for (int j = 0; j < vectorCount; ++j)
+    for (int j = 0; j < vectorsPerStream; ++j)
     {
         const Ints lane = Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + j * width;
         active[j] = (lane <= t) & (lane > t - count);
     }
 }
 
-// The whole pipeline over one call: fill, run, drain. State and coefficients
-// are in lanes, one per section.
-EMBERHOLLOW_VECTOR_CLONES
-void runPipeline (float* samples, int count, float* stateS1, float* stateS2, const float* laneB1, const float* laneA1,
-                  const float* laneA2, float gain) noexcept
+// One call's samples and state of each stream, and the design they share.
+struct Streams
 {
-    Pipeline p { {}, Lanes::load (stateS1), Lanes::load (stateS2), Lanes::load (laneB1), Lanes::load (laneA1), Lanes::load (laneA2) };
-    Ints active[vectorCount];
+    float* samples[2];
+    float* s1[2];
+    float* s2[2];
+    const float *c1, *c2, *a1, *a2;
+    float gain;
+    int position; // stream position of the call's first sample, modulo settleInterval
+};
+
+// The whole pipeline over one call: fill, run, drain. Inlined into each clone
+// of its callers, so that it is compiled for each instruction set.
+template <int streams>
+__attribute__ ((always_inline)) inline void runPipeline (const Streams& io, int count) noexcept
+{
+    Coefficients c;
+    for (int j = 0; j < vectorsPerStream; ++j)
+    {
+        c.c1[j] = load (io.c1 + j * width);
+        c.c2[j] = load (io.c2 + j * width);
+        c.a1[j] = load (io.a1 + j * width);
+        c.a2[j] = load (io.a2 + j * width);
+    }
+
+    Pipeline<streams> p {};
+    for (int s = 0; s < streams; ++s)
+        for (int j = 0; j < vectorsPerStream; ++j)
+        {
+            p.s1[s * vectorsPerStream + j] = load (io.s1[s] + j * width);
+            p.s2[s * vectorsPerStream + j] = load (io.s2[s] + j * width);
+        }
+
+    Ints active[vectorsPerStream];
+    float inputs[streams] {};
     const int steps = count + lastLane;
 
     // Sample t enters at step t and leaves the last section at step t + lastLane;
@@ -140,22 +178,36 @@ void runPipeline (float* samples, int count, float* stateS1, float* stateS2, con
     auto emit = [&] (int t) noexcept
     {
         if (t >= lastLane)
-            samples[t - lastLane] = gain == 1.0f ? p.lastSectionOutput() : p.lastSectionOutput() * gain;
+            for (int s = 0; s < streams; ++s)
+                io.samples[s][t - lastLane] = io.gain == 1.0f ? p.lastSectionOutput (s) : p.lastSectionOutput (s) * io.gain;
     };
 
+    auto take = [&] (int t) noexcept
+    {
+        for (int s = 0; s < streams; ++s)
+            inputs[s] = t < count ? io.samples[s][t] : 0.0f;
+    };
+
+    auto isSettlePoint = [&] (int t) noexcept { return ((io.position + t) & (settleInterval - 1)) == 0; };
     int t = 0;
 
     // Filling: the later sections have no sample yet.
     for (; t < std::min (lastLane, steps); ++t)
     {
         activeLanes (t, count, active);
-        p.step<false> (t < count ? samples[t] : 0.0f, active);
+        take (t);
+        p.template step<false> (c, inputs, active);
+        if (isSettlePoint (t))
+            p.settle (active);
         emit (t);
     }
 
     for (; t < count; ++t)
     {
-        p.step<true> (samples[t], nullptr);
+        take (t);
+        p.template step<true> (c, inputs, nullptr);
+        if (isSettlePoint (t))
+            p.settle (nullptr);
         emit (t);
     }
 
@@ -163,24 +215,38 @@ void runPipeline (float* samples, int count, float* stateS1, float* stateS2, con
     for (; t < steps; ++t)
     {
         activeLanes (t, count, active);
-        p.step<false> (0.0f, active);
+        take (t);
+        p.template step<false> (c, inputs, active);
+        if (isSettlePoint (t))
+            p.settle (active);
         emit (t);
     }
 
-    p.s1.store (stateS1);
-    p.s2.store (stateS2);
+    for (int s = 0; s < streams; ++s)
+        for (int j = 0; j < vectorsPerStream; ++j)
+        {
+            store (io.s1[s] + j * width, p.s1[s * vectorsPerStream + j]);
+            store (io.s2[s] + j * width, p.s2[s * vectorsPerStream + j]);
+        }
 }
 
-float settled (float v) noexcept { return std::abs (v) < settledLevel ? 0.0f : v; }
+EMBERHOLLOW_VECTOR_CLONES
+void runOne (const Streams& io, int count) noexcept { runPipeline<1> (io, count); }
+
+EMBERHOLLOW_VECTOR_CLONES
+void runTwo (const Streams& io, int count) noexcept { runPipeline<2> (io, count); }
+
 } // namespace
 
 void IirCascade::setDesign (const Section* sections, float newGain) noexcept
 {
-    // Lanes past the last section stay zero: they pass their input on, unheard.
+    // Lanes past the last section pass their input on unchanged and unheard:
+    // y = x + s1 with s1 = 0 + 0 - 0.
     for (int k = 0; k < laneCount; ++k)
     {
         const bool used = k < numSections;
-        b1[k] = used ? sections[k].b1 : 0.0f;
+        c1[k] = used ? sections[k].b1 - sections[k].a1 : 0.0f;
+        c2[k] = used ? 1.0f - sections[k].a2 : 0.0f;
         a1[k] = used ? sections[k].a1 : 0.0f;
         a2[k] = used ? sections[k].a2 : 0.0f;
     }
@@ -193,6 +259,7 @@ void IirCascade::reset() noexcept
 {
     std::fill (std::begin (s1), std::end (s1), 0.0f);
     std::fill (std::begin (s2), std::end (s2), 0.0f);
+    position = 0;
 }
 
 void IirCascade::process (float* samples, int count) noexcept
@@ -200,15 +267,39 @@ void IirCascade::process (float* samples, int count) noexcept
     if (count <= 0)
         return;
 
-    runPipeline (samples, count, s1, s2, b1, a1, a2, gain);
+    runOne ({ { samples, nullptr }, { s1, nullptr }, { s2, nullptr }, c1, c2, a1, a2, gain, position }, count);
+    advance (count);
+}
 
-    // Settled states are cleared once per call: within a call the denormal
-    // range they pass through is flushed by the processor's floating-point mode.
-    for (int k = 0; k < numSections; ++k)
+void IirCascade::processPair (IirCascade& first, float* firstSamples, IirCascade& second, float* secondSamples, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (! first.hasDesignOf (second))
     {
-        s1[k] = settled (s1[k]);
-        s2[k] = settled (s2[k]);
+        first.process (firstSamples, count);
+        second.process (secondSamples, count);
+        return;
     }
+
+    runTwo ({ { firstSamples, secondSamples }, { first.s1, second.s1 }, { first.s2, second.s2 }, first.c1, first.c2, first.a1, first.a2, first.gain,
+               first.position },
+             count);
+    first.advance (count);
+    second.advance (count);
+}
+
+bool IirCascade::hasDesignOf (const IirCascade& other) const noexcept
+{
+    return position == other.position && gain == other.gain && std::equal (std::begin (c1), std::end (c1), std::begin (other.c1))
+        && std::equal (std::begin (c2), std::end (c2), std::begin (other.c2)) && std::equal (std::begin (a1), std::end (a1), std::begin (other.a1))
+        && std::equal (std::begin (a2), std::end (a2), std::begin (other.a2));
+}
+
+void IirCascade::advance (int count) noexcept
+{
+    position = (position + count % settleInterval) % settleInterval;
 }
 
 bool IirCascade::isSilent() const noexcept

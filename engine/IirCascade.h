@@ -1,22 +1,29 @@
 #pragma once
 
-// Ten second-order sections in series, each in transposed direct form II with
-// its zeros on the unit circle,
-//   (1 + b1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2),
-// followed by one overall gain.
+// Ten second-order sections in series, each
+//   (1 + b1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2)
+// with its zeros on the unit circle, followed by one overall gain.
+//
+// Each section runs as
+//   y = x + s1,   s1' = (c1 x + s2) - a1 s1,   s2' = c2 x - a2 s1
+// with c1 = b1 - a1 and c2 = 1 - a2: transposed direct form II with the output
+// substituted into the state updates, so that a state's own recursion is one
+// multiply and one subtraction instead of an addition, a multiply and a
+// subtraction in a row. It is the same filter; the output differs from the
+// textbook form only by float rounding.
 //
 // Each section is a serial recursion, so running them one after another costs
 // ten times the latency of one. They run as a pipeline instead: the sections
 // sit side by side in vector lanes, and at every step section k works on
 // sample t - k while section k + 1 takes the sample section k produced one
-// step earlier. Every section still does the same arithmetic in the same order
-// on every sample, so the output is the same, bit for bit, as running the
-// sections one after another; a call only adds the pipeline's fill and drain
-// (nine steps).
+// step earlier. Every section does the same arithmetic in the same order on
+// every sample, so the output does not depend on how a stream is cut into
+// calls; a call only adds the pipeline's fill and drain (nine steps).
+// processPair() runs two cascades of one design side by side in the same
+// steps, which costs little more than one: the steps are bound by latency.
 //
-// A section output below -200 dBFS counts as exact silence, and a stored state
-// below -300 dBFS is stored as zero at the end of each call, so that a
-// decaying cascade settles on zeros.
+// Every 64 samples of the stream, a stored state below -300 dBFS is stored as
+// zero, so that a cascade fed zeros settles on exact zeros.
 //
 // Not thread-safe; no allocation.
 class IirCascade
@@ -39,6 +46,15 @@ public:
     // Filters count samples in place, continuing from the previous call.
     void process (float* samples, int count) noexcept;
 
+    // first.process (firstSamples, count) and second.process (secondSamples,
+    // count), with the same output, computed side by side. Cascades of
+    // different designs or stream positions run one after the other.
+    static void processPair (IirCascade& first, float* firstSamples, IirCascade& second, float* secondSamples, int count) noexcept;
+
+    // Moves the stream on by count samples without filtering: for stretches
+    // known to be silent while the state is zero.
+    void skip (int count) noexcept { advance (count); }
+
     // True when every section's state is zero.
     bool isSilent() const noexcept;
 
@@ -46,12 +62,18 @@ public:
     static constexpr int laneCount = 16;
 
 private:
-    alignas (32) float b1[laneCount] {};
+    bool hasDesignOf (const IirCascade& other) const noexcept;
+    // Moves the stream position on by count samples.
+    void advance (int count) noexcept;
+
+    alignas (32) float c1[laneCount] {};
+    alignas (32) float c2[laneCount] {};
     alignas (32) float a1[laneCount] {};
     alignas (32) float a2[laneCount] {};
     alignas (32) float s1[laneCount] {};
     alignas (32) float s2[laneCount] {};
     float gain = 1.0f;
+    int position = 0; // stream position of the next sample, modulo the settling interval
 };
 
 // 20th-order inverse-Chebyshev low-passes for rate conversion by 2 and by 4, run

@@ -30,7 +30,46 @@ int RateConverter::lowRateCountFor (int highRateCount) const noexcept
 
 void RateConverter::skip (int highRateCount) noexcept
 {
+    advancePhase (highRateCount);
+    filter.skip (std::max (highRateCount, 0));
+}
+
+void RateConverter::advancePhase (int highRateCount) noexcept
+{
     phase = (phase + std::max (highRateCount, 0) % factor) % factor;
+}
+
+bool RateConverter::copiesThrough (float* highRate, float* lowRate, int n) const noexcept
+{
+    if (factor != 1)
+        return false;
+
+    if (highRate != lowRate)
+    {
+        if (direction == Direction::down)
+            std::copy_n (highRate, n, lowRate);
+        else
+            std::copy_n (lowRate, n, highRate);
+    }
+
+    return true;
+}
+
+void RateConverter::keepDecimated (const float* highRate, float* lowRate, int n) const noexcept
+{
+    for (int i = firstKeptIndex(), k = 0; i < n; i += factor)
+        lowRate[k++] = highRate[i];
+}
+
+void RateConverter::holdInterpolated (float* highRate, const float* lowRate, int n) noexcept
+{
+    for (int i = 0, k = 0, position = phase; i < n; ++i, position = position + 1 == factor ? 0 : position + 1)
+    {
+        if (position == 0)
+            held = lowRate[k++];
+
+        highRate[i] = held;
+    }
 }
 
 int RateConverter::process (float* highRate, float* lowRate, int highRateCount) noexcept
@@ -38,42 +77,55 @@ int RateConverter::process (float* highRate, float* lowRate, int highRateCount) 
     const int n = std::max (highRateCount, 0);
     const int count = lowRateCountFor (n);
 
-    if (factor == 1)
-    {
-        if (highRate != lowRate)
-        {
-            if (direction == Direction::down)
-                std::copy_n (highRate, n, lowRate);
-            else
-                std::copy_n (lowRate, n, highRate);
-        }
-
+    if (copiesThrough (highRate, lowRate, n))
         return count;
-    }
-
-    int k = 0;
 
     if (direction == Direction::down)
     {
         filter.process (highRate, n);
-
-        for (int i = firstKeptIndex(); i < n; i += factor)
-            lowRate[k++] = highRate[i];
+        keepDecimated (highRate, lowRate, n);
     }
     else
     {
-        for (int i = 0, position = phase; i < n; ++i, position = position + 1 == factor ? 0 : position + 1)
-        {
-            if (position == 0)
-                held = lowRate[k++];
-
-            highRate[i] = held;
-        }
-
+        holdInterpolated (highRate, lowRate, n);
         filter.process (highRate, n);
     }
 
-    skip (n);
+    advancePhase (n);
+    return count;
+}
+
+bool RateConverter::pairsWith (const RateConverter& other) const noexcept
+{
+    return direction == other.direction && factor == other.factor && phase == other.phase;
+}
+
+int RateConverter::processPair (RateConverter& first, RateConverter& second, float* const* highRate, float* const* lowRate, int highRateCount) noexcept
+{
+    if (! first.pairsWith (second) || first.factor == 1)
+    {
+        second.process (highRate[1], lowRate[1], highRateCount);
+        return first.process (highRate[0], lowRate[0], highRateCount);
+    }
+
+    const int n = std::max (highRateCount, 0);
+    const int count = first.lowRateCountFor (n);
+
+    if (first.direction == Direction::down)
+    {
+        IirCascade::processPair (first.filter, highRate[0], second.filter, highRate[1], n);
+        first.keepDecimated (highRate[0], lowRate[0], n);
+        second.keepDecimated (highRate[1], lowRate[1], n);
+    }
+    else
+    {
+        first.holdInterpolated (highRate[0], lowRate[0], n);
+        second.holdInterpolated (highRate[1], lowRate[1], n);
+        IirCascade::processPair (first.filter, highRate[0], second.filter, highRate[1], n);
+    }
+
+    first.advancePhase (n);
+    second.advancePhase (n);
     return count;
 }
 

@@ -35,7 +35,13 @@ public:
     // With factor 1 the two pointers may be the same.
     int process (float* highRate, float* lowRate, int highRateCount) noexcept;
 
-    // Advances the phase as process() would, without touching the filter: for
+    // first.process (highRate[0], lowRate[0], n) and second.process (highRate[1],
+    // lowRate[1], n), with the same output: two channels of one stream, whose
+    // filters run side by side. Converters of different direction, factor or
+    // phase run one after the other.
+    static int processPair (RateConverter& first, RateConverter& second, float* const* highRate, float* const* lowRate, int highRateCount) noexcept;
+
+    // Advances the phase as process() would, without filtering: for
     // stretches known to be silent while the filter state is zero.
     void skip (int highRateCount) noexcept;
 
@@ -49,6 +55,14 @@ public:
     Direction getDirection() const noexcept { return direction; }
 
 private:
+    bool pairsWith (const RateConverter& other) const noexcept;
+    void advancePhase (int highRateCount) noexcept;
+    // The filter-free halves of process(): the low-rate samples to keep (down,
+    // after filtering) and the held samples to filter (up, before it).
+    void keepDecimated (const float* highRate, float* lowRate, int n) const noexcept;
+    void holdInterpolated (float* highRate, const float* lowRate, int n) noexcept;
+    bool copiesThrough (float* highRate, float* lowRate, int n) const noexcept;
+
     // Index within the next call of the first sample at a multiple of the factor.
     int firstKeptIndex() const noexcept { return (factor - phase) % factor; }
 

@@ -143,68 +143,84 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
         return;
     }
 
-    const int setRateCount = channels[0].down.lowRateCountFor (numSamples);
-
-    for (int c = 0; c < numChannels; ++c)
-        runChannel (c, input[c], wet[c], numSamples);
-
-    advanceFades (setRateCount);
-}
-
-void ReverbChain::runChannel (int c, const float* input, float* wet, int numSamples) noexcept
-{
-    auto& ch = channels[static_cast<size_t> (c)];
-
     // At the set rate itself the whole path works in place in the output, and
     // the converters have nothing to copy.
-    float* highRate = hostFactor == 1 ? wet : ch.hostRate.data();
-    float* samples = hostFactor == 1 ? wet : ch.setRate.data();
+    float* highRate[maxChannels] {};
+    float* samples[maxChannels] {};
 
-    for (int i = 0; i < numSamples; ++i)
-        highRate[i] = sanitised (input[i]);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channels[static_cast<size_t> (c)];
+        highRate[c] = hostFactor == 1 ? wet[c] : ch.hostRate.data();
+        samples[c] = hostFactor == 1 ? wet[c] : ch.setRate.data();
 
-    const int count = ch.down.process (highRate, samples, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            highRate[c][i] = sanitised (input[c][i]);
+    }
+
+    const int count = convert (&Channel::down, highRate, samples, numChannels, numSamples);
 
     if (current != nullptr)
     {
-        addFadingStages (c, samples, count);
-        current->process (c, samples, count);
+        addFadingStages (samples, numChannels, count);
+        current->process (samples, numChannels, count);
 
         // The fading stages' share was put aside before the current stage
         // overwrote the samples in place.
         if (isFading())
-            for (int i = 0; i < count; ++i)
-                samples[i] += ch.fadeScratch[static_cast<size_t> (i)];
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < count; ++i)
+                    samples[c][i] += channels[static_cast<size_t> (c)].fadeScratch[static_cast<size_t> (i)];
     }
 
-    ch.tone.process (samples, count);
-    ch.up.process (wet, samples, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        channels[static_cast<size_t> (c)].tone.process (samples[c], count);
+
+    convert (&Channel::up, wet, samples, numChannels, numSamples);
+    advanceFades (count);
 }
 
-void ReverbChain::addFadingStages (int c, float* samples, int count) noexcept
+int ReverbChain::convert (RateConverter Channel::*converter, float* const* highRate, float* const* lowRate, int numChannels, int numSamples) noexcept
+{
+    if (numChannels == 2)
+        return RateConverter::processPair (channels[0].*converter, channels[1].*converter, highRate, lowRate, numSamples);
+
+    return numChannels == 1 ? (channels[0].*converter).process (highRate[0], lowRate[0], numSamples) : 0;
+}
+
+void ReverbChain::addFadingStages (float* const* samples, int numChannels, int count) noexcept
 {
     if (! isFading())
         return;
 
-    auto& ch = channels[static_cast<size_t> (c)];
-    float* sum = ch.fadeScratch.data();
-    float* work = ch.hostRate.data(); // free again once the set-rate samples exist
-    std::fill_n (sum, count, 0.0f);
+    float* sum[maxChannels] {};
+    float* work[maxChannels] {};
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channels[static_cast<size_t> (c)];
+        sum[c] = ch.fadeScratch.data();
+        work[c] = ch.hostRate.data(); // free again once the set-rate samples exist
+        std::fill_n (sum[c], count, 0.0f);
+    }
 
     for (auto& f : fading)
     {
         if (f.stage == nullptr)
             continue;
 
-        std::copy_n (samples, count, work);
-        f.stage->process (c, work, count);
+        for (int c = 0; c < numChannels; ++c)
+            std::copy_n (samples[c], count, work[c]);
 
-        for (int i = 0; i < count; ++i)
-        {
-            const int position = std::min (f.position + i, fadeSamples);
-            const float gain = 1.0f - static_cast<float> (position) / static_cast<float> (fadeSamples);
-            sum[i] += gain * work[i];
-        }
+        f.stage->process (work, numChannels, count);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < count; ++i)
+            {
+                const int position = std::min (f.position + i, fadeSamples);
+                const float gain = 1.0f - static_cast<float> (position) / static_cast<float> (fadeSamples);
+                sum[c][i] += gain * work[c][i];
+            }
     }
 }
 

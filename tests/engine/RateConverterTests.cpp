@@ -99,65 +99,106 @@ double holdGain (double f, int factor)
 double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
 
 // The converter's low-pass for `factor` from a zero state, computed the plain
-// way: each section over the whole run in turn, then the gain.
-void filterSectionBySection (std::vector<float>& samples, int factor)
+// way in double: each section in transposed direct form II over the whole run
+// in turn, then the gain.
+std::vector<double> filterSectionBySection (const std::vector<float>& input, int factor)
 {
     const IirCascade::Section* sections = factor == 2 ? converterSections2 : converterSections4;
+    std::vector<double> samples (input.begin(), input.end());
 
     for (int k = 0; k < IirCascade::numSections; ++k)
     {
-        const auto [b1, a1, a2] = sections[k];
-        float s1 = 0.0f, s2 = 0.0f;
+        const double b1 = sections[k].b1, a1 = sections[k].a1, a2 = sections[k].a2;
+        double s1 = 0.0, s2 = 0.0;
 
         for (auto& sample : samples)
         {
-            const float x = sample;
-            float y = x + s1;
-            if (std::fabs (static_cast<double> (y)) < 1e-10)
-                y = 0.0f;
+            const double x = sample, y = x + s1;
             s1 = (b1 * x + s2) - a1 * y;
             s2 = x - a2 * y;
             sample = y;
         }
     }
 
-    const float gain = factor == 2 ? converterGain2 : converterGain4;
     for (auto& sample : samples)
-        sample *= gain;
+        sample *= factor == 2 ? converterGain2 : converterGain4;
+    return samples;
+}
+
+// The converter's low-pass for `factor` over `input` in one call from a zero state.
+std::vector<float> filteredInOneCall (std::vector<float> samples, int factor)
+{
+    IirCascade cascade;
+    cascade.setDesign (factor == 2 ? converterSections2 : converterSections4, factor == 2 ? converterGain2 : converterGain4);
+    cascade.process (samples.data(), static_cast<int> (samples.size()));
+    return samples;
+}
+
+// Runs `input` through `cascade` (and, when given, a second stream through
+// `second` beside it with processPair) in calls cycling through `split`.
+void filterInCalls (IirCascade& cascade, std::vector<float>& samples, const std::vector<int>& split, IirCascade* second = nullptr,
+                    std::vector<float>* secondSamples = nullptr)
+{
+    for (size_t start = 0, call = 0; start < samples.size();)
+    {
+        const int n = std::min (split[call++ % split.size()], static_cast<int> (samples.size() - start));
+        if (second != nullptr)
+            IirCascade::processPair (cascade, samples.data() + start, *second, secondSamples->data() + start, n);
+        else
+            cascade.process (samples.data() + start, n);
+        start += static_cast<size_t> (n);
+    }
 }
 } // namespace
 
-// The pipelined cascade gives the plain section-by-section result bit for bit,
-// however the stream is cut: on loud noise, around the level where a section's
-// output counts as silence, and on the decay into zeros, where it settles.
-TEST (IirCascade, PipelineMatchesSectionsInSeries)
+// The pipelined cascade is the textbook filter within float rounding, gives
+// the same samples however the stream is cut and whether or not a second
+// stream runs beside it, and settles on zeros after its input stops: on loud
+// noise, on a signal 200 dB down and on the decay into zeros.
+TEST (IirCascade, PipelineIsTheSectionsInSeries)
 {
     auto input = noise (3000, 21u);
     for (size_t i = 1000; i < 2000; ++i)
-        input[i] *= 3e-10f;
+        input[i] *= 1e-10f;
     std::fill (input.begin() + 2000, input.end(), 0.0f);
     const std::vector<int> splits[] = { { 3000 }, { 1 }, { 5, 9, 10, 11, 64, 0, 333, 2 } };
+    auto otherInput = noise (3000, 22u);
 
     for (int factor : { 2, 4 })
     {
-        auto expected = input;
-        filterSectionBySection (expected, factor);
+        const auto expected = filterSectionBySection (input, factor);
+        const IirCascade::Section* sections = factor == 2 ? converterSections2 : converterSections4;
+        const float gain = factor == 2 ? converterGain2 : converterGain4;
+        std::vector<float> steady;
 
         for (const auto& split : splits)
         {
-            IirCascade cascade;
-            cascade.setDesign (factor == 2 ? converterSections2 : converterSections4, factor == 2 ? converterGain2 : converterGain4);
-            auto output = input;
-
-            for (size_t start = 0, call = 0; start < output.size();)
+            for (bool paired : { false, true })
             {
-                const int n = std::min (split[call++ % split.size()], static_cast<int> (output.size() - start));
-                cascade.process (output.data() + start, n);
-                start += static_cast<size_t> (n);
-            }
+                IirCascade cascade, beside;
+                cascade.setDesign (sections, gain);
+                beside.setDesign (sections, gain);
+                auto output = input, other = otherInput;
+                filterInCalls (cascade, output, split, paired ? &beside : nullptr, paired ? &other : nullptr);
+                const std::string what = "factor " + std::to_string (factor) + (paired ? ", paired" : "") + ", calls of " + std::to_string (split[0]) + "...";
 
-            EXPECT_EQ (output, expected) << "factor " << factor << ", calls of " << split[0] << "...";
-            EXPECT_TRUE (cascade.isSilent()) << factor;
+                if (steady.empty())
+                    steady = output;
+                EXPECT_EQ (output, steady) << what;
+                EXPECT_TRUE (cascade.isSilent()) << what;
+
+                // Float rounding against double, relative to the level of each part.
+                for (size_t begin : { 0, 1000 })
+                {
+                    double worst = 0.0, peak = 0.0;
+                    for (size_t i = begin; i < begin + 1000; ++i)
+                    {
+                        worst = std::max (worst, std::abs (output[i] - expected[i]));
+                        peak = std::max (peak, std::abs (expected[i]));
+                    }
+                    EXPECT_LT (worst, 1e-5 * peak) << what << " from " << begin;
+                }
+            }
         }
     }
 }
@@ -232,8 +273,7 @@ TEST (RateConverter, CountsAndStreamPositions)
     {
         auto converter = makeConverter ({ Direction::down, 2 });
         const auto input = noise (13, 3u);
-        auto filtered = input;
-        filterSectionBySection (filtered, 2);
+        const auto filtered = filteredInOneCall (input, 2);
 
         EXPECT_EQ (convert (*converter, input, { 7, 6 }),
                    (std::vector<float> { filtered[0], filtered[2], filtered[4], filtered[6], filtered[8], filtered[10], filtered[12] }));
@@ -243,10 +283,9 @@ TEST (RateConverter, CountsAndStreamPositions)
     // whichever call they fall in.
     {
         auto converter = makeConverter ({ Direction::up, 4 });
-        std::vector<float> held { 0.5f, 0.5f, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f, -1.0f, 0.25f, 0.25f, 0.25f, 0.25f };
-        filterSectionBySection (held, 4);
+        const std::vector<float> held { 0.5f, 0.5f, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f, -1.0f, 0.25f, 0.25f, 0.25f, 0.25f };
 
-        EXPECT_EQ (convert (*converter, { 0.5f, -1.0f, 0.25f }, { 2, 10 }), held);
+        EXPECT_EQ (convert (*converter, { 0.5f, -1.0f, 0.25f }, { 2, 10 }), filteredInOneCall (held, 4));
     }
 
     // Counts follow the phase: after 3 samples, the next 4 hold one multiple of 4 (position 4).
@@ -295,6 +334,65 @@ TEST (RateConverter, AnySplitGivesTheSameStream)
             const int produced = down.process (samples.data() + start, low.data(), n);
             EXPECT_EQ (up.process (samples.data() + start, low.data(), n), produced);
             start += static_cast<size_t> (n);
+        }
+    }
+}
+
+// Two channels converted side by side give what each converter gives alone,
+// cut into any calls, in both directions.
+TEST (RateConverter, PairedChannelsGiveWhatEachGivesAlone)
+{
+    const std::vector<float> inputs[] = { noise (1500, 12u), noise (1500, 13u) };
+    const std::vector<int> splits = { 1, 7, 64, 333, 0, 2, 3, 500 };
+
+    for (const auto& setting : allSettings)
+    {
+        RateConverter paired[2];
+        std::vector<float> outputs[2], low[2], high[2];
+        const int total = static_cast<int> (inputs[0].size()) * (setting.direction == Direction::up ? setting.factor : 1);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            paired[c].init (setting.direction, setting.factor);
+            low[c] = inputs[c];
+            low[c].push_back (0.0f);
+            high[c].resize (static_cast<size_t> (total) + 1);
+        }
+
+        for (int start = 0, call = 0, lowPosition = 0; start < total;)
+        {
+            const int n = std::min (splits[static_cast<size_t> (call++) % splits.size()], total - start);
+            float* highRate[2] {};
+            float* lowRate[2] {};
+
+            for (int c = 0; c < 2; ++c)
+            {
+                // Down reads (and filters) a copy of this call's input; up reads
+                // the low-rate input from where the last call stopped.
+                if (setting.direction == Direction::down)
+                    std::copy_n (inputs[c].data() + start, n, high[c].data());
+                highRate[c] = high[c].data();
+                lowRate[c] = setting.direction == Direction::down ? low[c].data() : low[c].data() + lowPosition;
+            }
+
+            const int k = RateConverter::processPair (paired[0], paired[1], highRate, lowRate, n);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                if (setting.direction == Direction::down)
+                    outputs[c].insert (outputs[c].end(), lowRate[c], lowRate[c] + k);
+                else
+                    outputs[c].insert (outputs[c].end(), highRate[c], highRate[c] + n);
+            }
+
+            lowPosition += k;
+            start += n;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto alone = makeConverter (setting);
+            EXPECT_EQ (outputs[c], convert (*alone, inputs[c], total)) << describe (setting) << ", channel " << c;
         }
     }
 }
