@@ -15,36 +15,46 @@
 
 namespace
 {
-// Eight lanes, two vectors for the ten sections of one stream.
 using Floats = float __attribute__ ((vector_size (32)));
 using Ints = int __attribute__ ((vector_size (32)));
 constexpr int width = 8;
-constexpr int vectorsPerStream = IirCascade::laneCount / width;
-static_assert (vectorsPerStream * width >= IirCascade::numSections);
+constexpr int sections = IirCascade::numSections;
 
-// The last section's lane, and how many steps behind the first it works.
-constexpr int lastLane = IirCascade::numSections - 1;
+// Where each section sits. The sections of `streams` cascades are dealt out
+// over `vectors` vectors of eight lanes: section k of stream s is in vector
+// k % vectors, lane s * lanesPerStream + k / vectors. A section then takes its
+// input from the same lane of the vector before its own, and only the first
+// vector's input is a shift by one lane of the last vector's output (with the
+// streams' inputs put in their first lanes): one shuffle per step, and the
+// chain from one vector's output to the next vector's is a single addition.
+// One stream takes two vectors (lanes 0-4), two streams three (lanes 0-3 and 4-7).
+template <int streams>
+struct Layout
+{
+    static constexpr int vectors = streams == 1 ? 2 : 3;
+    static constexpr int lanesPerStream = (sections + vectors - 1) / vectors;
+    static constexpr int laneCount = vectors * width;
+    static_assert (streams * lanesPerStream <= width);
+
+    // Index of section k of stream s in an array of the vectors one after another.
+    static constexpr int indexOf (int s, int k) { return (k % vectors) * width + s * lanesPerStream + k / vectors; }
+    // The vector and lane of stream s's last section, where its output leaves.
+    static constexpr int lastVector = (sections - 1) % vectors;
+    static constexpr int lastLane (int s) { return s * lanesPerStream + (sections - 1) / vectors; }
+};
 
 // Every settleInterval samples of the stream, stored states below -300 dBFS
 // are stored as zero, so that a cascade fed zeros lands on exact zeros and
 // reports silence. Rounding them through (v + 1) - 1 instead quantises them to
 // the spacing of floats near 1.0, where the sections with poles near the unit
 // circle keep cycling at that level with no input at all. The points are fixed
-// in the stream (where stream position plus lane number is a multiple of the
-// interval, counted after the lane's sample), not at the ends of calls, so
-// that the samples do not depend on how a stream is cut into calls.
+// in the stream (a section's state is settled after the sample whose stream
+// position plus the section's number is a multiple of the interval), not at
+// the ends of calls, so that the samples do not depend on how a stream is cut
+// into calls.
 constexpr int settleInterval = 64;
 static_assert ((settleInterval & (settleInterval - 1)) == 0);
 constexpr float settledLevel = 1.0e-15f;
-
-Floats load (const float* p) noexcept
-{
-    Floats v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-void store (float* p, const Floats& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
 const int settledBits = []
 {
@@ -58,42 +68,106 @@ Floats choose (const Ints& mask, const Floats& ifTrue, const Floats& ifFalse) no
     return reinterpret_cast<Floats> ((reinterpret_cast<Ints> (ifTrue) & mask) | (reinterpret_cast<Ints> (ifFalse) & ~mask));
 }
 
-// The lanes of one design's coefficients, shared by every stream it filters.
-struct Coefficients
+// One call's samples and state of each stream (in section order), and the
+// design's coefficients in the layout's lanes.
+struct Streams
 {
-    Floats c1[vectorsPerStream], c2[vectorsPerStream], a1[vectorsPerStream], a2[vectorsPerStream];
+    float* samples[2];
+    float* s1[2];
+    float* s2[2];
+    const float* lanes; // c1, c2, a1, a2, one layout's lane count each
+    float gain;
+    int position; // stream position of the call's first sample, modulo settleInterval
 };
 
-// The pipeline's registers for `streams` cascades of one design: each
-// section's output of the last step and its state, vector j of stream s at
-// index s * vectorsPerStream + j.
+// The pipeline's registers for `streams` cascades of one design: the
+// coefficients, each section's output of the last step and its state.
 template <int streams>
 struct Pipeline
 {
-    static constexpr int vectors = streams * vectorsPerStream;
-    Floats y[vectors], s1[vectors], s2[vectors];
+    using L = Layout<streams>;
+    static constexpr int vectors = L::vectors;
 
-    // One step: lane k takes lane k - 1's output of the last step (lane 0
-    // takes the stream's input) and runs its section on it. Where `active` is
-    // false the lane's state stays as it was (its section has no sample at
-    // this step).
+    Floats c1[vectors], c2[vectors], a1[vectors], a2[vectors];
+    Ints sectionOf[vectors]; // each lane's section; idle lanes a number no step reaches
+    Floats y[vectors] {}, s1[vectors], s2[vectors];
+
+    explicit Pipeline (const Streams& io) noexcept
+    {
+        std::memcpy (c1, io.lanes, sizeof (c1));
+        std::memcpy (c2, io.lanes + L::laneCount, sizeof (c2));
+        std::memcpy (a1, io.lanes + 2 * L::laneCount, sizeof (a1));
+        std::memcpy (a2, io.lanes + 3 * L::laneCount, sizeof (a2));
+
+        alignas (32) float laneS1[L::laneCount] {}, laneS2[L::laneCount] {};
+        alignas (32) int laneSection[L::laneCount];
+        std::fill (std::begin (laneSection), std::end (laneSection), 1 << 30);
+
+        for (int s = 0; s < streams; ++s)
+            for (int k = 0; k < sections; ++k)
+            {
+                laneS1[L::indexOf (s, k)] = io.s1[s][k];
+                laneS2[L::indexOf (s, k)] = io.s2[s][k];
+                laneSection[L::indexOf (s, k)] = k;
+            }
+
+        std::memcpy (s1, laneS1, sizeof (s1));
+        std::memcpy (s2, laneS2, sizeof (s2));
+        std::memcpy (sectionOf, laneSection, sizeof (sectionOf));
+    }
+
+    void storeStates (const Streams& io) const noexcept
+    {
+        alignas (32) float laneS1[L::laneCount], laneS2[L::laneCount];
+        std::memcpy (laneS1, s1, sizeof (s1));
+        std::memcpy (laneS2, s2, sizeof (s2));
+
+        for (int s = 0; s < streams; ++s)
+            for (int k = 0; k < sections; ++k)
+            {
+                io.s1[s][k] = laneS1[L::indexOf (s, k)];
+                io.s2[s][k] = laneS2[L::indexOf (s, k)];
+            }
+    }
+
+    // Lanes whose section has a sample at step t of a call of count samples
+    // (section k works on sample t - k).
+    void activeLanes (int t, int count, Ints* active) const noexcept
+    {
+        for (int v = 0; v < vectors; ++v)
+            active[v] = (sectionOf[v] <= t) & (sectionOf[v] > t - count);
+    }
+
+    // The first vector's input: the last vector's output shifted up one lane
+    // within each stream's lanes, with the streams' new samples in their first lanes.
+    Floats firstInput (const float* inputs) const noexcept
+    {
+        Floats in {};
+        for (int s = 0; s < streams; ++s)
+            in[s * L::lanesPerStream] = inputs[s];
+
+        if constexpr (streams == 1)
+            return __builtin_shufflevector (y[vectors - 1], in, 8, 0, 1, 2, 3, 4, 5, 6);
+        else
+            return __builtin_shufflevector (y[vectors - 1], in, 8, 0, 1, 2, 12, 4, 5, 6);
+    }
+
+    // One step: every section takes what the section before it produced one
+    // step earlier (a stream's first section takes the stream's input) and
+    // runs on it. Where `active` is false the lane's state stays as it was
+    // (its section has no sample at this step).
     template <bool allActive>
-    void step (const Coefficients& c, const float* inputs, const Ints* active) noexcept
+    void step (const float* inputs, const Ints* active) noexcept
     {
         Floats x[vectors];
-        for (int s = 0; s < streams; ++s)
-        {
-            const int first = s * vectorsPerStream;
-            x[first] = __builtin_shufflevector (Floats { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, inputs[s] }, y[first], 7, 8, 9, 10, 11, 12, 13, 14);
-            for (int j = 1; j < vectorsPerStream; ++j)
-                x[first + j] = __builtin_shufflevector (y[first + j - 1], y[first + j], 7, 8, 9, 10, 11, 12, 13, 14);
-        }
+        x[0] = firstInput (inputs);
+        for (int v = 1; v < vectors; ++v)
+            x[v] = y[v - 1];
 
         for (int v = 0; v < vectors; ++v)
         {
-            const int j = v % vectorsPerStream;
-            const Floats next1 = (c.c1[j] * x[v] + s2[v]) - c.a1[j] * s1[v];
-            const Floats next2 = c.c2[j] * x[v] - c.a2[j] * s1[v];
+            const Floats next1 = (c1[v] * x[v] + s2[v]) - a1[v] * s1[v];
+            const Floats next2 = c2[v] * x[v] - a2[v] * s1[v];
             y[v] = x[v] + s1[v];
 
             if constexpr (allActive)
@@ -103,8 +177,8 @@ struct Pipeline
             }
             else
             {
-                s1[v] = choose (active[j], next1, s1[v]);
-                s2[v] = choose (active[j], next2, s2[v]);
+                s1[v] = choose (active[v], next1, s1[v]);
+                s2[v] = choose (active[v], next2, s2[v]);
             }
         }
     }
@@ -115,7 +189,7 @@ struct Pipeline
     {
         for (int v = 0; v < vectors; ++v)
         {
-            const Ints mask = active != nullptr ? active[v % vectorsPerStream] : Ints {} - 1;
+            const Ints mask = active != nullptr ? active[v] : Ints {} - 1;
             const Ints small1 = mask & ((reinterpret_cast<Ints> (s1[v]) & 0x7fffffff) < settledBits);
             const Ints small2 = mask & ((reinterpret_cast<Ints> (s2[v]) & 0x7fffffff) < settledBits);
             s1[v] = choose (small1, Floats {}, s1[v]);
@@ -123,28 +197,7 @@ struct Pipeline
         }
     }
 
-    float lastSectionOutput (int stream) const noexcept { return y[stream * vectorsPerStream + lastLane / width][lastLane % width]; }
-};
-
-// Lanes k with 0 <= t - k < count: the sections that have a sample at step t.
-void activeLanes (int t, int count, Ints* active) noexcept
-{
-    for (int j = 0; j < vectorsPerStream; ++j)
-    {
-        const Ints lane = Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + j * width;
-        active[j] = (lane <= t) & (lane > t - count);
-    }
-}
-
-// One call's samples and state of each stream, and the design they share.
-struct Streams
-{
-    float* samples[2];
-    float* s1[2];
-    float* s2[2];
-    const float *c1, *c2, *a1, *a2;
-    float gain;
-    int position; // stream position of the call's first sample, modulo settleInterval
+    float lastSectionOutput (int stream) const noexcept { return y[L::lastVector][L::lastLane (stream)]; }
 };
 
 // The whole pipeline over one call: fill, run, drain. Inlined into each clone
@@ -152,34 +205,19 @@ struct Streams
 template <int streams>
 __attribute__ ((always_inline)) inline void runPipeline (const Streams& io, int count) noexcept
 {
-    Coefficients c;
-    for (int j = 0; j < vectorsPerStream; ++j)
-    {
-        c.c1[j] = load (io.c1 + j * width);
-        c.c2[j] = load (io.c2 + j * width);
-        c.a1[j] = load (io.a1 + j * width);
-        c.a2[j] = load (io.a2 + j * width);
-    }
-
-    Pipeline<streams> p {};
-    for (int s = 0; s < streams; ++s)
-        for (int j = 0; j < vectorsPerStream; ++j)
-        {
-            p.s1[s * vectorsPerStream + j] = load (io.s1[s] + j * width);
-            p.s2[s * vectorsPerStream + j] = load (io.s2[s] + j * width);
-        }
-
-    Ints active[vectorsPerStream];
+    Pipeline<streams> p (io);
+    Ints active[Pipeline<streams>::vectors];
     float inputs[streams] {};
-    const int steps = count + lastLane;
+    constexpr int lastSection = sections - 1; // how many steps the last section works behind the first
+    const int steps = count + lastSection;
 
-    // Sample t enters at step t and leaves the last section at step t + lastLane;
+    // Sample t enters at step t and leaves the last section at step t + lastSection;
     // it is written back only then, so filtering in place is safe.
     auto emit = [&] (int t) noexcept
     {
-        if (t >= lastLane)
+        if (t >= lastSection)
             for (int s = 0; s < streams; ++s)
-                io.samples[s][t - lastLane] = io.gain == 1.0f ? p.lastSectionOutput (s) : p.lastSectionOutput (s) * io.gain;
+                io.samples[s][t - lastSection] = io.gain == 1.0f ? p.lastSectionOutput (s) : p.lastSectionOutput (s) * io.gain;
     };
 
     auto take = [&] (int t) noexcept
@@ -192,11 +230,11 @@ __attribute__ ((always_inline)) inline void runPipeline (const Streams& io, int 
     int t = 0;
 
     // Filling: the later sections have no sample yet.
-    for (; t < std::min (lastLane, steps); ++t)
+    for (; t < std::min (lastSection, steps); ++t)
     {
-        activeLanes (t, count, active);
+        p.activeLanes (t, count, active);
         take (t);
-        p.template step<false> (c, inputs, active);
+        p.template step<false> (inputs, active);
         if (isSettlePoint (t))
             p.settle (active);
         emit (t);
@@ -205,7 +243,7 @@ __attribute__ ((always_inline)) inline void runPipeline (const Streams& io, int 
     for (; t < count; ++t)
     {
         take (t);
-        p.template step<true> (c, inputs, nullptr);
+        p.template step<true> (inputs, nullptr);
         if (isSettlePoint (t))
             p.settle (nullptr);
         emit (t);
@@ -214,20 +252,15 @@ __attribute__ ((always_inline)) inline void runPipeline (const Streams& io, int 
     // Draining: the earlier sections are done.
     for (; t < steps; ++t)
     {
-        activeLanes (t, count, active);
+        p.activeLanes (t, count, active);
         take (t);
-        p.template step<false> (c, inputs, active);
+        p.template step<false> (inputs, active);
         if (isSettlePoint (t))
             p.settle (active);
         emit (t);
     }
 
-    for (int s = 0; s < streams; ++s)
-        for (int j = 0; j < vectorsPerStream; ++j)
-        {
-            store (io.s1[s] + j * width, p.s1[s * vectorsPerStream + j]);
-            store (io.s2[s] + j * width, p.s2[s * vectorsPerStream + j]);
-        }
+    p.storeStates (io);
 }
 
 EMBERHOLLOW_VECTOR_CLONES
@@ -236,21 +269,37 @@ void runOne (const Streams& io, int count) noexcept { runPipeline<1> (io, count)
 EMBERHOLLOW_VECTOR_CLONES
 void runTwo (const Streams& io, int count) noexcept { runPipeline<2> (io, count); }
 
+// The design's c1, c2, a1, a2 in a layout's lanes, one after another (idle lanes zero).
+template <int streams>
+void putInLanes (const float* const (&coefficients)[4], float* lanes) noexcept
+{
+    using L = Layout<streams>;
+    std::fill_n (lanes, 4 * L::laneCount, 0.0f);
+
+    for (int which = 0; which < 4; ++which)
+        for (int s = 0; s < streams; ++s)
+            for (int k = 0; k < sections; ++k)
+                lanes[which * L::laneCount + L::indexOf (s, k)] = coefficients[which][k];
+}
 } // namespace
 
-void IirCascade::setDesign (const Section* sections, float newGain) noexcept
+void IirCascade::setDesign (const Section* design, float newGain) noexcept
 {
-    // Lanes past the last section pass their input on unchanged and unheard:
-    // y = x + s1 with s1 = 0 + 0 - 0.
-    for (int k = 0; k < laneCount; ++k)
+    float c1[numSections], c2[numSections], a1[numSections], a2[numSections];
+
+    for (int k = 0; k < numSections; ++k)
     {
-        const bool used = k < numSections;
-        c1[k] = used ? sections[k].b1 - sections[k].a1 : 0.0f;
-        c2[k] = used ? 1.0f - sections[k].a2 : 0.0f;
-        a1[k] = used ? sections[k].a1 : 0.0f;
-        a2[k] = used ? sections[k].a2 : 0.0f;
+        c1[k] = design[k].b1 - design[k].a1;
+        c2[k] = 1.0f - design[k].a2;
+        a1[k] = design[k].a1;
+        a2[k] = design[k].a2;
     }
 
+    const float* const coefficients[4] = { c1, c2, a1, a2 };
+    static_assert (sizeof (lanesForOne) / sizeof (float) == 4 * Layout<1>::laneCount);
+    static_assert (sizeof (lanesForTwo) / sizeof (float) == 4 * Layout<2>::laneCount);
+    putInLanes<1> (coefficients, lanesForOne);
+    putInLanes<2> (coefficients, lanesForTwo);
     gain = newGain;
     reset();
 }
@@ -267,7 +316,7 @@ void IirCascade::process (float* samples, int count) noexcept
     if (count <= 0)
         return;
 
-    runOne ({ { samples, nullptr }, { s1, nullptr }, { s2, nullptr }, c1, c2, a1, a2, gain, position }, count);
+    runOne ({ { samples, nullptr }, { s1, nullptr }, { s2, nullptr }, lanesForOne, gain, position }, count);
     advance (count);
 }
 
@@ -283,18 +332,14 @@ void IirCascade::processPair (IirCascade& first, float* firstSamples, IirCascade
         return;
     }
 
-    runTwo ({ { firstSamples, secondSamples }, { first.s1, second.s1 }, { first.s2, second.s2 }, first.c1, first.c2, first.a1, first.a2, first.gain,
-               first.position },
-             count);
+    runTwo ({ { firstSamples, secondSamples }, { first.s1, second.s1 }, { first.s2, second.s2 }, first.lanesForTwo, first.gain, first.position }, count);
     first.advance (count);
     second.advance (count);
 }
 
 bool IirCascade::hasDesignOf (const IirCascade& other) const noexcept
 {
-    return position == other.position && gain == other.gain && std::equal (std::begin (c1), std::end (c1), std::begin (other.c1))
-        && std::equal (std::begin (c2), std::end (c2), std::begin (other.c2)) && std::equal (std::begin (a1), std::end (a1), std::begin (other.a1))
-        && std::equal (std::begin (a2), std::end (a2), std::begin (other.a2));
+    return position == other.position && gain == other.gain && std::equal (std::begin (lanesForOne), std::end (lanesForOne), std::begin (other.lanesForOne));
 }
 
 void IirCascade::advance (int count) noexcept

@@ -58,20 +58,17 @@ public:
     // True when every section's state is zero.
     bool isSilent() const noexcept;
 
-    // One lane per section, rounded up to whole vectors of eight.
-    static constexpr int laneCount = 16;
-
 private:
     bool hasDesignOf (const IirCascade& other) const noexcept;
     // Moves the stream position on by count samples.
     void advance (int count) noexcept;
 
-    alignas (32) float c1[laneCount] {};
-    alignas (32) float c2[laneCount] {};
-    alignas (32) float a1[laneCount] {};
-    alignas (32) float a2[laneCount] {};
-    alignas (32) float s1[laneCount] {};
-    alignas (32) float s2[laneCount] {};
+    // The coefficients c1 = b1 - a1, c2 = 1 - a2, a1 and a2 as the pipeline
+    // reads them: each in the lanes of its vectors for one stream (two
+    // vectors) and for two side by side (three).
+    alignas (32) float lanesForOne[4 * 16] {};
+    alignas (32) float lanesForTwo[4 * 24] {};
+    float s1[numSections] {}, s2[numSections] {}; // each section's state
     float gain = 1.0f;
     int position = 0; // stream position of the next sample, modulo the settling interval
 };
