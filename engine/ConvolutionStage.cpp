@@ -83,6 +83,8 @@ EngineResult ConvolutionStage::plan()
         // A second channel shares the first one's response spectra, unless
         // the response has one of its own.
         const auto& samples = c == 0 ? impulse.samples : impulse.secondChannel;
+        // The second channel's transforms fall in other calls than the first's.
+        channel->convolver.setEarlyStages (c == 1);
         channelsShareResponse = c > 0 && samples.empty();
         const auto prepared = channelsShareResponse ? channel->convolver.prepareSharing (channels[0]->convolver, expectedCall)
                                                     : channel->convolver.prepare (samples.data(), impulseLength, expectedCall);

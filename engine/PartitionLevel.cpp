@@ -70,7 +70,9 @@ void PartitionLevel::completeBlock (const float* input, int64_t end) noexcept
 void PartitionLevel::runDueStages (int64_t now) noexcept
 {
     const int64_t elapsed = now - blockEnd;
-    const int due = elapsed >= slack ? numStages : static_cast<int> (elapsed * numStages / slack);
+    const int64_t halfStages = elapsed >= slack ? 2 * numStages : 2 * elapsed * numStages / slack;
+    // The stages j with 2j + lateness <= halfStages.
+    const int due = halfStages < lateness ? 0 : static_cast<int> (std::min<int64_t> (numStages, (halfStages - lateness) / 2 + 1));
     while (stagesDone < due)
         runStage (stagesDone++);
 }

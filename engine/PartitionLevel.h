@@ -17,6 +17,9 @@
 // evenly over the slack min(offset - P, P) samples after T (all of them at T
 // when there is none). What the stages compute depends only on the input, never
 // on when they run, so the output does not depend on how calls cut the stream.
+// Stage j runs once (j + 1) / numStages of the slack has passed, or (j + 1/2) /
+// numStages for a level set to run early: the levels of a stereo pair's two
+// engines then never transform in the same call.
 //
 // prepare() allocates; everything else is real-time safe.
 class PartitionLevel : private LevelSpectra
@@ -31,6 +34,9 @@ public:
     // Takes the block that ends at time `end` (a multiple of P): `input` points
     // at the 2P input samples that end there.
     void completeBlock (const float* input, int64_t end) noexcept;
+
+    // Runs each stage half a stage's time earlier (see above). Any time.
+    void setEarly (bool early) noexcept { lateness = early ? 1 : 2; }
 
     // Runs the stages of the pending block that are due at time `now`.
     void runDueStages (int64_t now) noexcept;
@@ -54,6 +60,7 @@ private:
     int partitionsPerGroup = 1;
     int numStages = 0;
     int slack = 0;
+    int lateness = 2;             // in half stages: stage j runs once (2j + lateness) / (2 numStages) of the slack has passed
 
     AlignedFloats frame;          // 2P input samples of the pending block
     AlignedFloats inputSpectra;   // delay line: `count` spectra, newest at newestSlot

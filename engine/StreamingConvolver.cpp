@@ -84,6 +84,7 @@ void StreamingConvolver::start (std::shared_ptr<const ConvolutionResponse> respo
     for (size_t i = 0; i < levels.size(); ++i)
     {
         levels[i].prepare (*response, i + firstPartitionLevel);
+        levels[i].setEarly (earlyStages);
         silenceSpan = std::max (silenceSpan, levels[i].getMemorySpan());
     }
     smallestPartition = layout.smallestPartition();
@@ -259,4 +260,11 @@ std::size_t StreamingConvolver::getResponseBytes() const noexcept
 const ConvolutionLayout& StreamingConvolver::getLayout() const noexcept
 {
     return response != nullptr ? response->getLayout() : emptyLayout;
+}
+
+void StreamingConvolver::setEarlyStages (bool early) noexcept
+{
+    earlyStages = early;
+    for (auto& level : levels)
+        level.setEarly (early);
 }

@@ -74,6 +74,12 @@ public:
     // an input of zeros: writes zeros and does nothing else.
     void process (const float* input, float* output, int numSamples) noexcept;
 
+    // Runs the larger levels' work half a stage earlier than usual: the
+    // engines of a stereo pair, one set this way, then never compute the
+    // transforms of a level in the same call, which halves the longest calls.
+    // The output is the same. Any time; kept when prepared again.
+    void setEarlyStages (bool early) noexcept;
+
     bool isReady() const noexcept { return ready; }
 
     // True when everything the engine holds is zero: it would output only
@@ -122,4 +128,5 @@ private:
     int64_t position = 0;       // time of the next input sample
     int64_t zeroRun = 0;        // zeros since the last non-zero input
     int64_t silenceSpan = 0;    // zeros after which nothing of an input remains
+    bool earlyStages = false;
 };

@@ -199,7 +199,8 @@ TEST (StreamingConvolver, AnyValidLayoutMatchesDirectConvolution)
     }
 }
 
-// The same stream cut into calls two different ways gives the same output.
+// The same stream cut into calls two different ways gives the same output, and
+// the same layout the same samples whenever its stages run.
 TEST (StreamingConvolver, OutputDoesNotDependOnCallSizes)
 {
     const auto h = decayingImpulse (50000, 29u);
@@ -218,6 +219,14 @@ TEST (StreamingConvolver, OutputDoesNotDependOnCallSizes)
         worst = std::max (worst, static_cast<double> (std::abs (a[i] - b[i])));
     }
     EXPECT_LE (worst, 1e-6 * peak);
+
+    // Running the larger levels' stages early changes when they are computed,
+    // not what: the same layout gives the same samples.
+    StreamingConvolver usual, early;
+    ASSERT_TRUE (usual.prepare (h.data(), 50000, 256));
+    ASSERT_TRUE (early.prepare (h.data(), 50000, 256));
+    early.setEarlyStages (true);
+    EXPECT_EQ (run (early, input, cyclingSizes), run (usual, input, cyclingSizes));
 }
 
 // Invalid arguments leave the engine not ready, also when it was ready before;
