@@ -63,12 +63,17 @@ void RateConverter::keepDecimated (const float* highRate, float* lowRate, int n)
 
 void RateConverter::holdInterpolated (float* highRate, const float* lowRate, int n) noexcept
 {
-    for (int i = 0, k = 0, position = phase; i < n; ++i, position = position + 1 == factor ? 0 : position + 1)
-    {
-        if (position == 0)
-            held = lowRate[k++];
+    int i = 0, k = 0;
 
-        highRate[i] = held;
+    // The rest of the group the last call was holding, then whole groups, then
+    // the start of the next.
+    for (int position = phase; position != 0 && i < n; position = position + 1 == factor ? 0 : position + 1)
+        highRate[i++] = held;
+
+    for (; i < n; i += factor)
+    {
+        held = lowRate[k++];
+        std::fill_n (highRate + i, std::min (factor, n - i), held);
     }
 }
 
