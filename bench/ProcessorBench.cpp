@@ -44,6 +44,12 @@ const int longestType = []
     return longest;
 }();
 
+// Audio each timed run processes: enough for a tenth of a second of work and
+// more at the cheapest settings, so that a run is not a few milliseconds that
+// a cache miss or an interrupt can double.
+constexpr double audioSecondsPerRun = 40.0;
+constexpr double zitaAudioSecondsPerRun = 15.0;
+
 using cpuclock::processSeconds;
 using cpuclock::threadSeconds;
 using parameteraccess::setValue;
@@ -68,15 +74,15 @@ struct Cost
 // microsecond), which would add to every call. The calls are then timed one
 // by one in a run of their own.
 template <typename Call>
-Cost timeCalls (double rate, const std::vector<int>& pattern, int channels, double seconds, Call&& call)
+Cost timeCalls (double rate, const std::vector<int>& pattern, int channels, double seconds, int cpuRuns, Call&& call)
 {
     const long total = static_cast<long> (seconds * rate);
     std::vector<double> runs, calls;
     long samples = 0;
 
-    for (int run = 0; run < 4; ++run)
+    for (int run = 0; run <= cpuRuns; ++run)
     {
-        const bool timeEachCall = run == 3;
+        const bool timeEachCall = run == cpuRuns;
         const double start = processSeconds();
         size_t next = 0;
 
@@ -150,30 +156,48 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (double rate, int
     return processor;
 }
 
+// The median of three instances, each made afresh: where an instance's
+// buffers land in memory moves its cost by up to a third on the development
+// machine, more than the runs of one instance differ.
 Cost measureProcessor (double rate, int quality, const std::vector<int>& pattern, bool silent)
 {
     const int maximum = *std::max_element (pattern.begin(), pattern.end());
-    auto processor = makeProcessor (rate, quality, maximum);
     juce::AudioBuffer<float> buffer (2, maximum);
     juce::MidiBuffer midi;
     NoiseSource noise (3);
+    std::vector<Cost> instances;
 
-    auto call = [&] (int n)
+    for (int instance = 0; instance < 3; ++instance)
     {
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
-        if (silent)
-            block.clear();
-        else
-            for (int c = 0; c < 2; ++c)
-                noise.copyTo (block.getWritePointer (c), n);
-        processor->processBlock (block, midi);
-    };
+        auto processor = makeProcessor (rate, quality, maximum);
 
-    // Let the builds the settings asked for settle, and (for silence) the tail ring out.
-    for (int i = 0; i < static_cast<int> (5.0 * rate) / maximum; ++i)
-        call (maximum);
+        auto call = [&] (int n)
+        {
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+            if (silent)
+                block.clear();
+            else
+                for (int c = 0; c < 2; ++c)
+                    noise.copyTo (block.getWritePointer (c), n);
+            processor->processBlock (block, midi);
+        };
 
-    return timeCalls (rate, pattern, 2, silent ? 5.0 : 3.0, call);
+        // Let the builds the settings asked for settle, and (for silence) the tail ring out.
+        for (int i = 0; i < static_cast<int> (5.0 * rate) / maximum; ++i)
+            call (maximum);
+
+        instances.push_back (timeCalls (rate, pattern, 2, audioSecondsPerRun, 1, call));
+    }
+
+    std::sort (instances.begin(), instances.end(), [] (const Cost& a, const Cost& b) { return a.percentPerChannel < b.percentPerChannel; });
+    Cost cost = instances[1];
+    for (const auto& c : instances)
+    {
+        cost.worstCallPercent = std::max (cost.worstCallPercent, c.worstCallPercent);
+        cost.worstCallMicroseconds = std::max (cost.worstCallMicroseconds, c.worstCallMicroseconds);
+        cost.percentile999 = std::max (cost.percentile999, c.percentile999);
+    }
+    return cost;
 }
 
 // One engine on the response the processor convolves at this rate and quality,
@@ -193,7 +217,7 @@ Cost measureZita (double rate, int quality, int block)
     size_t filled = 0;
 
     // Times are per host block.
-    return timeCalls (rate, { block }, 1, 3.0, [&] (int)
+    return timeCalls (rate, { block }, 1, zitaAudioSecondsPerRun, 3, [&] (int)
     {
         noise.copyTo (samples.data() + filled, perHostBlock);
         filled += static_cast<size_t> (perHostBlock);

@@ -316,7 +316,7 @@ TEST (RateConverter, AnySplitGivesTheSameStream)
 
         // reset() clears the filter and the phase: the used converter then matches a fresh one.
         pieces->reset();
-        EXPECT_EQ (convert (*pieces, input, { 100 }), expected) << describe (setting);
+        EXPECT_EQ (convert (*pieces, input, 100), expected) << describe (setting);
     }
 
     for (int factor : { 2, 4 })
