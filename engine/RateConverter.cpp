@@ -61,19 +61,43 @@ void RateConverter::keepDecimated (const float* highRate, float* lowRate, int n)
         lowRate[k++] = highRate[i];
 }
 
+namespace
+{
+// Each of count low-rate samples written `factor` times in a row.
+template <int factor>
+void holdWholeGroups (float* highRate, const float* lowRate, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        for (int j = 0; j < factor; ++j)
+            highRate[factor * k + j] = lowRate[k];
+}
+} // namespace
+
 void RateConverter::holdInterpolated (float* highRate, const float* lowRate, int n) noexcept
 {
-    int i = 0, k = 0;
+    int i = 0;
 
     // The rest of the group the last call was holding, then whole groups, then
     // the start of the next.
     for (int position = phase; position != 0 && i < n; position = position + 1 == factor ? 0 : position + 1)
         highRate[i++] = held;
 
-    for (; i < n; i += factor)
+    const int whole = (n - i) / factor;
+    if (whole > 0)
     {
-        held = lowRate[k++];
-        std::fill_n (highRate + i, std::min (factor, n - i), held);
+        if (factor == 2)
+            holdWholeGroups<2> (highRate + i, lowRate, whole);
+        else
+            holdWholeGroups<4> (highRate + i, lowRate, whole);
+
+        held = lowRate[whole - 1];
+        i += whole * factor;
+    }
+
+    if (i < n)
+    {
+        held = lowRate[whole];
+        std::fill (highRate + i, highRate + n, held);
     }
 }
 
