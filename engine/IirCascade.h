@@ -20,7 +20,8 @@
 // every sample, so the output does not depend on how a stream is cut into
 // calls; a call only adds the pipeline's fill and drain (nine steps).
 // processPair() runs two cascades of one design side by side in the same
-// steps, which costs little more than one: the steps are bound by latency.
+// steps (the two channels of a stream), about two thirds of the cost of
+// running them one after the other.
 //
 // Every 64 samples of the stream, a stored state below -300 dBFS is stored as
 // zero, so that a cascade fed zeros settles on exact zeros.
