@@ -313,6 +313,16 @@ void printTargets (const Results& cpu, const std::map<int, double>& zitaAt48, co
     printRatio ("worst call at 64, every rate and quality, % of the period", worst, 20.0);
     printRatio ("99.9th percentile call at 64, every rate and quality, %", worst999, 10.0);
 }
+// The same per-call timing of a call that only copies 64 samples: what the
+// machine itself adds to the worst calls (interrupts and the like are charged
+// to the thread that was running).
+void printMachineFloor()
+{
+    std::vector<float> from (64, 0.5f), to (64);
+    const Cost floor = timeCalls (192000.0, { 64 }, 1, audioSecondsPerRun, 1, [&] (int n) { std::copy_n (from.data(), n, to.data()); });
+    std::printf ("  (the machine: a call that only copies 64 samples, timed the same way at 192 kHz: 99.9th percentile %.1f %%, worst %.1f %%, %.0f us)\n",
+                 floor.percentile999, floor.worstCallPercent, floor.worstCallMicroseconds);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -377,6 +387,7 @@ int main (int argc, char** argv)
     }
 
     printTargets (cpu, zitaAt48, patternNames);
+    printMachineFloor();
 
     std::printf ("\nOn digital silence (256-sample blocks, after the tail has rung out), %% of a core per channel\n");
     std::printf ("%-8s", "quality");

@@ -57,8 +57,23 @@ double costPerSample (const ConvolutionLayout& layout, int callSize)
     return cost;
 }
 
+// The largest partition for calls of callSize samples. A level's transforms
+// are the one piece of its work that cannot be spread over calls, so the call
+// that runs one costs that much more: the 16384-point transforms of P = 8192
+// take about 30 us, a tenth of the period of 16 samples at 48 kHz. Partitions
+// up to 256 times the call (and 4096 whatever the call) keep such calls
+// within a few times a usual one.
+int largestSizeFor (int callSize)
+{
+    int largest = 4096;
+    while (largest < largestSize && largest * 2 <= 256 * callSize)
+        largest *= 2;
+    return largest;
+}
+
 // Every chain of sizes from `sizes` (its last entry) on, each 2 to 16 times
-// the one before, up to largestSize: the cheapest layout among them.
+// the one before, up to the largest size for the calls: the cheapest layout
+// among them.
 void searchSizes (int impulseLength, int headSize, int callSize, std::vector<int>& sizes, ConvolutionLayout& best, double& bestCost)
 {
     const auto layout = ConvolutionLayout::build (impulseLength, headSize, sizes);
@@ -70,7 +85,7 @@ void searchSizes (int impulseLength, int headSize, int callSize, std::vector<int
     }
     if (layout.levels.size() < sizes.size())
         return;  // the response ended before the last size: longer chains change nothing
-    for (int factor = 2; factor <= 16 && sizes.back() * factor <= largestSize; factor *= 2)
+    for (int factor = 2; factor <= 16 && sizes.back() * factor <= largestSizeFor (callSize); factor *= 2)
     {
         sizes.push_back (sizes.back() * factor);
         searchSizes (impulseLength, headSize, callSize, sizes, best, bestCost);
@@ -97,7 +112,7 @@ ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength, int callSiz
     const int plannedCall = std::clamp (callSize, 1, largestPlannedCall);
     ConvolutionLayout best;
     double bestCost = std::numeric_limits<double>::infinity();
-    for (int first = smallestSize; first <= largestSize; first *= 2)
+    for (int first = smallestSize; first <= largestSizeFor (plannedCall); first *= 2)
     {
         for (const int head : { first, 0 })
         {

@@ -7,9 +7,9 @@
 
 namespace
 {
-// Bins one stage multiplies at most: about the cost of one of the larger
-// transforms, so that no stage stands out.
-constexpr int binsPerStage = 32768;
+// Bins one stage multiplies at most: a few microseconds, so that with calls of
+// a few samples the calls that run a stage cost little more than the others.
+constexpr int binsPerStage = 8192;
 
 // Bins of the sum the multiply-accumulate works on at once (4 KB).
 constexpr int binsPerBlock = 512;
