@@ -18,7 +18,7 @@ namespace
 using Floats = float __attribute__ ((vector_size (32)));
 using Ints = int __attribute__ ((vector_size (32)));
 constexpr int width = 8;
-constexpr int sections = IirCascade::numSections;
+constexpr int sectionCount = IirCascade::numSections;
 
 // Where each section sits. The sections of `streams` cascades are dealt out
 // over `vectors` vectors of eight lanes: section k of stream s is in vector
@@ -32,15 +32,15 @@ template <int streams>
 struct Layout
 {
     static constexpr int vectors = streams == 1 ? 2 : 3;
-    static constexpr int lanesPerStream = (sections + vectors - 1) / vectors;
+    static constexpr int lanesPerStream = (sectionCount + vectors - 1) / vectors;
     static constexpr int laneCount = vectors * width;
     static_assert (streams * lanesPerStream <= width);
 
     // Index of section k of stream s in an array of the vectors one after another.
     static constexpr int indexOf (int s, int k) { return (k % vectors) * width + s * lanesPerStream + k / vectors; }
     // The vector and lane of stream s's last section, where its output leaves.
-    static constexpr int lastVector = (sections - 1) % vectors;
-    static constexpr int lastLane (int s) { return s * lanesPerStream + (sections - 1) / vectors; }
+    static constexpr int lastVector = (sectionCount - 1) % vectors;
+    static constexpr int lastLane (int s) { return s * lanesPerStream + (sectionCount - 1) / vectors; }
 };
 
 // Every settleInterval samples of the stream, stored states below -300 dBFS
@@ -104,7 +104,7 @@ struct Pipeline
         std::fill (std::begin (laneSection), std::end (laneSection), 1 << 30);
 
         for (int s = 0; s < streams; ++s)
-            for (int k = 0; k < sections; ++k)
+            for (int k = 0; k < sectionCount; ++k)
             {
                 laneS1[L::indexOf (s, k)] = io.s1[s][k];
                 laneS2[L::indexOf (s, k)] = io.s2[s][k];
@@ -123,7 +123,7 @@ struct Pipeline
         std::memcpy (laneS2, s2, sizeof (s2));
 
         for (int s = 0; s < streams; ++s)
-            for (int k = 0; k < sections; ++k)
+            for (int k = 0; k < sectionCount; ++k)
             {
                 io.s1[s][k] = laneS1[L::indexOf (s, k)];
                 io.s2[s][k] = laneS2[L::indexOf (s, k)];
@@ -208,7 +208,7 @@ __attribute__ ((always_inline)) inline void runPipeline (const Streams& io, int 
     Pipeline<streams> p (io);
     Ints active[Pipeline<streams>::vectors];
     float inputs[streams] {};
-    constexpr int lastSection = sections - 1; // how many steps the last section works behind the first
+    constexpr int lastSection = sectionCount - 1; // how many steps the last section works behind the first
     const int steps = count + lastSection;
 
     // Sample t enters at step t and leaves the last section at step t + lastSection;
@@ -278,21 +278,21 @@ void putInLanes (const float* const (&coefficients)[4], float* lanes) noexcept
 
     for (int which = 0; which < 4; ++which)
         for (int s = 0; s < streams; ++s)
-            for (int k = 0; k < sections; ++k)
+            for (int k = 0; k < sectionCount; ++k)
                 lanes[which * L::laneCount + L::indexOf (s, k)] = coefficients[which][k];
 }
 } // namespace
 
-void IirCascade::setDesign (const Section* design, float newGain) noexcept
+void IirCascade::setDesign (const Section* sections, float newGain) noexcept
 {
     float c1[numSections], c2[numSections], a1[numSections], a2[numSections];
 
     for (int k = 0; k < numSections; ++k)
     {
-        c1[k] = design[k].b1 - design[k].a1;
-        c2[k] = 1.0f - design[k].a2;
-        a1[k] = design[k].a1;
-        a2[k] = design[k].a2;
+        c1[k] = sections[k].b1 - sections[k].a1;
+        c2[k] = 1.0f - sections[k].a2;
+        a1[k] = sections[k].a1;
+        a2[k] = sections[k].a2;
     }
 
     const float* const coefficients[4] = { c1, c2, a1, a2 };
@@ -300,6 +300,7 @@ void IirCascade::setDesign (const Section* design, float newGain) noexcept
     static_assert (sizeof (lanesForTwo) / sizeof (float) == 4 * Layout<2>::laneCount);
     putInLanes<1> (coefficients, lanesForOne);
     putInLanes<2> (coefficients, lanesForTwo);
+    design = sections;
     gain = newGain;
     reset();
 }
@@ -339,7 +340,7 @@ void IirCascade::processPair (IirCascade& first, float* firstSamples, IirCascade
 
 bool IirCascade::hasDesignOf (const IirCascade& other) const noexcept
 {
-    return position == other.position && gain == other.gain && std::equal (std::begin (lanesForOne), std::end (lanesForOne), std::begin (other.lanesForOne));
+    return position == other.position && design == other.design && gain == other.gain;
 }
 
 void IirCascade::advance (int count) noexcept

@@ -48,8 +48,9 @@ public:
     void process (float* samples, int count) noexcept;
 
     // first.process (firstSamples, count) and second.process (secondSamples,
-    // count), with the same output, computed side by side. Cascades of
-    // different designs or stream positions run one after the other.
+    // count), with the same output, computed side by side. Cascades set from
+    // different sections (or gains) or at different stream positions run one
+    // after the other.
     static void processPair (IirCascade& first, float* firstSamples, IirCascade& second, float* secondSamples, int count) noexcept;
 
     // Moves the stream on by count samples without filtering: for stretches
@@ -70,6 +71,7 @@ private:
     alignas (32) float lanesForOne[4 * 16] {};
     alignas (32) float lanesForTwo[4 * 24] {};
     float s1[numSections] {}, s2[numSections] {}; // each section's state
+    const Section* design = nullptr; // the sections setDesign() was given
     float gain = 1.0f;
     int position = 0; // stream position of the next sample, modulo the settling interval
 };
