@@ -49,7 +49,7 @@ struct TankRanges
 // (stand-alone tanks), long 2.75-4.0 s (dub tanks), drawn inside with a margin.
 constexpr TankRanges ampRanges { 2, 2, 0.044, 0.062, 4200.0, 4800.0, 1.3, 1.85, 150.0, 250.0, 560.0, 680.0, 1900.0, 2300.0 };
 constexpr TankRanges darkAmpRanges { 2, 2, 0.046, 0.056, 3200.0, 3600.0, 1.3, 1.7, 120.0, 180.0, 400.0, 440.0, 1350.0, 1500.0 };
-constexpr TankRanges metalAmpRanges { 2, 2, 0.044, 0.052, 4600.0, 5000.0, 1.25, 1.6, 150.0, 220.0, 620.0, 700.0, 2200.0, 2500.0 };
+constexpr TankRanges metalAmpRanges { 2, 2, 0.044, 0.052, 4600.0, 5000.0, 1.35, 1.7, 150.0, 220.0, 620.0, 700.0, 2200.0, 2500.0 };
 constexpr TankRanges standaloneRanges { 2, 3, 0.055, 0.075, 3800.0, 4500.0, 1.95, 2.7, 75.0, 120.0, 480.0, 580.0, 1600.0, 1950.0 };
 constexpr TankRanges dubRanges { 3, 3, 0.062, 0.085, 3600.0, 4100.0, 2.95, 3.7, 80.0, 110.0, 440.0, 520.0, 1500.0, 1750.0 };
 constexpr TankRanges tapeSpringRanges { 2, 2, 0.044, 0.052, 4300.0, 4500.0, 1.5, 2.0, 80.0, 120.0, 520.0, 620.0, 1800.0, 2100.0 };

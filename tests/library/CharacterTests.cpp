@@ -50,7 +50,6 @@ const KnownMiss knownMisses[] = {
     { "Vintage Spring type 1", "de-chirp" },
     { "ComboModern", "3 kHz behind 250 Hz, ms" },
     { "ComboVintage", "T60 at 125 Hz over mid" },
-    { "MetalAmp", "mid T60 of an amp tank, s" },
     { "Dubb king 1", "envelope spread 100-400 ms, dB" },
     { "Dubb king 2", "envelope spread 100-400 ms, dB" },
     { "Monovoice EC100", "envelope spread 100-400 ms, dB" },
