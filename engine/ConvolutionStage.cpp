@@ -99,41 +99,38 @@ EngineResult ConvolutionStage::plan()
 
 void ConvolutionStage::process (float* const* samples, int numChannels, int count) noexcept
 {
-    const int channelCount = std::clamp (numChannels, 0, maxChannels);
-    Channel* ready[maxChannels] {};
+    // The channels that can run, gathered: a channel the stage was not built
+    // for, or whose engine could not be planned, gives silence.
+    RateConverter* down[maxChannels] {};
+    RateConverter* up[maxChannels] {};
+    StreamingConvolver* convolver[maxChannels] {};
+    float* setRate[maxChannels] {};
     float* lowRateSamples[maxChannels] {};
+    int ready = 0;
 
-    for (int k = 0; k < channelCount; ++k)
+    for (int k = 0; k < std::clamp (numChannels, 0, maxChannels); ++k)
     {
         Channel* c = channels[static_cast<size_t> (k)].get();
 
         if (c == nullptr || ! c->convolver.isReady())
-            std::fill_n (samples[k], std::max (count, 0), 0.0f);
-        else
-            ready[k] = c;
-
-        // At the full rate the converters pass through, and the engine works in place.
-        lowRateSamples[k] = factor == 1 ? samples[k] : lowRate[static_cast<size_t> (k)].data();
-    }
-
-    if (ready[0] != nullptr && ready[1] != nullptr)
-    {
-        const int low = RateConverter::processPair (ready[0]->down, ready[1]->down, samples, lowRateSamples, count);
-        for (int k = 0; k < 2; ++k)
-            ready[k]->convolver.process (lowRateSamples[k], lowRateSamples[k], low);
-        RateConverter::processPair (ready[0]->up, ready[1]->up, samples, lowRateSamples, count);
-        return;
-    }
-
-    for (int k = 0; k < channelCount; ++k)
-    {
-        if (Channel* c = ready[k])
         {
-            const int low = c->down.process (samples[k], lowRateSamples[k], count);
-            c->convolver.process (lowRateSamples[k], lowRateSamples[k], low);
-            c->up.process (samples[k], lowRateSamples[k], count);
+            std::fill_n (samples[k], std::max (count, 0), 0.0f);
+            continue;
         }
+
+        down[ready] = &c->down;
+        up[ready] = &c->up;
+        convolver[ready] = &c->convolver;
+        setRate[ready] = samples[k];
+        // At the full rate the converters pass through, and the engine works in place.
+        lowRateSamples[ready] = factor == 1 ? samples[k] : lowRate[static_cast<size_t> (k)].data();
+        ++ready;
     }
+
+    const int low = RateConverter::processChannels (down, ready, setRate, lowRateSamples, count);
+    for (int k = 0; k < ready; ++k)
+        convolver[k]->process (lowRateSamples[k], lowRateSamples[k], low);
+    RateConverter::processChannels (up, ready, setRate, lowRateSamples, count);
 }
 
 void ConvolutionStage::skip (int count) noexcept

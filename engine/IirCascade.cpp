@@ -8,8 +8,8 @@
 #include "engine/VectorClones.h"
 
 // The helpers below return 32-byte vectors by value. They live in this file only
-// and are compiled into each clone of runPipeline, so the warning that such
-// calls have another ABI without AVX concerns no call that exists. (GCC gives
+// and are compiled into each clone of runOne and runTwo, so the warning that
+// such calls have another ABI without AVX concerns no call that exists. (GCC gives
 // it at the end of the file, so it stays off to the end.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 

@@ -101,26 +101,44 @@ void RateConverter::holdInterpolated (float* highRate, const float* lowRate, int
     }
 }
 
+void RateConverter::convertTogether (RateConverter* const* converters, int streams, float* const* highRate, float* const* lowRate, int n) noexcept
+{
+    auto filter = [&]
+    {
+        if (streams == 2)
+            IirCascade::processPair (converters[0]->filter, highRate[0], converters[1]->filter, highRate[1], n);
+        else
+            converters[0]->filter.process (highRate[0], n);
+    };
+
+    if (converters[0]->direction == Direction::down)
+    {
+        filter();
+        for (int s = 0; s < streams; ++s)
+            converters[s]->keepDecimated (highRate[s], lowRate[s], n);
+    }
+    else
+    {
+        for (int s = 0; s < streams; ++s)
+            converters[s]->holdInterpolated (highRate[s], lowRate[s], n);
+        filter();
+    }
+
+    for (int s = 0; s < streams; ++s)
+        converters[s]->advancePhase (n);
+}
+
 int RateConverter::process (float* highRate, float* lowRate, int highRateCount) noexcept
 {
     const int n = std::max (highRateCount, 0);
     const int count = lowRateCountFor (n);
 
-    if (copiesThrough (highRate, lowRate, n))
-        return count;
-
-    if (direction == Direction::down)
+    if (! copiesThrough (highRate, lowRate, n))
     {
-        filter.process (highRate, n);
-        keepDecimated (highRate, lowRate, n);
-    }
-    else
-    {
-        holdInterpolated (highRate, lowRate, n);
-        filter.process (highRate, n);
+        RateConverter* const self[] = { this };
+        convertTogether (self, 1, &highRate, &lowRate, n);
     }
 
-    advancePhase (n);
     return count;
 }
 
@@ -129,32 +147,23 @@ bool RateConverter::pairsWith (const RateConverter& other) const noexcept
     return direction == other.direction && factor == other.factor && phase == other.phase;
 }
 
-int RateConverter::processPair (RateConverter& first, RateConverter& second, float* const* highRate, float* const* lowRate, int highRateCount) noexcept
+int RateConverter::processChannels (RateConverter* const* converters, int numChannels, float* const* highRate, float* const* lowRate,
+                                    int highRateCount) noexcept
 {
-    if (! first.pairsWith (second) || first.factor == 1)
+    if (numChannels == 2 && converters[0]->factor != 1 && converters[0]->pairsWith (*converters[1]))
     {
-        second.process (highRate[1], lowRate[1], highRateCount);
-        return first.process (highRate[0], lowRate[0], highRateCount);
+        const int n = std::max (highRateCount, 0);
+        const int count = converters[0]->lowRateCountFor (n);
+        convertTogether (converters, 2, highRate, lowRate, n);
+        return count;
     }
 
-    const int n = std::max (highRateCount, 0);
-    const int count = first.lowRateCountFor (n);
-
-    if (first.direction == Direction::down)
+    int count = 0;
+    for (int c = 0; c < numChannels; ++c)
     {
-        IirCascade::processPair (first.filter, highRate[0], second.filter, highRate[1], n);
-        first.keepDecimated (highRate[0], lowRate[0], n);
-        second.keepDecimated (highRate[1], lowRate[1], n);
+        const int converted = converters[c]->process (highRate[c], lowRate[c], highRateCount);
+        count = c == 0 ? converted : count;
     }
-    else
-    {
-        first.holdInterpolated (highRate[0], lowRate[0], n);
-        second.holdInterpolated (highRate[1], lowRate[1], n);
-        IirCascade::processPair (first.filter, highRate[0], second.filter, highRate[1], n);
-    }
-
-    first.advancePhase (n);
-    second.advancePhase (n);
     return count;
 }
 

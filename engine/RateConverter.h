@@ -35,11 +35,12 @@ public:
     // With factor 1 the two pointers may be the same.
     int process (float* highRate, float* lowRate, int highRateCount) noexcept;
 
-    // first.process (highRate[0], lowRate[0], n) and second.process (highRate[1],
-    // lowRate[1], n), with the same output: two channels of one stream, whose
-    // filters run side by side. Converters of different direction, factor or
-    // phase run one after the other.
-    static int processPair (RateConverter& first, RateConverter& second, float* const* highRate, float* const* lowRate, int highRateCount) noexcept;
+    // converters[c]->process (highRate[c], lowRate[c], highRateCount) for each
+    // of numChannels (0 to 2) channels of one stream, with the same output, and
+    // the first one's count (0 without channels). Two converters of one
+    // direction, factor and phase run their filters side by side.
+    static int processChannels (RateConverter* const* converters, int numChannels, float* const* highRate, float* const* lowRate,
+                                int highRateCount) noexcept;
 
     // Advances the phase as process() would, without filtering: for
     // stretches known to be silent while the filter state is zero.
@@ -57,8 +58,10 @@ public:
 private:
     bool pairsWith (const RateConverter& other) const noexcept;
     void advancePhase (int highRateCount) noexcept;
-    // The filter-free halves of process(): the low-rate samples to keep (down,
-    // after filtering) and the held samples to filter (up, before it).
+    // Converts n high-rate samples of each of `streams` (1, or 2 that pair) converters.
+    static void convertTogether (RateConverter* const* converters, int streams, float* const* highRate, float* const* lowRate, int n) noexcept;
+    // The filter-free halves of a conversion: the low-rate samples to keep
+    // (down, after filtering) and the held samples to filter (up, before it).
     void keepDecimated (const float* highRate, float* lowRate, int n) const noexcept;
     void holdInterpolated (float* highRate, const float* lowRate, int n) noexcept;
     bool copiesThrough (float* highRate, float* lowRate, int n) const noexcept;

@@ -158,7 +158,8 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
             highRate[c][i] = sanitised (input[c][i]);
     }
 
-    const int count = convert (&Channel::down, highRate, samples, numChannels, numSamples);
+    const int count = channels[0].down.lowRateCountFor (numSamples);
+    convert (&Channel::down, highRate, samples, numChannels, numSamples);
 
     if (current != nullptr)
     {
@@ -180,12 +181,10 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
     advanceFades (count);
 }
 
-int ReverbChain::convert (RateConverter Channel::*converter, float* const* highRate, float* const* lowRate, int numChannels, int numSamples) noexcept
+void ReverbChain::convert (RateConverter Channel::*converter, float* const* highRate, float* const* lowRate, int numChannels, int numSamples) noexcept
 {
-    if (numChannels == 2)
-        return RateConverter::processPair (channels[0].*converter, channels[1].*converter, highRate, lowRate, numSamples);
-
-    return numChannels == 1 ? (channels[0].*converter).process (highRate[0], lowRate[0], numSamples) : 0;
+    RateConverter* const converters[] = { &(channels[0].*converter), &(channels[1].*converter) };
+    RateConverter::processChannels (converters, numChannels, highRate, lowRate, numSamples);
 }
 
 void ReverbChain::addFadingStages (float* const* samples, int numChannels, int count) noexcept

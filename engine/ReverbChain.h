@@ -87,9 +87,8 @@ private:
     };
 
     void processChunk (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept;
-    // Runs one converter of each channel (both channels side by side) and
-    // returns the set-rate count.
-    int convert (RateConverter Channel::*converter, float* const* highRate, float* const* lowRate, int numChannels, int numSamples) noexcept;
+    // Runs one converter of each channel (both channels side by side).
+    void convert (RateConverter Channel::*converter, float* const* highRate, float* const* lowRate, int numChannels, int numSamples) noexcept;
     void addFadingStages (float* const* samples, int numChannels, int count) noexcept;
     void advanceFades (int count) noexcept;
     bool isSilent (int numChannels) const noexcept;

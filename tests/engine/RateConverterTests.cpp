@@ -375,7 +375,8 @@ TEST (RateConverter, PairedChannelsGiveWhatEachGivesAlone)
                 lowRate[c] = setting.direction == Direction::down ? low[c].data() : low[c].data() + lowPosition;
             }
 
-            const int k = RateConverter::processPair (paired[0], paired[1], highRate, lowRate, n);
+            RateConverter* const converters[] = { &paired[0], &paired[1] };
+            const int k = RateConverter::processChannels (converters, 2, highRate, lowRate, n);
 
             for (int c = 0; c < 2; ++c)
             {
