@@ -101,14 +101,3 @@ double UserImpulse::getUsedSeconds() const noexcept
 {
     return std::min (fileSeconds, static_cast<double> (maxImpulseSeconds));
 }
-
-std::size_t UserImpulse::getMemoryBytes() const noexcept
-{
-    std::size_t bytes = sizeof (*this);
-    for (const auto& channel : source)
-        bytes += channel.capacity() * sizeof (float);
-    for (const auto* set : { &at44k, &at48k })
-        for (const auto& channel : set->channels)
-            bytes += channel.capacity() * sizeof (float);
-    return bytes;
-}

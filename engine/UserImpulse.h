@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,7 +51,6 @@ public:
     // The whole file's length, and the part of it "length" can use.
     double getFileSeconds() const noexcept { return fileSeconds; }
     double getUsedSeconds() const noexcept;
-    std::size_t getMemoryBytes() const noexcept;
 
 private:
     struct RateSet
