@@ -46,11 +46,17 @@ CharacterFigures measureCharacter (const Signal& stored, double rate, const irmo
     f.centroid = spectralCentroid (response, rate);
     f.upperEdge = upperEdge (response, rate, 20.0);
 
+    // A tape loop's decay is what each pass around it loses.
     const double end = fadeStart (response, rate);
-    f.decayBass = decayTime (response, rate, 125.0, end);
-    f.decay500 = decayTime (response, rate, 500.0, end);
-    f.decayMid = 0.5 * (f.decay500 + decayTime (response, rate, 1000.0, end));
-    f.decayHigh = decayTime (response, rate, 4000.0, end);
+    const auto decayAt = [&] (double centre)
+    {
+        return unit.hasTape ? decayPerRepeat (response, rate, centre, unit.tape.feedbackDelay, end)
+                            : decayTime (response, rate, centre, end);
+    };
+    f.decayBass = decayAt (125.0);
+    f.decay500 = decayAt (500.0);
+    f.decayMid = 0.5 * (f.decay500 + decayAt (1000.0));
+    f.decayHigh = decayAt (4000.0);
 
     if (unit.hasSpring)
     {

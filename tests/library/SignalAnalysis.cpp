@@ -351,6 +351,33 @@ double decayTime (const Signal& signal, double rate, double centre, double end)
     return -60.0 / slope;
 }
 
+double decayPerRepeat (const Signal& signal, double rate, double centre, double period, double end)
+{
+    const double low = centre / std::sqrt (2.0), high = centre * std::sqrt (2.0);
+    const auto band = filtered (
+        signal, rate, [=] (double f) { return f >= low && f <= high ? 1.0 : 0.0; }, false);
+
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, first = 0.0;
+    for (int repeat = 1; (repeat + 1) * period <= end; ++repeat)
+    {
+        const double energy = energyOf (band, sampleAt (repeat * period, rate, band), sampleAt ((repeat + 1) * period, rate, band));
+        first = repeat == 1 ? energy : first;
+        const double level = 10.0 * std::log10 (energy / first + 1.0e-300);
+        if (level < -40.0)
+            break;
+        const double t = repeat * period;
+        n += 1;
+        sx += t;
+        sy += level;
+        sxx += t * t;
+        sxy += t * level;
+    }
+    if (n < 2)
+        return 0.0;
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return -60.0 / slope;
+}
+
 double bandEnergyFraction (const Signal& signal, double rate, double low, double high)
 {
     const size_t size = powerOfTwoAtLeast (signal.size());

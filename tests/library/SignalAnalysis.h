@@ -81,6 +81,13 @@ double echoDensity (const Signal& signal, double rate, double from, double to);
 // fitted between -10 and -30 dB over the samples before `end` s.
 double decayTime (const Signal& signal, double rate, double centre, double end);
 
+// T60 in the octave band around `centre` of an echo that repeats every `period`
+// s: a line through the band's energy in each period from the first repeat on,
+// over the periods that end before `end` s and lie within 40 dB of the first.
+// The backward integral of discrete repeats is a staircase; where one step
+// spans -10 to -30 dB its fit measures the flat between two repeats.
+double decayPerRepeat (const Signal& signal, double rate, double centre, double period, double end);
+
 // Share of the energy between two frequencies.
 double bandEnergyFraction (const Signal& signal, double rate, double low, double high);
 
