@@ -34,8 +34,7 @@ using analysis::fadeStart;
 // entry taken out. Tank kinds whose springs' arrivals leave a gap between
 // the first and second round trips keep a tail spread above 16 dB; the low
 // band's scatter that would fill it blurs the echo period of others; where a
-// spring sounds beside a tape loop, its tail and high chirps set the 4 kHz
-// decay and the later passes' brightness.
+// spring sounds beside a tape loop, its tail sets the later passes' brightness.
 struct KnownMiss
 {
     const char* unit;
@@ -205,6 +204,31 @@ TEST (SpringCharacter, DecayingNoiseFailsTheChecks)
     printFigures ("decaying noise", figures, rate, unit);
     const auto faults = springFaults (figures, rate, unit);
     EXPECT_EQ (joined (faults), "onset, dispersion, echo period, de-chirp, echo density, decay, band limit");
+}
+
+TEST (TapeCharacter, DecayPerRepeatReadsWhatEachPassLoses)
+{
+    // Tone bursts every 0.25 s that lose 3 dB per pass at 500 Hz and 9 dB at
+    // 4 kHz: T60s of 5 s and 1.67 s. A steady decay reads the same per repeat
+    // as from its backward integral.
+    const double rate = 48000.0, period = 0.25;
+    Signal repeats ((size_t) (12 * period * rate), 0.0);
+    const auto burstLength = (size_t) (0.03 * rate);
+    for (int pass = 1; pass <= 10; ++pass)
+        for (size_t i = 0; i < burstLength; ++i)
+        {
+            const double t = (double) i / rate, window = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) burstLength);
+            repeats[(size_t) (pass * period * rate) + i] = window * (std::pow (10.0, -3.0 * pass / 20.0) * std::sin (2.0 * M_PI * 500.0 * t)
+                                                                      + std::pow (10.0, -9.0 * pass / 20.0) * std::sin (2.0 * M_PI * 4000.0 * t));
+        }
+    const double end = fadeStart (repeats, rate);
+    EXPECT_NEAR (analysis::decayPerRepeat (repeats, rate, 500.0, period, end), 5.0, 0.05);
+    EXPECT_NEAR (analysis::decayPerRepeat (repeats, rate, 4000.0, period, end), 60.0 * period / 9.0, 0.05);
+
+    const auto noise = analysis::decayingNoise ((size_t) (3.0 * rate), rate, 1.5, 3);
+    const double steady = analysis::decayTime (noise, rate, 1000.0, fadeStart (noise, rate));
+    EXPECT_NEAR (steady, 1.5, 0.15);
+    EXPECT_NEAR (analysis::decayPerRepeat (noise, rate, 1000.0, period, fadeStart (noise, rate)), steady, 0.1 * steady);
 }
 
 TEST (TapeCharacter, BrillianceBrightensTheEchoInSteps)

@@ -363,7 +363,7 @@ double decayPerRepeat (const Signal& signal, double rate, double centre, double 
         const double energy = energyOf (band, sampleAt (repeat * period, rate, band), sampleAt ((repeat + 1) * period, rate, band));
         first = repeat == 1 ? energy : first;
         const double level = 10.0 * std::log10 (energy / first + 1.0e-300);
-        if (level < -40.0)
+        if (level < -30.0)
             break;
         const double t = repeat * period;
         n += 1;

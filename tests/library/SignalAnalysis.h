@@ -83,7 +83,7 @@ double decayTime (const Signal& signal, double rate, double centre, double end);
 
 // T60 in the octave band around `centre` of an echo that repeats every `period`
 // s: a line through the band's energy in each period from the first repeat on,
-// over the periods that end before `end` s and lie within 40 dB of the first.
+// over the periods that end before `end` s and lie within 30 dB of the first.
 // The backward integral of discrete repeats is a staircase; where one step
 // spans -10 to -30 dB its fit measures the flat between two repeats.
 double decayPerRepeat (const Signal& signal, double rate, double centre, double period, double end);
