@@ -43,16 +43,19 @@ struct TankRanges
     double minHighPass, maxHighPass;     // Hz
     double minDrive, maxDrive;           // Hz, the drive coil's corner
     double minPickup, maxPickup;         // Hz, the pickup's corner
+    double minHighRatio, maxHighRatio;   // T60 at 4 kHz over the mid T60
 };
 
 // Decay classes of the datasheets: short 1.2-2.0 s (amp tanks), medium 1.75-3.0 s
 // (stand-alone tanks), long 2.75-4.0 s (dub tanks), drawn inside with a margin.
-constexpr TankRanges ampRanges { 2, 2, 0.044, 0.062, 4200.0, 4800.0, 1.3, 1.85, 150.0, 250.0, 560.0, 680.0, 1900.0, 2300.0 };
-constexpr TankRanges darkAmpRanges { 2, 2, 0.046, 0.056, 3200.0, 3600.0, 1.3, 1.7, 120.0, 180.0, 400.0, 440.0, 1350.0, 1500.0 };
-constexpr TankRanges metalAmpRanges { 2, 2, 0.044, 0.052, 4600.0, 5000.0, 1.35, 1.7, 150.0, 220.0, 620.0, 700.0, 2200.0, 2500.0 };
-constexpr TankRanges standaloneRanges { 2, 3, 0.055, 0.075, 3800.0, 4500.0, 1.95, 2.7, 75.0, 120.0, 480.0, 580.0, 1600.0, 1950.0 };
-constexpr TankRanges dubRanges { 3, 3, 0.062, 0.085, 3600.0, 4100.0, 2.95, 3.7, 80.0, 110.0, 440.0, 520.0, 1500.0, 1750.0 };
-constexpr TankRanges tapeSpringRanges { 2, 2, 0.044, 0.052, 4300.0, 4500.0, 1.5, 2.0, 80.0, 120.0, 520.0, 620.0, 1800.0, 2100.0 };
+constexpr TankRanges ampRanges { 2, 2, 0.044, 0.062, 4200.0, 4800.0, 1.3, 1.85, 150.0, 250.0, 560.0, 680.0, 1900.0, 2300.0, 0.5, 0.6 };
+// The dark amp's band ends below 4 kHz: its top octave holds the band's edge,
+// which dies more slowly than the design's 4 kHz, so its highs are designed shorter.
+constexpr TankRanges darkAmpRanges { 2, 2, 0.046, 0.056, 3200.0, 3600.0, 1.3, 1.7, 120.0, 180.0, 400.0, 440.0, 1350.0, 1500.0, 0.47, 0.56 };
+constexpr TankRanges metalAmpRanges { 2, 2, 0.044, 0.052, 4600.0, 5000.0, 1.35, 1.7, 150.0, 220.0, 620.0, 700.0, 2200.0, 2500.0, 0.5, 0.6 };
+constexpr TankRanges standaloneRanges { 2, 3, 0.055, 0.075, 3800.0, 4500.0, 1.95, 2.7, 75.0, 120.0, 480.0, 580.0, 1600.0, 1950.0, 0.5, 0.6 };
+constexpr TankRanges dubRanges { 3, 3, 0.062, 0.085, 3600.0, 4100.0, 2.95, 3.7, 80.0, 110.0, 440.0, 520.0, 1500.0, 1750.0, 0.5, 0.6 };
+constexpr TankRanges tapeSpringRanges { 2, 2, 0.044, 0.052, 4300.0, 4500.0, 1.5, 2.0, 80.0, 120.0, 520.0, 620.0, 1800.0, 2100.0, 0.5, 0.6 };
 
 // The tail must be well down before the final fade: T60 at most this share of the length.
 constexpr double maxDecayShare = 1.05;
@@ -85,7 +88,7 @@ void designTank (UnitDesign& unit, const TankRanges& ranges, SplitMix64& random,
     const double coefficient = random.uniform (0.42, 0.52);
     const int sections = 2 * (int) std::lround (random.uniform (62.0, 72.0));
     const double bassRatio = random.uniform (1.4, 1.5);
-    const double highRatio = random.uniform (0.5, 0.6) - 0.05 * bias;
+    const double highRatio = random.uniform (ranges.minHighRatio, ranges.maxHighRatio) - 0.05 * bias;
     // Round trips that share no simple ratio and spread over the range, each
     // spring in its own part of it, so their arrivals interleave and the tail fills.
     const auto tripOf = [&] (int i)
@@ -99,8 +102,10 @@ void designTank (UnitDesign& unit, const TankRanges& ranges, SplitMix64& random,
         spring.decayTime = decay;
         spring.bassRatio = bassRatio;
         spring.highRatio = highRatio;
-        spring.scatterSections = 6 + (int) (random.next() % 3);
-        spring.scatterBandwidth = random.uniform (150.0, 250.0);
+        // Enough scattering that the round trips blur into a wash within a
+        // few of them, as a real tank's do by about 150 ms.
+        spring.scatterSections = 12 + (int) (random.next() % 3);
+        spring.scatterBandwidth = random.uniform (195.0, 325.0);
         spring.modulationDepth = random.uniform (0.00015, 0.00025) * (1.0 + bias);
         spring.modulationRate = random.uniform (4.0, 8.0);
         spring.gain = random.uniform (0.85, 1.0) / std::sqrt ((double) count);

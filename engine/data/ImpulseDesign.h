@@ -131,6 +131,10 @@ struct RoundTripLoss
 };
 RoundTripLoss roundTripLoss (const SpringDesign& spring, double transition, int rate);
 
+// Time of one round trip of a spring at a frequency, s: its length and the
+// delays of its dispersion, diffusion and scattering there.
+double roundTripAt (const SpringDesign& spring, double transition, int rate, double frequency);
+
 // T60 of a spring at a frequency, from its round-trip loss and the time a round trip takes there.
 double springDecayTimeAt (const SpringDesign& spring, double transition, int rate, double frequency);
 

@@ -216,19 +216,6 @@ private:
 
 // ---------------------------------------------------------------- units
 
-// Second-order allpasses at seeded frequencies below 1.5 kHz: small
-// reflections along the helix that smear each round trip a little more.
-std::vector<Biquad> scatterSections (const SpringDesign& spring, int rate)
-{
-    SplitMix64 random (spring.noiseSeed ^ 0x5CA77E5ull);
-    std::vector<Biquad> sections;
-    for (int i = 0; i < spring.scatterSections; ++i)
-    {
-        const double centre = random.logUniform (180.0, 1500.0);
-        sections.push_back (Biquad::allPass (centre, centre / (spring.scatterBandwidth * random.uniform (0.7, 1.4)), rate));
-    }
-    return sections;
-}
 
 // Group delay of a biquad at a frequency, in samples, from its phase slope.
 double groupDelay (const Biquad& q, double frequency, int rate)
@@ -249,6 +236,53 @@ double groupDelay (const Biquad& q, double frequency, int rate)
     return -difference / (2.0 * pi * 2.0 * step / rate);
 }
 
+// The back delay takes the diffusion's and the scattering's delays out of the
+// round trip where the low band's energy lies, behind the drive's corner, so
+// the echo period holds there.
+constexpr double scatteringReference = 300.0;
+
+// The scattering may hold the low band back by at most this share of the round
+// trip, which leaves the back path room for its loss and its wobble.
+constexpr double maxScatteringShare = 0.3;
+
+// Second-order allpasses at seeded frequencies below 1.5 kHz: small
+// reflections along the helix that smear each round trip a little more. The
+// sections are kept in the order drawn for as long as their delay fits the
+// share; counted at one rate, so both rates keep the same ones.
+std::vector<Biquad> scatterSections (const SpringDesign& spring, int rate)
+{
+    constexpr int countingRate = 48000;
+    SplitMix64 random (spring.noiseSeed ^ 0x5CA77E5ull);
+    std::vector<Biquad> sections;
+    double held = 0.0;
+    for (int i = 0; i < spring.scatterSections; ++i)
+    {
+        const double centre = random.logUniform (180.0, 1500.0);
+        const double quality = centre / (spring.scatterBandwidth * random.uniform (0.7, 1.4));
+        held += groupDelay (Biquad::allPass (centre, quality, countingRate), scatteringReference, countingRate) / countingRate;
+        if (held > maxScatteringShare * spring.roundTrip)
+            break;
+        sections.push_back (Biquad::allPass (centre, quality, rate));
+    }
+    return sections;
+}
+
+double diffusionCoefficient (const SpringDesign& spring, int rate)
+{
+    const double tangent = std::tan (pi * spring.diffusionCorner / rate);
+    return (tangent - 1.0) / (tangent + 1.0);
+}
+
+// Delay of the diffusion and scattering allpasses of one round trip at a frequency, in samples.
+double scatteringDelay (const SpringDesign& spring, int rate, double frequency)
+{
+    const double d = diffusionCoefficient (spring, rate), c = std::cos (2.0 * pi * frequency / rate);
+    double delay = spring.diffusionSections * (1.0 - d * d) / (1.0 + 2.0 * d * c + d * d);
+    for (const auto& section : scatterSections (spring, rate))
+        delay += groupDelay (section, frequency, rate);
+    return delay;
+}
+
 std::vector<double> renderSpring (const SpringDesign& spring, double transition, int rate, const std::vector<double>& input)
 {
     const auto stretch = dispersionStretch (transition, rate);
@@ -261,18 +295,14 @@ std::vector<double> renderSpring (const SpringDesign& spring, double transition,
     const double outwardDelay = spring.roundTrip * rate / 2.0 - cascadeDelay;
     // Low-frequency diffusion on the way back: plain allpasses that spread the
     // nearly undispersed low band a little more on every round trip.
-    const double tangent = std::tan (pi * spring.diffusionCorner / rate);
-    const double diffusion = (tangent - 1.0) / (tangent + 1.0);
+    const double diffusion = diffusionCoefficient (spring, rate);
     std::vector<double> diffusionState ((size_t) spring.diffusionSections * 2, 0.0);
     auto scatter = scatterSections (spring, rate);
-    // Their delays are taken out where the low band's energy lies, behind the drive's
-    // corner, so the echo period holds there.
-    const double middleFrequency = 300.0, middle = std::cos (2.0 * pi * middleFrequency / rate);
-    double diffusionDelay = spring.diffusionSections * (1.0 - diffusion * diffusion) / (1.0 + 2.0 * diffusion * middle + diffusion * diffusion);
-    for (const auto& section : scatter)
-        diffusionDelay += groupDelay (section, middleFrequency, rate);
-    const double backDelay = outwardDelay - loss.pole / (1.0 - loss.pole) - diffusionDelay;
+    const double backDelay = outwardDelay - loss.pole / (1.0 - loss.pole) - scatteringDelay (spring, rate, scatteringReference);
     const double depth = spring.modulationDepth * rate;
+    // The wobble reads up to eight times its depth either side of the back delay.
+    if (backDelay < 1.0 + 8.0 * depth)
+        throw std::logic_error ("a spring's back path is shorter than its allpasses and wobble");
 
     const size_t length = input.size();
     GridNoise wobble (spring.noiseSeed, spring.modulationRate, (double) length / rate + 0.1);
@@ -480,17 +510,6 @@ double RoundTripLoss::magnitudeAt (double frequency, int rate) const
 
 namespace
 {
-// Time of one round trip at a frequency, s: the dispersion holds the
-// frequencies near the transition back far longer than the bass, so they
-// travel fewer round trips per second and need more loss per trip to die as fast.
-double roundTripAt (const SpringDesign& spring, double transition, int rate, double frequency)
-{
-    const double stretch = dispersionStretch (transition, rate).stretch, a = spring.allpassCoefficient;
-    const auto sectionDelay = [&] (double f)
-    { return stretch * (1.0 - a * a) / (1.0 + 2.0 * a * std::cos (2.0 * pi * f * stretch / rate) + a * a); };
-    return spring.roundTrip + spring.sections * (sectionDelay (frequency) - sectionDelay (0.0)) / rate;
-}
-
 // Loop gain per round trip that gives a T60 at a frequency.
 double gainForDecay (const SpringDesign& spring, double transition, int rate, double frequency, double decayTime)
 {
@@ -520,6 +539,19 @@ void setShelf (RoundTripLoss& loss, double dcGain, double corner, int rate)
 
 constexpr double bassFrequency = 125.0, middleFrequency = 707.0, highFrequency = 4000.0, shelfCorner = 250.0;
 } // namespace
+
+// Time of one round trip at a frequency, s: the dispersion holds the
+// frequencies near the transition back far longer than the bass, so they
+// travel fewer round trips per second and need more loss per trip to die as
+// fast. The diffusion and the scattering hold the bass and their own bands back too.
+double roundTripAt (const SpringDesign& spring, double transition, int rate, double frequency)
+{
+    const double stretch = dispersionStretch (transition, rate).stretch, a = spring.allpassCoefficient;
+    const auto sectionDelay = [&] (double f)
+    { return stretch * (1.0 - a * a) / (1.0 + 2.0 * a * std::cos (2.0 * pi * f * stretch / rate) + a * a); };
+    const double scattering = scatteringDelay (spring, rate, frequency) - scatteringDelay (spring, rate, scatteringReference);
+    return spring.roundTrip + (spring.sections * (sectionDelay (frequency) - sectionDelay (0.0)) + scattering) / rate;
+}
 
 RoundTripLoss roundTripLoss (const SpringDesign& spring, double transition, int rate)
 {

@@ -31,29 +31,17 @@ using analysis::fadeStart;
 // Figures this model does not reach yet, by kind and by the name of the check
 // or target. The spring checks leave them out; the character targets print
 // them and insist they still miss, so that a model that reaches one has its
-// entry taken out. Tank kinds whose springs' arrivals leave a gap between
-// the first and second round trips keep a tail spread above 16 dB; the low
-// band's scatter that would fill it blurs the echo period of others; where a
-// spring sounds beside a tape loop, its tail sets the later passes' brightness.
+// entry taken out. Where a spring sounds beside a short tape loop, its tail
+// sets the later passes' brightness.
 struct KnownMiss
 {
     const char* unit;
     const char* figure;
 };
 const KnownMiss knownMisses[] = {
-    { "Combo30", "echo period" },
-    { "Dubb king 2", "echo period" },
-    { "Fox 3180", "echo period" },
-    { "MetalAmp", "echo period" },
     { "Monovoice EC100", "dispersion" },
     { "Vintage Spring type 1", "de-chirp" },
     { "ComboModern", "3 kHz behind 250 Hz, ms" },
-    { "ComboVintage", "T60 at 125 Hz over mid" },
-    { "Dubb king 1", "envelope spread 100-400 ms, dB" },
-    { "Dubb king 2", "envelope spread 100-400 ms, dB" },
-    { "Monovoice EC100", "envelope spread 100-400 ms, dB" },
-    { "Vintage Spring type 1", "envelope spread 100-400 ms, dB" },
-    { "Vintage Spring type 2", "envelope spread 100-400 ms, dB" },
     { "Mode 05 long", "least darkening per repeat, dB" },
     { "Mode 05", "least darkening per repeat, dB" },
     { "Mode 11", "least darkening per repeat, dB" },
@@ -108,9 +96,15 @@ std::vector<std::string> springFaults (const SpringFigures& f, int rate, const U
         faults.push_back ("onset");
     if (f.dispersion.risingSteps < 4 || f.dispersion.spread < 0.005 || f.dispersion.spread > 0.040)
         faults.push_back ("dispersion");
+    // The bass outlasts the rest, so the envelope repeats at a spring's round
+    // trip there, which its diffusion and scattering stretch a little.
     bool periodOfASpring = false;
     for (const auto& spring : unit.springs)
-        periodOfASpring = periodOfASpring || within (f.period.lag, spring.roundTrip, 0.02 * spring.roundTrip);
+        for (double frequency = 150.0; frequency <= 300.0; frequency += 10.0)
+        {
+            const double trip = irmodel::roundTripAt (spring, unit.transition, rate, frequency);
+            periodOfASpring = periodOfASpring || within (f.period.lag, trip, 0.02 * trip);
+        }
     if (! periodOfASpring || f.period.height < 0.12)
         faults.push_back ("echo period");
     if (f.dechirp < 1.5)

@@ -160,10 +160,10 @@ TEST (ImpulsePreparation, ASungPhraseAtMinusSixDbfsClipsOnlyInTheKnownTypes)
     // has its energy (200-800 Hz), and a held vowel builds up on its
     // resonances. These types still clip the phrase at some length; each must
     // still do so, so that a level law that cures one has it taken out here.
-    const std::string stillClipping[] = { "Combo30", "ComboModern", "DarkAmp", "Dubb classic 2", "Dubb king 1",
-                                          "Mode 05 long", "Mode 09", "Mode 09 long", "Mode 10", "Mode 10 long",
-                                          "Mode 11 long", "Mode Reverb only", "Monovoice EC100", "Panzer2a",
-                                          "Vintage Spring type 1", "Vintage Spring type 2" };
+    const std::string stillClipping[] = { "70's Spring", "Combo30", "ComboModern", "Dubb classic 2", "Dubb king 1", "Fox 3180",
+                                          "MetalAmp", "MME-II (Brilliance 0)", "Mode 05", "Mode 05 long", "Mode 09 long",
+                                          "Mode 10", "Mode 10 long", "Mode 11 long", "Mode Reverb only", "Monovoice EC100",
+                                          "Panzer2a", "Vintage Spring type 1", "Vintage Spring type 2" };
     double loudest = 0.0;
     for (int type = 1; type <= impulseResponseCount; ++type)
     {
