@@ -7,6 +7,8 @@ ConvolutionResponse::ConvolutionResponse (const float* impulse, ConvolutionLayou
 {
     headTaps.allocate (static_cast<size_t> (layout.headLength));
     std::copy (impulse, impulse + layout.headLength, headTaps.data());
+    while (headLead < layout.headLength && impulse[headLead] == 0.0f)
+        ++headLead;
 
     for (size_t level = 0; level < layout.levels.size(); ++level)
         transformLevel (impulse, level);
@@ -20,6 +22,7 @@ void ConvolutionResponse::transformLevel (const float* impulse, size_t level)
 
     ffts.push_back (std::make_unique<RealFft> (2 * p));
     partitionSpectra.emplace_back();
+    silentPartitions.emplace_back (static_cast<size_t> (shape.count), 0);
     auto& spectra = partitionSpectra.back();
     spectra.allocate (2 * stride * static_cast<size_t> (shape.count));
 
@@ -37,10 +40,18 @@ void ConvolutionResponse::transformLevel (const float* impulse, size_t level)
         const int taps = std::min (p, layout.impulseLength - first);
         for (int i = 0; i < taps; ++i)
             padded.data()[i] = impulse[first + i] * scale;
+        silentPartitions.back()[static_cast<size_t> (k)] = std::all_of (impulse + first, impulse + first + std::max (taps, 0),
+                                                                          [] (float tap) { return tap == 0.0f; });
 
         float* real = spectra.data() + 2 * stride * static_cast<size_t> (k);
         ffts.back()->forward (padded.data(), real, real + stride, scratch.data());
     }
+}
+
+bool ConvolutionResponse::isLevelSilent (size_t level) const noexcept
+{
+    const auto& silent = silentPartitions[level];
+    return std::all_of (silent.begin(), silent.end(), [] (unsigned char flag) { return flag != 0; });
 }
 
 std::size_t ConvolutionResponse::getMemoryBytes() const noexcept
@@ -48,5 +59,7 @@ std::size_t ConvolutionResponse::getMemoryBytes() const noexcept
     std::size_t bytes = sizeof (*this) + headTaps.bytes();
     for (const auto& spectra : partitionSpectra)
         bytes += spectra.bytes();
+    for (const auto& silent : silentPartitions)
+        bytes += silent.capacity();
     return bytes;
 }

@@ -24,6 +24,16 @@ public:
     const ConvolutionLayout& getLayout() const noexcept { return layout; }
     const float* getHeadTaps() const noexcept { return headTaps.data(); }
 
+    // Leading head taps that are exactly zero (up to the whole head): a
+    // response that starts after a pre-delay convolves only from its first sound.
+    int getHeadLead() const noexcept { return headLead; }
+
+    // Per partition of a level, whether all its taps are exactly zero: its
+    // spectrum is zero and the levels skip it. A level whose partitions are all
+    // silent outputs nothing and skips its transforms too.
+    const unsigned char* getSilentPartitions (size_t level) const noexcept { return silentPartitions[level].data(); }
+    bool isLevelSilent (size_t level) const noexcept;
+
     // Partition spectra of a level, partition after partition, each as
     // `stride` real parts followed by `stride` imaginary parts, scaled by
     // 1 / (2 P) so that the inverse transform needs no scaling.
@@ -41,6 +51,8 @@ private:
 
     ConvolutionLayout layout;
     AlignedFloats headTaps;
+    int headLead = 0;
+    std::vector<std::vector<unsigned char>> silentPartitions;
     std::vector<AlignedFloats> partitionSpectra;
     std::vector<std::unique_ptr<RealFft>> ffts;
 };

@@ -25,11 +25,20 @@ void ImmediateLevel::reset() noexcept
 {
     inputSpectra.clear();
     olderSum.clear();
+    timeOutput.clear();
     newestSlot = 0;
 }
 
 void ImmediateLevel::process (const float* frame, int from, int filled, float* output) noexcept
 {
+    if (silentLevel)
+        return;
+    if (silentPartitions[0] != 0)
+    {
+        processAfterSilentStart (frame, from, filled, output);
+        return;
+    }
+
     const auto q = static_cast<size_t> (partitionSize);
     const auto arrived = q + static_cast<size_t> (filled);
     std::memcpy (frameCopy.data(), frame, sizeof (float) * arrived);
@@ -58,24 +67,49 @@ void ImmediateLevel::process (const float* frame, int from, int filled, float* o
     }
 }
 
+void ImmediateLevel::processAfterSilentStart (const float* frame, int from, int filled, float* output) noexcept
+{
+    // The first partition is silent, so a block's output is the older blocks'
+    // alone: transformed once, when the block before it completed. A block
+    // is transformed only when complete, for the delay line.
+    const auto q = static_cast<size_t> (partitionSize);
+    addSamples (timeOutput.data() + q + from, output, filled - from);
+
+    if (filled == partitionSize)
+    {
+        newestSlot = newestSlot + 1 == count ? 0 : newestSlot + 1;
+        float* x = inputSpectra.data() + 2 * static_cast<size_t> (stride) * static_cast<size_t> (newestSlot);
+        std::memcpy (frameCopy.data(), frame, sizeof (float) * 2 * q);
+        fft->forward (frameCopy.data(), x, x + stride, fftScratch.data());
+        sumOlderBlocks();
+        fft->inverse (olderSum.data(), olderSum.data() + stride, timeOutput.data(), fftScratch.data());
+    }
+}
+
 void ImmediateLevel::sumOlderBlocks() noexcept
 {
     // For the block to come, partition k meets the block k - 1 blocks older
-    // than the newest.
+    // than the newest. Silent partitions add nothing.
     const auto spectrumFloats = 2 * static_cast<size_t> (stride);
     float* sumReal = olderSum.data();
     float* sumImag = olderSum.data() + stride;
+    bool started = false;
     for (int k = 1; k < count; ++k)
     {
+        if (silentPartitions[k] != 0)
+            continue;
         const int age = k - 1;
         const int blockSlot = newestSlot - age < 0 ? newestSlot - age + count : newestSlot - age;
         const float* x = inputSpectra.data() + spectrumFloats * static_cast<size_t> (blockSlot);
         const float* h = partitionSpectra + spectrumFloats * static_cast<size_t> (k);
-        if (k == 1)
-            multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
-        else
+        if (started)
             multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
+        else
+            multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
+        started = true;
     }
+    if (! started)
+        olderSum.clear();
 }
 
 int64_t ImmediateLevel::getMemorySpan() const noexcept

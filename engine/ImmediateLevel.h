@@ -19,7 +19,9 @@
 // contribution (partitions 1 and up) is summed once per block, when the block
 // before it ends. So a call of n samples costs one transform pair per block
 // boundary it crosses plus one where it ends: cheap when calls are about Q
-// samples, dearer per sample for much shorter ones.
+// samples, dearer per sample for much shorter ones. A response that starts
+// with a silent partition (a pre-delay) needs the transforms only once per
+// block: the block's own output is then the older blocks'.
 //
 // prepare() allocates; everything else is real-time safe.
 class ImmediateLevel : private LevelSpectra
@@ -44,6 +46,7 @@ public:
     std::size_t getMemoryBytes() const noexcept;
 
 private:
+    void processAfterSilentStart (const float* frame, int from, int filled, float* output) noexcept;
     void sumOlderBlocks() noexcept;
 
 

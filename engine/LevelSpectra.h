@@ -11,6 +11,8 @@ struct LevelSpectra
 {
     const RealFft* fft = nullptr;
     const float* partitionSpectra = nullptr;
+    const unsigned char* silentPartitions = nullptr; // per partition: all its taps are zero
+    bool silentLevel = false;                        // every partition is
     int partitionSize = 0;  // Q samples per partition
     int count = 0;          // partitions in the level
     int stride = 0;         // floats from a spectrum's real parts to its imaginary parts
@@ -20,6 +22,8 @@ struct LevelSpectra
         const auto& shape = response.getLayout().levels[levelIndex];
         fft = &response.getFft (levelIndex);
         partitionSpectra = response.getPartitionSpectra (levelIndex);
+        silentPartitions = response.getSilentPartitions (levelIndex);
+        silentLevel = response.isLevelSilent (levelIndex);
         partitionSize = shape.partitionSize;
         count = shape.count;
         stride = ConvolutionResponse::spectrumStride (partitionSize);

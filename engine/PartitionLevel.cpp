@@ -61,7 +61,8 @@ void PartitionLevel::completeBlock (const float* input, int64_t end) noexcept
     // Normally every stage ran at the previous block's due time already.
     runDueStages (blockEnd + slack);
 
-    std::memcpy (frame.data(), input, sizeof (float) * 2 * static_cast<size_t> (partitionSize));
+    if (! silentLevel)
+        std::memcpy (frame.data(), input, sizeof (float) * 2 * static_cast<size_t> (partitionSize));
     newestSlot = newestSlot + 1 == count ? 0 : newestSlot + 1;
     blockEnd = end;
     stagesDone = 0;
@@ -79,6 +80,10 @@ void PartitionLevel::runDueStages (int64_t now) noexcept
 
 void PartitionLevel::runStage (int stage) noexcept
 {
+    // A silent level's delay line and output stay zero.
+    if (silentLevel)
+        return;
+
     if (stage == 0)
     {
         float* real = inputSpectra.data() + 2 * static_cast<size_t> (stride) * static_cast<size_t> (newestSlot);
@@ -102,22 +107,31 @@ void PartitionLevel::accumulateGroup (int group) noexcept
 
     // A block of bins at a time, all partitions of the group over it: the
     // block of the sum stays in the first-level cache while the spectra stream
-    // past once.
+    // past once. The first group starts the sum; silent partitions add nothing.
     for (int bin = 0; bin < stride; bin += binsPerBlock)
     {
         const int bins = std::min (binsPerBlock, stride - bin);
         float* sumReal = sum.data() + bin;
         float* sumImag = sum.data() + stride + bin;
+        bool started = group > 0;
         for (int k = first; k < end; ++k)
         {
+            if (silentPartitions[k] != 0)
+                continue;
             // Partition k meets the input block k blocks older than the newest.
             const int slot = newestSlot - k < 0 ? newestSlot - k + count : newestSlot - k;
             const float* x = inputSpectra.data() + spectrumFloats * static_cast<size_t> (slot) + bin;
             const float* h = partitionSpectra + spectrumFloats * static_cast<size_t> (k) + bin;
-            if (k == 0)
-                multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
-            else
+            if (started)
                 multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
+            else
+                multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
+            started = true;
+        }
+        if (! started)
+        {
+            std::fill_n (sumReal, bins, 0.0f);
+            std::fill_n (sumImag, bins, 0.0f);
         }
     }
 }
@@ -138,6 +152,9 @@ void PartitionLevel::writeOutput() noexcept
 
 void PartitionLevel::addOutput (float* output, int64_t start, int numSamples) const noexcept
 {
+    if (silentLevel)
+        return;
+
     const auto ringSize = static_cast<int> (ringMask + 1);
     while (numSamples > 0)
     {

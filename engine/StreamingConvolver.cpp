@@ -201,7 +201,9 @@ const float* StreamingConvolver::historyAt (int64_t time) const noexcept
 
 void StreamingConvolver::convolveHead (int numSamples) noexcept
 {
-    convolveDirect (response->getHeadTaps(), response->getLayout().headLength, historyAt (position), pieceOutput.data(), numSamples);
+    const int lead = response->getHeadLead();
+    convolveDirect (response->getHeadTaps() + lead, response->getLayout().headLength - lead, historyAt (position) - lead,
+                    pieceOutput.data(), numSamples);
 }
 
 void StreamingConvolver::advanceLevels (int numSamples) noexcept

@@ -199,6 +199,41 @@ TEST (StreamingConvolver, AnyValidLayoutMatchesDirectConvolution)
     }
 }
 
+// Responses that start after a pre-delay, or fall silent for a while, skip
+// the silent taps and partitions; the output stays the convolution. Layouts
+// with a head and with a first level computed in every call, silences that
+// end inside the head, inside a partition, and cover whole levels.
+TEST (StreamingConvolver, SilentStretchesOfTheResponseMatchDirectConvolution)
+{
+    struct Case
+    {
+        int silentFrom, silentTo;
+        int head;
+        std::vector<int> sizes;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 0, 40, 64, { 64, 512 }, "pre-delay ending inside the head" },
+        { 0, 700, 64, { 64, 512 }, "pre-delay past the head and the first level" },
+        { 0, 300, 0, { 128, 1024 }, "pre-delay over the first partitions of a level computed every call" },
+        { 0, 2500, 0, { 128, 1024 }, "pre-delay over every partition of a level computed every call" },
+        { 0, 5000, 0, { 64, 512, 4096 }, "pre-delay over whole levels" },
+        { 1200, 4100, 16, { 16, 256, 1024 }, "silence in the middle" },
+    };
+    const int length = 9000;
+    const auto input = burstThenSilence (4000, 4000 + length + 500, 41u);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        auto h = decayingImpulse (length, 43u);
+        std::fill (h.begin() + c.silentFrom, h.begin() + c.silentTo, 0.0f);
+        StreamingConvolver convolver;
+        ASSERT_TRUE (convolver.prepare (h.data(), ConvolutionLayout::build (length, c.head, c.sizes), 512));
+        EXPECT_LT (relativeError (run (convolver, input, cyclingSizes), directConvolution (input, h)), 1e-6);
+    }
+}
+
 // The same stream cut into calls two different ways gives the same output, and
 // the same layout the same samples whenever its stages run.
 TEST (StreamingConvolver, OutputDoesNotDependOnCallSizes)
