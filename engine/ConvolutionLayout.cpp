@@ -34,10 +34,10 @@ double transformPair (int partitionSize)
 }
 
 // Nanoseconds per sample a layout costs, by the figures above, for calls of
-// callSize samples.
-double costPerSample (const ConvolutionLayout& layout, int callSize)
+// callSize samples. The head's first `lead` taps are zero and skipped.
+double costPerSample (const ConvolutionLayout& layout, int callSize, int lead)
 {
-    double cost = costPerTap * layout.headLength;
+    double cost = costPerTap * std::max (0, layout.headLength - lead);
     for (const auto& level : layout.levels)
     {
         const int size = level.partitionSize;
@@ -74,10 +74,11 @@ int largestSizeFor (int callSize)
 // Every chain of sizes from `sizes` (its last entry) on, each 2 to 16 times
 // the one before, up to the largest size for the calls: the cheapest layout
 // among them.
-void searchSizes (int impulseLength, int headSize, int callSize, std::vector<int>& sizes, ConvolutionLayout& best, double& bestCost)
+void searchSizes (int impulseLength, int headSize, int callSize, int lead, std::vector<int>& sizes, ConvolutionLayout& best,
+                  double& bestCost)
 {
     const auto layout = ConvolutionLayout::build (impulseLength, headSize, sizes);
-    const double cost = costPerSample (layout, callSize);
+    const double cost = costPerSample (layout, callSize, lead);
     if (cost < bestCost)
     {
         best = layout;
@@ -88,13 +89,13 @@ void searchSizes (int impulseLength, int headSize, int callSize, std::vector<int
     for (int factor = 2; factor <= 16 && sizes.back() * factor <= largestSizeFor (callSize); factor *= 2)
     {
         sizes.push_back (sizes.back() * factor);
-        searchSizes (impulseLength, headSize, callSize, sizes, best, bestCost);
+        searchSizes (impulseLength, headSize, callSize, lead, sizes, best, bestCost);
         sizes.pop_back();
     }
 }
 } // namespace
 
-ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength, int callSize)
+ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength, int callSize, int lead)
 {
     if (impulseLength <= smallestSize)
         return build (impulseLength, smallestSize, {});
@@ -106,20 +107,25 @@ ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength, int callSiz
     // about as long as its partitions. Every later level starts at twice its
     // size or more and spreads its work over its block period.
     //
+    // A third kind takes a silent start as a head: the first level then
+    // starts where the sound does, with partitions up to that long.
+    //
     // Hosts often announce a far larger maximum block than they use: the
     // layout assumes calls of at most largestPlannedCall samples, so that
     // calls much shorter than announced still cost little more.
     const int plannedCall = std::clamp (callSize, 1, largestPlannedCall);
+    const int silentHead = std::clamp (lead, 0, impulseLength);
     ConvolutionLayout best;
     double bestCost = std::numeric_limits<double>::infinity();
     for (int first = smallestSize; first <= largestSizeFor (plannedCall); first *= 2)
     {
-        for (const int head : { first, 0 })
+        for (const int head : { first, 0, silentHead })
         {
-            if (head > largestHead || (head == 0 && first > 2 * plannedCall))
+            const bool silent = head == silentHead && head > 0;
+            if ((head > largestHead && ! silent) || (head == 0 && first > 2 * plannedCall) || (silent && first > head))
                 continue;
             std::vector<int> sizes { first };
-            searchSizes (impulseLength, head, plannedCall, sizes, best, bestCost);
+            searchSizes (impulseLength, head, plannedCall, lead, sizes, best, bestCost);
         }
     }
     return best;

@@ -27,7 +27,10 @@ public:
     // The cheapest layout, by costs measured on this kind of machine, for a
     // response of impulseLength >= 0 taps convolved in calls of about callSize
     // samples (any call size works with any layout; only the cost differs).
-    static ConvolutionLayout forResponse (int impulseLength, int callSize);
+    // A response whose first `lead` taps are zero (a pre-delay) may take them
+    // as a head that costs nothing, so that its first level starts with
+    // partitions as long as the pre-delay.
+    static ConvolutionLayout forResponse (int impulseLength, int callSize, int lead = 0);
 
     // A head of up to headSize taps, then one level per entry of partitionSizes
     // (increasing powers of two, the first at most headSize, or any when

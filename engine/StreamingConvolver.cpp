@@ -34,7 +34,8 @@ EngineResult StreamingConvolver::prepare (const float* impulse, int impulseLengt
         release();
         return EngineFailure::badArgument;
     }
-    return prepare (impulse, ConvolutionLayout::forResponse (impulseLength, plannedCallSize), plannedCallSize);
+    const int lead = impulse == nullptr ? 0 : static_cast<int> (std::find_if (impulse, impulse + impulseLength, [] (float tap) { return tap != 0.0f; }) - impulse);
+    return prepare (impulse, ConvolutionLayout::forResponse (impulseLength, plannedCallSize, lead), plannedCallSize);
 }
 
 EngineResult StreamingConvolver::prepare (const float* impulse, const ConvolutionLayout& layout, int plannedCallSize)

@@ -202,7 +202,8 @@ TEST (StreamingConvolver, AnyValidLayoutMatchesDirectConvolution)
 // Responses that start after a pre-delay, or fall silent for a while, skip
 // the silent taps and partitions; the output stays the convolution. Layouts
 // with a head and with a first level computed in every call, silences that
-// end inside the head, inside a partition, and cover whole levels.
+// end inside the head, inside a partition, and cover whole levels, and the
+// layout chosen for a response with a pre-delay.
 TEST (StreamingConvolver, SilentStretchesOfTheResponseMatchDirectConvolution)
 {
     struct Case
@@ -219,6 +220,7 @@ TEST (StreamingConvolver, SilentStretchesOfTheResponseMatchDirectConvolution)
         { 0, 2500, 0, { 128, 1024 }, "pre-delay over every partition of a level computed every call" },
         { 0, 5000, 0, { 64, 512, 4096 }, "pre-delay over whole levels" },
         { 1200, 4100, 16, { 16, 256, 1024 }, "silence in the middle" },
+        { 0, 3000, 0, {}, "the layout chosen for a pre-delay: the silence as its head" },
     };
     const int length = 9000;
     const auto input = burstThenSilence (4000, 4000 + length + 500, 41u);
@@ -229,7 +231,15 @@ TEST (StreamingConvolver, SilentStretchesOfTheResponseMatchDirectConvolution)
         auto h = decayingImpulse (length, 43u);
         std::fill (h.begin() + c.silentFrom, h.begin() + c.silentTo, 0.0f);
         StreamingConvolver convolver;
-        ASSERT_TRUE (convolver.prepare (h.data(), ConvolutionLayout::build (length, c.head, c.sizes), 512));
+        if (c.sizes.empty())
+        {
+            ASSERT_TRUE (convolver.prepare (h.data(), length, 64));
+            EXPECT_EQ (convolver.getLayout().headLength, c.silentTo);
+        }
+        else
+        {
+            ASSERT_TRUE (convolver.prepare (h.data(), ConvolutionLayout::build (length, c.head, c.sizes), 512));
+        }
         EXPECT_LT (relativeError (run (convolver, input, cyclingSizes), directConvolution (input, h)), 1e-6);
     }
 }
