@@ -48,6 +48,32 @@ size_t sampleAt (double seconds, double rate, const Signal& signal)
 {
     return std::min (signal.size(), (size_t) std::max (0.0, std::round (seconds * rate)));
 }
+
+// Least-squares line through levels in dB against time in s: the T60 its
+// slope gives (0 for fewer than two points).
+class DecayLine
+{
+public:
+    void add (double t, double level)
+    {
+        n += 1;
+        sx += t;
+        sy += level;
+        sxx += t * t;
+        sxy += t * level;
+    }
+
+    double decayTime() const
+    {
+        if (n < 2)
+            return 0.0;
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        return -60.0 / slope;
+    }
+
+private:
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+};
 } // namespace
 
 Signal toSignal (const float* samples, int length)
@@ -331,24 +357,14 @@ double decayTime (const Signal& signal, double rate, double centre, double end)
         curve[i] = (tail += band[i] * band[i]);
 
     // Least-squares line through the curve in dB between -10 and -30 dB.
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    DecayLine line;
     for (size_t i = 0; i < last; ++i)
     {
         const double level = 10.0 * std::log10 (curve[i] / curve[0] + 1.0e-300);
         if (level <= -10.0 && level >= -30.0)
-        {
-            const double t = (double) i / rate;
-            n += 1;
-            sx += t;
-            sy += level;
-            sxx += t * t;
-            sxy += t * level;
-        }
+            line.add ((double) i / rate, level);
     }
-    if (n < 2)
-        return 0.0;
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    return -60.0 / slope;
+    return line.decayTime();
 }
 
 double decayPerRepeat (const Signal& signal, double rate, double centre, double period, double end)
@@ -357,7 +373,8 @@ double decayPerRepeat (const Signal& signal, double rate, double centre, double 
     const auto band = filtered (
         signal, rate, [=] (double f) { return f >= low && f <= high ? 1.0 : 0.0; }, false);
 
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, first = 0.0;
+    DecayLine line;
+    double first = 0.0;
     for (int repeat = 1; (repeat + 1) * period <= end; ++repeat)
     {
         const double energy = energyOf (band, sampleAt (repeat * period, rate, band), sampleAt ((repeat + 1) * period, rate, band));
@@ -365,17 +382,9 @@ double decayPerRepeat (const Signal& signal, double rate, double centre, double 
         const double level = 10.0 * std::log10 (energy / first + 1.0e-300);
         if (level < -30.0)
             break;
-        const double t = repeat * period;
-        n += 1;
-        sx += t;
-        sy += level;
-        sxx += t * t;
-        sxy += t * level;
+        line.add (repeat * period, level);
     }
-    if (n < 2)
-        return 0.0;
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    return -60.0 / slope;
+    return line.decayTime();
 }
 
 double bandEnergyFraction (const Signal& signal, double rate, double low, double high)
