@@ -7,8 +7,7 @@ ConvolutionResponse::ConvolutionResponse (const float* impulse, ConvolutionLayou
 {
     headTaps.allocate (static_cast<size_t> (layout.headLength));
     std::copy (impulse, impulse + layout.headLength, headTaps.data());
-    while (headLead < layout.headLength && impulse[headLead] == 0.0f)
-        ++headLead;
+    headLead = leadingZeros (impulse, layout.headLength);
 
     for (size_t level = 0; level < layout.levels.size(); ++level)
         transformLevel (impulse, level);
@@ -46,6 +45,13 @@ void ConvolutionResponse::transformLevel (const float* impulse, size_t level)
         float* real = spectra.data() + 2 * stride * static_cast<size_t> (k);
         ffts.back()->forward (padded.data(), real, real + stride, scratch.data());
     }
+}
+
+int ConvolutionResponse::leadingZeros (const float* impulse, int count) noexcept
+{
+    if (impulse == nullptr || count <= 0)
+        return std::max (count, 0);
+    return static_cast<int> (std::find_if (impulse, impulse + count, [] (float tap) { return tap != 0.0f; }) - impulse);
 }
 
 bool ConvolutionResponse::isLevelSilent (size_t level) const noexcept

@@ -42,6 +42,10 @@ public:
 
     std::size_t getMemoryBytes() const noexcept;
 
+    // Taps at the start of impulse[0 .. count) that are exactly zero (count
+    // for a silent or null one).
+    static int leadingZeros (const float* impulse, int count) noexcept;
+
     // Floats per real or imaginary half of a spectrum of a 2P-point transform:
     // P + 1 bins, rounded up to whole 64-byte lines so every half stays aligned.
     static int spectrumStride (int partitionSize) noexcept { return (partitionSize + 1 + 15) / 16 * 16; }

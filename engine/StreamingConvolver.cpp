@@ -1,6 +1,5 @@
 #include "engine/StreamingConvolver.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -34,7 +33,7 @@ EngineResult StreamingConvolver::prepare (const float* impulse, int impulseLengt
         release();
         return EngineFailure::badArgument;
     }
-    const int lead = impulse == nullptr ? 0 : static_cast<int> (std::find_if (impulse, impulse + impulseLength, [] (float tap) { return tap != 0.0f; }) - impulse);
+    const int lead = ConvolutionResponse::leadingZeros (impulse, impulseLength);
     return prepare (impulse, ConvolutionLayout::forResponse (impulseLength, plannedCallSize, lead), plannedCallSize);
 }
 
