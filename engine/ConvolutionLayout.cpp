@@ -108,13 +108,16 @@ ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength, int callSiz
     // size or more and spreads its work over its block period.
     //
     // A third kind takes a silent start as a head: the first level then
-    // starts where the sound does, with partitions up to that long.
+    // starts where the sound does, with partitions up to that long. The head
+    // stops at twice the largest partition, so that the input history the
+    // engine keeps stays what its levels need; silent partitions after it
+    // cost nothing either.
     //
     // Hosts often announce a far larger maximum block than they use: the
     // layout assumes calls of at most largestPlannedCall samples, so that
     // calls much shorter than announced still cost little more.
     const int plannedCall = std::clamp (callSize, 1, largestPlannedCall);
-    const int silentHead = std::clamp (lead, 0, impulseLength);
+    const int silentHead = std::clamp (lead, 0, std::min (impulseLength, 2 * largestSizeFor (plannedCall)));
     ConvolutionLayout best;
     double bestCost = std::numeric_limits<double>::infinity();
     for (int first = smallestSize; first <= largestSizeFor (plannedCall); first *= 2)

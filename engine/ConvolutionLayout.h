@@ -28,8 +28,8 @@ public:
     // response of impulseLength >= 0 taps convolved in calls of about callSize
     // samples (any call size works with any layout; only the cost differs).
     // A response whose first `lead` taps are zero (a pre-delay) may take them
-    // as a head that costs nothing, so that its first level starts with
-    // partitions as long as the pre-delay.
+    // (up to twice its largest partition) as a head that costs nothing, so
+    // that its first level starts with partitions as long as the pre-delay.
     static ConvolutionLayout forResponse (int impulseLength, int callSize, int lead = 0);
 
     // A head of up to headSize taps, then one level per entry of partitionSizes

@@ -242,6 +242,12 @@ TEST (StreamingConvolver, SilentStretchesOfTheResponseMatchDirectConvolution)
         }
         EXPECT_LT (relativeError (run (convolver, input, cyclingSizes), directConvolution (input, h)), 1e-6);
     }
+
+    // A pre-delay longer than twice the largest partition is a head only that
+    // far, so the input history stays what the levels need.
+    const auto layout = ConvolutionLayout::forResponse (192000, 64, 150000);
+    EXPECT_TRUE (layout.isValid());
+    EXPECT_EQ (layout.headLength, 2 * layout.largestPartition());
 }
 
 // The same stream cut into calls two different ways gives the same output, and
