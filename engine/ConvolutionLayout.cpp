@@ -122,8 +122,12 @@ ConvolutionLayout ConvolutionLayout::forResponse (int impulseLength, int callSiz
     double bestCost = std::numeric_limits<double>::infinity();
     for (int first = smallestSize; first <= largestSizeFor (plannedCall); first *= 2)
     {
-        for (const int head : { first, 0, silentHead })
+        const int heads[] = { first, 0, silentHead };
+        for (int h = 0; h < 3; ++h)
         {
+            const int head = heads[h];
+            if (h == 2 && (head == 0 || head == first))
+                continue;  // the same head as one searched above
             const bool silent = head == silentHead && head > 0;
             if ((head > largestHead && ! silent) || (head == 0 && first > 2 * plannedCall) || (silent && first > head))
                 continue;

@@ -39,8 +39,7 @@ void ConvolutionResponse::transformLevel (const float* impulse, size_t level)
         const int taps = std::min (p, layout.impulseLength - first);
         for (int i = 0; i < taps; ++i)
             padded.data()[i] = impulse[first + i] * scale;
-        silentPartitions.back()[static_cast<size_t> (k)] = std::all_of (impulse + first, impulse + first + std::max (taps, 0),
-                                                                          [] (float tap) { return tap == 0.0f; });
+        silentPartitions.back()[static_cast<size_t> (k)] = leadingZeros (impulse + first, taps) == std::max (taps, 0);
 
         float* real = spectra.data() + 2 * stride * static_cast<size_t> (k);
         ffts.back()->forward (padded.data(), real, real + stride, scratch.data());

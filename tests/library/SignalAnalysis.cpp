@@ -105,6 +105,17 @@ Signal lowPassed (const Signal& signal, double rate, double cutoff)
 
 namespace
 {
+// The octave around `centre`, cut sharply (zero phase).
+Signal octaveBand (const Signal& signal, double rate, double centre)
+{
+    const double low = centre / std::sqrt (2.0), high = centre * std::sqrt (2.0);
+    return filtered (
+        signal, rate, [=] (double f) { return f >= low && f <= high ? 1.0 : 0.0; }, false);
+}
+} // namespace
+
+namespace
+{
 // Power of the spectrum bins between two frequencies.
 double bandPower (const Spectrum& data, double rate, double low, double high)
 {
@@ -346,9 +357,7 @@ double echoDensity (const Signal& signal, double rate, double from, double to)
 
 double decayTime (const Signal& signal, double rate, double centre, double end)
 {
-    const double low = centre / std::sqrt (2.0), high = centre * std::sqrt (2.0);
-    const auto band = filtered (
-        signal, rate, [=] (double f) { return f >= low && f <= high ? 1.0 : 0.0; }, false);
+    const auto band = octaveBand (signal, rate, centre);
 
     const size_t last = sampleAt (end, rate, band);
     std::vector<double> curve (last);
@@ -369,9 +378,7 @@ double decayTime (const Signal& signal, double rate, double centre, double end)
 
 double decayPerRepeat (const Signal& signal, double rate, double centre, double period, double end)
 {
-    const double low = centre / std::sqrt (2.0), high = centre * std::sqrt (2.0);
-    const auto band = filtered (
-        signal, rate, [=] (double f) { return f >= low && f <= high ? 1.0 : 0.0; }, false);
+    const auto band = octaveBand (signal, rate, centre);
 
     DecayLine line;
     double first = 0.0;
