@@ -48,7 +48,7 @@ struct TankRanges
 
 // Decay classes of the datasheets: short 1.2-2.0 s (amp tanks), medium 1.75-3.0 s
 // (stand-alone tanks), long 2.75-4.0 s (dub tanks), drawn inside with a margin.
-constexpr TankRanges ampRanges { 2, 2, 0.044, 0.062, 4200.0, 4800.0, 1.3, 1.85, 150.0, 250.0, 560.0, 680.0, 1900.0, 2300.0, 0.5, 0.6 };
+constexpr TankRanges ampRanges { 2, 2, 0.044, 0.062, 4200.0, 4600.0, 1.3, 1.85, 150.0, 250.0, 560.0, 680.0, 1900.0, 2300.0, 0.5, 0.6 };
 // The dark amp's band ends below 4 kHz: its top octave holds the band's edge,
 // which dies more slowly than the design's 4 kHz, so its highs are designed shorter.
 constexpr TankRanges darkAmpRanges { 2, 2, 0.046, 0.056, 3200.0, 3600.0, 1.3, 1.7, 120.0, 180.0, 400.0, 440.0, 1350.0, 1500.0, 0.47, 0.56 };

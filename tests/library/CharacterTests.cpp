@@ -41,7 +41,6 @@ struct KnownMiss
 const KnownMiss knownMisses[] = {
     { "Monovoice EC100", "dispersion" },
     { "Vintage Spring type 1", "de-chirp" },
-    { "ComboModern", "3 kHz behind 250 Hz, ms" },
     { "Mode 05 long", "least darkening per repeat, dB" },
     { "Mode 05", "least darkening per repeat, dB" },
     { "Mode 11", "least darkening per repeat, dB" },
