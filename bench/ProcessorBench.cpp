@@ -313,15 +313,59 @@ void printTargets (const Results& cpu, const std::map<int, double>& zitaAt48, co
     printRatio ("worst call at 64, every rate and quality, % of the period", worst, 20.0);
     printRatio ("99.9th percentile call at 64, every rate and quality, %", worst999, 10.0);
 }
-// The same per-call timing of a call that only copies 64 samples: what the
-// machine itself adds to the worst calls (interrupts and the like are charged
-// to the thread that was running).
-void printMachineFloor()
+// Plain arithmetic, `steps` dependent steps of it: a stand-in for a call's work
+// that touches no memory. Returns the result so that it is not optimised away.
+float arithmetic (long steps)
 {
+    float x = 0.5f;
+    for (long i = 0; i < steps; ++i)
+        x = x * 0.9999f + 0.0001f;
+    return x;
+}
+
+// Steps of arithmetic() per microsecond of this thread's CPU time.
+double arithmeticStepsPerMicrosecond()
+{
+    constexpr long steps = 50000000;
+    const double start = threadSeconds();
+    volatile float sink = arithmetic (steps);
+    (void) sink;
+    return static_cast<double> (steps) / (1.0e6 * (threadSeconds() - start));
+}
+
+// What the machine itself adds to the per-call timing (interrupts and the
+// like are charged to the thread that was running), at the setting the
+// 99.9th-percentile target line reports. Two stand-in calls are timed the same
+// way as the processor's calls there: one that only copies 64 samples, and one
+// of plain arithmetic lasting as long as the processor's mean call. An
+// interrupt lands on a call in proportion to the call's length, so the second
+// is the one to hold the processor's figures against.
+void printMachineFloor (const Results& cpu)
+{
+    double rate = referenceRate, worst999 = -1.0, meanCallSeconds = 0.0;
+    for (const auto& [r, qualities] : cpu)
+        for (const auto& [quality, byPattern] : qualities)
+            if (byPattern.at ("64").percentile999 > worst999)
+            {
+                const double period = 64.0 / r;
+                rate = r;
+                worst999 = byPattern.at ("64").percentile999;
+                meanCallSeconds = byPattern.at ("64").percentPerChannel / 100.0 * 2.0 * period; // both channels
+            }
+
     std::vector<float> from (64, 0.5f), to (64);
-    const Cost floor = timeCalls (192000.0, { 64 }, 1, audioSecondsPerRun, 1, [&] (int n) { std::copy_n (from.data(), n, to.data()); });
-    std::printf ("  (the machine: a call that only copies 64 samples, timed the same way at 192 kHz: 99.9th percentile %.1f %%, worst %.1f %%, %.0f us)\n",
-                 floor.percentile999, floor.worstCallPercent, floor.worstCallMicroseconds);
+    const Cost copying = timeCalls (rate, { 64 }, 1, audioSecondsPerRun, 1, [&] (int n) { std::copy_n (from.data(), n, to.data()); });
+    const auto steps = static_cast<long> (arithmeticStepsPerMicrosecond() * 1.0e6 * meanCallSeconds);
+    volatile float sink = 0.0f;
+    const Cost working = timeCalls (rate, { 64 }, 1, audioSecondsPerRun, 1, [&] (int) { sink = arithmetic (steps); });
+    (void) sink;
+
+    std::printf ("  the machine, timed the same way at %.1f kHz with 64-sample calls (the setting of the 99.9th percentile above):\n",
+                 rate / 1000.0);
+    std::printf ("    a call that only copies 64 samples:              99.9th percentile %5.1f %%, worst %5.1f %% (%.0f us)\n",
+                 copying.percentile999, copying.worstCallPercent, copying.worstCallMicroseconds);
+    std::printf ("    plain arithmetic as long as the mean call (%.1f us): 99.9th percentile %5.1f %%, worst %5.1f %% (%.0f us)\n",
+                 1.0e6 * meanCallSeconds, working.percentile999, working.worstCallPercent, working.worstCallMicroseconds);
 }
 } // namespace
 
@@ -387,7 +431,7 @@ int main (int argc, char** argv)
     }
 
     printTargets (cpu, zitaAt48, patternNames);
-    printMachineFloor();
+    printMachineFloor (cpu);
 
     std::printf ("\nOn digital silence (256-sample blocks, after the tail has rung out), %% of a core per channel\n");
     std::printf ("%-8s", "quality");
