@@ -8,24 +8,37 @@ namespace analysis
 namespace
 {
 // Energy above 3 kHz relative to 500 Hz of each pass around a tape loop: the
-// stretch after every multiple of the feedback head's delay, for as long as
-// the pass is within 20 dB of the first (above the tail of a spring beside
-// the loop) and ends before the fade.
+// stretches after every head's echo of that pass (the first pass's echoes at
+// the heads' delays, each later one a feedback head's delay later), each short
+// enough to end before the next echo, for as long as the pass is within 20 dB
+// of the first (above the tail of a spring beside the loop) and ends before
+// the fade. With several heads, one stretch per pass would hold echoes of two
+// passes.
 std::vector<double> tapeRepeats (const Signal& response, double rate, const irmodel::TapeDesign& tape)
 {
+    auto delays = tape.headDelays;
+    std::sort (delays.begin(), delays.end());
+    const double period = tape.feedbackDelay, end = fadeStart (response, rate);
+    double spacing = period - (delays.back() - delays.front());
+    for (size_t h = 1; h < delays.size(); ++h)
+        spacing = std::min (spacing, delays[h] - delays[h - 1]);
+    const double span = std::min (0.35 * period, 0.8 * spacing);
+
     std::vector<double> brightness;
-    const double period = tape.feedbackDelay, span = 0.35 * period, end = fadeStart (response, rate);
     double firstEnergy = 0.0;
-    for (int pass = 1; pass * period + span < end; ++pass)
+    for (int pass = 1; delays.back() + (pass - 1) * period + span < end; ++pass)
     {
-        const auto from = (size_t) (pass * period * rate), to = (size_t) ((pass * period + span) * rate);
+        std::vector<double> starts;
         double energy = 0.0;
-        for (size_t i = from; i < to; ++i)
-            energy += response[i] * response[i];
+        for (const double delay : delays)
+        {
+            starts.push_back (delay + (pass - 1) * period);
+            energy += energyOf (response, (size_t) (starts.back() * rate), (size_t) ((starts.back() + span) * rate));
+        }
         firstEnergy = pass == 1 ? energy : firstEnergy;
         if (energy < 1.0e-2 * firstEnergy)
             break;
-        brightness.push_back (brightnessBetween (response, rate, 3000.0, pass * period, pass * period + span));
+        brightness.push_back (brightnessOver (response, rate, 3000.0, starts, span));
     }
     return brightness;
 }

@@ -43,7 +43,6 @@ const KnownMiss knownMisses[] = {
     { "Vintage Spring type 1", "de-chirp" },
     { "Mode 05 long", "least darkening per repeat, dB" },
     { "Mode 05", "least darkening per repeat, dB" },
-    { "Mode 11", "least darkening per repeat, dB" },
 };
 
 bool isKnownMiss (const std::string& unit, const std::string& figure)
@@ -222,6 +221,33 @@ TEST (TapeCharacter, DecayPerRepeatReadsWhatEachPassLoses)
     const double steady = analysis::decayTime (noise, rate, 1000.0, fadeStart (noise, rate));
     EXPECT_NEAR (steady, 1.5, 0.15);
     EXPECT_NEAR (analysis::decayPerRepeat (noise, rate, 1000.0, period, fadeStart (noise, rate)), steady, 0.1 * steady);
+}
+
+TEST (TapeCharacter, RepeatsAreReadPassByPassAcrossSeveralHeads)
+{
+    // Three heads at a third, two thirds and all of the loop: each pass sounds
+    // at every head, and loses 3 dB at 500 Hz and 9 dB at 4 kHz: 6 dB darker a pass.
+    const double rate = 48000.0, period = 0.24;
+    irmodel::UnitDesign unit;
+    unit.hasTape = true;
+    unit.tape.headDelays = { period / 3.0, 2.0 * period / 3.0, period };
+    unit.tape.feedbackDelay = period;
+    Signal echoes ((size_t) (12 * period * rate), 0.0);
+    const auto burstLength = (size_t) (0.03 * rate);
+    for (int pass = 1; pass <= 10; ++pass)
+        for (const double delay : unit.tape.headDelays)
+            for (size_t i = 0; i < burstLength; ++i)
+            {
+                const double t = (double) i / rate, window = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) i / (double) burstLength);
+                echoes[(size_t) ((delay + (pass - 1) * period) * rate) + i] =
+                    window * (std::pow (10.0, -3.0 * pass / 20.0) * std::sin (2.0 * M_PI * 500.0 * t)
+                              + std::pow (10.0, -9.0 * pass / 20.0) * std::sin (2.0 * M_PI * 4000.0 * t));
+            }
+
+    const auto brightness = analysis::measureCharacter (echoes, rate, unit).repeatBrightness;
+    ASSERT_GE (brightness.size(), 5u);
+    for (size_t k = 1; k < brightness.size(); ++k)
+        EXPECT_NEAR (brightness[k - 1] - brightness[k], 6.0, 0.5) << "pass " << k + 1;
 }
 
 TEST (TapeCharacter, BrillianceBrightensTheEchoInSteps)

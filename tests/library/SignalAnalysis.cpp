@@ -36,14 +36,6 @@ Signal filtered (const Signal& signal, double rate, Weight weight, bool analytic
     return result;
 }
 
-double energyOf (const Signal& signal, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < std::min (to, signal.size()); ++i)
-        sum += signal[i] * signal[i];
-    return sum;
-}
-
 size_t sampleAt (double seconds, double rate, const Signal& signal)
 {
     return std::min (signal.size(), (size_t) std::max (0.0, std::round (seconds * rate)));
@@ -75,6 +67,14 @@ private:
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
 };
 } // namespace
+
+double energyOf (const Signal& signal, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < std::min (to, signal.size()); ++i)
+        sum += signal[i] * signal[i];
+    return sum;
+}
 
 Signal toSignal (const float* samples, int length)
 {
@@ -442,11 +442,22 @@ double peakCrossCorrelation (const Signal& a, const Signal& b, double rate, doub
 
 double brightnessBetween (const Signal& signal, double rate, double split, double from, double to)
 {
-    const size_t start = sampleAt (from, rate, signal), end = sampleAt (to, rate, signal);
-    const Signal part (signal.begin() + (long) start, signal.begin() + (long) end);
-    const auto data = spectrumOf (part, powerOfTwoAtLeast (part.size()));
+    return brightnessOver (signal, rate, split, { from }, to - from);
+}
+
+double brightnessOver (const Signal& signal, double rate, double split, const std::vector<double>& starts, double length)
+{
     const double root2 = std::sqrt (2.0);
-    return 10.0 * std::log10 (bandPower (data, rate, split, 8000.0) / bandPower (data, rate, 500.0 / root2, 500.0 * root2));
+    double high = 0.0, middle = 0.0;
+    for (const double from : starts)
+    {
+        const size_t start = sampleAt (from, rate, signal), end = sampleAt (from + length, rate, signal);
+        const Signal part (signal.begin() + (long) start, signal.begin() + (long) end);
+        const auto data = spectrumOf (part, powerOfTwoAtLeast (part.size()));
+        high += bandPower (data, rate, split, 8000.0);
+        middle += bandPower (data, rate, 500.0 / root2, 500.0 * root2);
+    }
+    return 10.0 * std::log10 (high / middle);
 }
 
 namespace

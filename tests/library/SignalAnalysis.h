@@ -101,6 +101,9 @@ double peakCrossCorrelation (const Signal& a, const Signal& b, double rate, doub
 // of the samples in [from, to) s, in dB: how bright one stretch of a response is.
 double brightnessBetween (const Signal& signal, double rate, double split, double from, double to);
 
+// The same over several stretches of one length together, each from one of `starts` (s).
+double brightnessOver (const Signal& signal, double rate, double split, const std::vector<double>& starts, double length);
+
 // Seeded pink noise of a power-of-two length, one period of a periodic signal:
 // equal energy per octave from 20 Hz to 20 kHz (or half the rate), unit RMS.
 Signal periodicPinkNoise (size_t length, double rate, std::uint64_t seed);
@@ -117,6 +120,8 @@ Signal convolution (const Signal& a, const Signal& b);
 Signal vocalPhrase (double rate, double peak);
 
 double rmsOf (const Signal& signal);
+// Sum of squares of the samples in [from, to) (to clipped to the end).
+double energyOf (const Signal& signal, size_t from, size_t to);
 double peakOf (const Signal& signal);
 
 // Seeded white Gaussian noise with an exponential decay of the given T60.
