@@ -96,17 +96,9 @@ void ImmediateLevel::sumOlderBlocks() noexcept
     bool started = false;
     for (int k = 1; k < count; ++k)
     {
-        if (silentPartitions[k] != 0)
-            continue;
         const int age = k - 1;
         const int blockSlot = newestSlot - age < 0 ? newestSlot - age + count : newestSlot - age;
-        const float* x = inputSpectra.data() + spectrumFloats * static_cast<size_t> (blockSlot);
-        const float* h = partitionSpectra + spectrumFloats * static_cast<size_t> (k);
-        if (started)
-            multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
-        else
-            multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, stride);
-        started = true;
+        addProduct (k, inputSpectra.data() + spectrumFloats * static_cast<size_t> (blockSlot), 0, stride, sumReal, sumImag, started);
     }
     if (! started)
         olderSum.clear();

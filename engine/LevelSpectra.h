@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "engine/ConvolutionResponse.h"
+#include "engine/VectorKernels.h"
 
 // What one level of a convolution reads from its (shared) response: the
 // transform for its partition size and its partitions' spectra, as laid out by
@@ -27,5 +28,20 @@ struct LevelSpectra
         partitionSize = shape.partitionSize;
         count = shape.count;
         stride = ConvolutionResponse::spectrumStride (partitionSize);
+    }
+
+    // Partition k times the input spectrum whose bins [bin, bin + bins) start
+    // at x, into the sum's same bins: added to it once `started`, starting it
+    // (and setting `started`) otherwise. A silent partition adds nothing.
+    void addProduct (int k, const float* x, int bin, int bins, float* sumReal, float* sumImag, bool& started) const noexcept
+    {
+        if (silentPartitions[k] != 0)
+            return;
+        const float* h = partitionSpectra + 2 * static_cast<std::size_t> (stride) * static_cast<std::size_t> (k) + bin;
+        if (started)
+            multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
+        else
+            multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
+        started = true;
     }
 };

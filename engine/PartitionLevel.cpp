@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/VectorKernels.h"
-
 namespace
 {
 // Bins one stage multiplies at most: a few microseconds, so that with calls of
@@ -116,17 +114,9 @@ void PartitionLevel::accumulateGroup (int group) noexcept
         bool started = group > 0;
         for (int k = first; k < end; ++k)
         {
-            if (silentPartitions[k] != 0)
-                continue;
             // Partition k meets the input block k blocks older than the newest.
             const int slot = newestSlot - k < 0 ? newestSlot - k + count : newestSlot - k;
-            const float* x = inputSpectra.data() + spectrumFloats * static_cast<size_t> (slot) + bin;
-            const float* h = partitionSpectra + spectrumFloats * static_cast<size_t> (k) + bin;
-            if (started)
-                multiplyAddSpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
-            else
-                multiplySpectra (sumReal, sumImag, x, x + stride, h, h + stride, bins);
-            started = true;
+            addProduct (k, inputSpectra.data() + spectrumFloats * static_cast<size_t> (slot) + bin, bin, bins, sumReal, sumImag, started);
         }
         if (! started)
         {

@@ -112,10 +112,7 @@ Signal octaveBand (const Signal& signal, double rate, double centre)
     return filtered (
         signal, rate, [=] (double f) { return f >= low && f <= high ? 1.0 : 0.0; }, false);
 }
-} // namespace
 
-namespace
-{
 // Power of the spectrum bins between two frequencies.
 double bandPower (const Spectrum& data, double rate, double low, double high)
 {
