@@ -148,10 +148,12 @@ TEST_F (HostedStreamingTest, ATypeChangeMidStreamFadesWithoutAClickAndIsHeard)
         if (block == changeBlock)
             setValue (*plugin, ReverbParameter::type, typeB);
 
-        // Give the loader's worker the time a real-time host's block periods
-        // would (150 ms, ample for a build even on a loaded machine).
-        if (block > changeBlock && block <= changeBlock + 50)
-            juce::Thread::sleep (3);
+        // Give the loader's worker, in one pause right after the change, more
+        // time than a build takes even under the sanitizers, so that the new
+        // response comes in at the same block on any machine and the fade
+        // meets the same samples.
+        if (block == changeBlock + 1)
+            juce::Thread::sleep (1000);
     });
 
     const size_t change = static_cast<size_t> (changeBlock) * 256;
