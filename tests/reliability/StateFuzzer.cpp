@@ -10,15 +10,24 @@
 // - the state saved afterwards does not restore the same values elsewhere.
 // JUCE's XML parser does not return on some text, so the fuzzer parses a block
 // only after the plug-in has taken it (and so parsed it already).
+//
+// An input that runs for longer than unitLimit aborts too (libFuzzer then keeps
+// it as a crash). The target keeps this watch itself, on the steady clock:
+// libFuzzer's own -timeout reads the wall clock, so a machine whose clock is
+// set forward while an input runs (a fresh machine's first time sync) would
+// report a hang that never happened. Run it with -timeout=0.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
@@ -45,11 +54,40 @@ Values valuesOf (juce::AudioProcessor& processor)
     std::abort();
 }
 
+// The watch on each input's time: when the running input started, on the
+// steady clock (idle between inputs). Kept at namespace scope, where the watch
+// thread may still read it while the process exits.
+using WatchClock = std::chrono::steady_clock;
+constexpr std::chrono::seconds unitLimit { 10 };
+constexpr WatchClock::rep idle = -1;
+std::atomic<WatchClock::rep> unitStartedAt { idle };
+
+WatchClock::rep ticksNow() noexcept { return WatchClock::now().time_since_epoch().count(); }
+
+// Runs for the life of the process on a detached thread; sleeps without
+// allocating, so libFuzzer's leak checks per input see nothing of it.
+[[noreturn]] void watchUnits()
+{
+    for (;;)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        const auto started = unitStartedAt.load();
+        if (started != idle && WatchClock::duration (ticksNow() - started) > unitLimit)
+        {
+            char what[64];
+            std::snprintf (what, sizeof (what), "an input ran for longer than %d s", static_cast<int> (unitLimit.count()));
+            fail (what);
+        }
+    }
+}
+
 struct Fixture
 {
     juce::ScopedJuceInitialiser_GUI runtime;
     std::unique_ptr<EmberHollowReverbAudioProcessor> target = std::make_unique<EmberHollowReverbAudioProcessor>();
     std::unique_ptr<EmberHollowReverbAudioProcessor> mirror = std::make_unique<EmberHollowReverbAudioProcessor>();
+
+    Fixture() { std::thread (watchUnits).detach(); }
 };
 
 // JUCE's binary XML block has an 8-byte header (magic number, text length)
@@ -83,6 +121,7 @@ bool mustBeRefused (const juce::XmlElement* xml, juce::AudioProcessor& processor
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Fixture fixture;
+    unitStartedAt.store (ticksNow());
     auto& processor = *fixture.target;
 
     for (int i = 0; i < numParameters; ++i)
@@ -122,5 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (std::abs (mirrored[i] - after[i]) > 1.0e-6f)
             fail ("the state saved after the restore does not restore the same values");
 
+    unitStartedAt.store (idle);
     return 0;
 }
