@@ -12,48 +12,6 @@ namespace
 {
 const juce::Identifier settingsTag { savedStateTag };
 
-// Unwraps JUCE's binary XML block. JUCE's parser accepts an element whose text
-// stops part-way through its attributes, which would restore half of a
-// truncated state; such text does not end in '>' and is refused here, as is
-// text that is not valid UTF-8 or holds markup a saved state never has.
-std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magicXmlNumber = 0x21324356;
-
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
-        return nullptr;
-
-    const auto textLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-
-    if (textLength <= 0)
-        return nullptr;
-
-    const auto* bytes = static_cast<const char*> (data) + 8;
-    const auto numBytes = juce::jmin (sizeInBytes - 8, textLength);
-
-    // JUCE's parser steps over malformed UTF-8 sequences by their lead byte and
-    // can run past the end of the text; JUCE writes only valid UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (bytes, numBytes))
-        return nullptr;
-
-    const auto text = juce::String::fromUTF8 (bytes, numBytes);
-
-    if (! text.trimEnd().endsWithChar ('>'))
-        return nullptr;
-
-    // A saved state is the XML declaration and one element. JUCE's parser never
-    // returns from some markup besides that (a processing instruction followed
-    // by text inside an element), so processing instructions, comments, CDATA
-    // and document types after the declaration are refused unread.
-    const auto trimmed = text.trimStart();
-    const auto body = trimmed.startsWith ("<?xml") ? trimmed.fromFirstOccurrenceOf ("?>", false, false) : trimmed;
-
-    if (body.contains ("<?") || body.contains ("<!"))
-        return nullptr;
-
-    return juce::parseXML (text);
-}
-
 // The user's file a state holds, decoded: nothing when it holds none. A file
 // element that does not read whole makes the state unreadable (false).
 bool readEmbeddedFile (const juce::XmlElement& settings, const void* data, int sizeInBytes,
@@ -104,7 +62,7 @@ void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& de
 void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A block that does not unwrap to XML is ignored as a whole.
-    const auto settings = unwrapStateXml (data, sizeInBytes);
+    const auto settings = SavedStateBlock::readXml (data, sizeInBytes);
 
     if (settings == nullptr)
         return;

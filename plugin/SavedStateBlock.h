@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 #include "plugin/EmbeddedImpulse.h"
 
 // The plug-in's saved state as bytes: its settings element as JUCE's binary
@@ -21,4 +23,15 @@ bool isFileInUse (const juce::XmlElement& fileElement);
 // Where the bytes after the XML block begin (JUCE ends the text with a zero),
 // for a block whose first eight bytes are a binary XML header.
 size_t tailOffset (const void* data);
+
+// The XML of a binary XML block (any root element), or nothing when the block
+// is not one as JUCE writes it. JUCE's parser accepts an element whose text
+// stops part-way through its attributes, which would restore half of a
+// truncated state; such text does not end in '>' and is refused here. So is
+// text JUCE's parser or strings cannot work on safely: text that is not UTF-8
+// in its shortest form, markup a saved state never has (on some, the parser
+// never returns), and values with characters beyond Unicode. Untrusted blocks
+// (hosts' saved states, state files) are read with this, never with JUCE's
+// getXmlFromBinary.
+std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes);
 } // namespace SavedStateBlock

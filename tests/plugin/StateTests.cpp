@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace
 {
-juce::MemoryBlock blockWithText (const juce::String& xml, std::optional<juce::uint32> lengthField = {})
+// A binary XML block holding `text` byte for byte, valid UTF-8 or not.
+juce::MemoryBlock blockWithBytes (const std::string& text, std::optional<juce::uint32> lengthField = {})
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    const auto utf8 = xml.toRawUTF8();
-    const auto bytes = static_cast<int> (std::strlen (utf8));
-    out.writeInt (static_cast<int> (lengthField.value_or (static_cast<juce::uint32> (bytes))));
-    out.write (utf8, static_cast<size_t> (bytes));
+    out.writeInt (static_cast<int> (lengthField.value_or (static_cast<juce::uint32> (text.size()))));
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockWithText (const juce::String& xml, std::optional<juce::uint32> lengthField = {})
+{
+    return blockWithBytes (xml.toStdString(), lengthField);
 }
 
 std::array<float, parameterCount> normalisedValues (juce::AudioProcessor& p)
@@ -112,7 +117,10 @@ TEST_F (StateTest, AcceptsTagInAnyCaseAndKeepsMissingAttributes)
     set (ReverbParameter::type, 7.0f);
     const auto before = normalisedValues (*processor);
 
-    const auto state = blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <emberHollowSettings mix=\"0.25\"/>");
+    // Attributes the plug-in does not know may hold any character, in two,
+    // three and four bytes.
+    const auto state = blockWithBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <emberHollowSettings mix=\"0.25\" "
+                                       "note=\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\"/>");
     processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     auto after = normalisedValues (*processor);
@@ -164,6 +172,19 @@ TEST_F (StateTest, MalformedBlocksChangeNothing)
     auto invalidUtf8 = blockWithText ("<!--xxxxxxxxxxxxxxxx-->");
     std::fill_n (static_cast<char*> (invalidUtf8.getData()) + 8 + 4, 16, static_cast<char> (0xff));
     blocks.emplace_back ("invalid UTF-8", invalidUtf8);
+    // A character in a longer form than it needs, or beyond U+10FFFF: JUCE's
+    // strings count such a character by the bytes it would take written anew,
+    // and copying a part of the text writes past the end of the copy.
+    for (const char* character : { "\xc0\xab", "\xe0\x80\xab", "\xf0\x80\x80\xab", "\xf4\x90\x80\x80" })
+        blocks.emplace_back ("character in a longer form or beyond Unicode",
+                             blockWithBytes (std::string ("<?xml version=\"1.0\"?> <EMBERHOLLOWSETTINGS mix=\"0.9\" note=\"")
+                                             + character + "\"/>"));
+    // The same from a character reference beyond Unicode, which JUCE's parser
+    // writes into the value as four bytes that read back as one 'A'.
+    for (const char* reference : { "&#x400041;", "&#4194369;" })
+        blocks.emplace_back ("character reference beyond Unicode",
+                             blockWithText (juce::String ("<?xml version=\"1.0\"?> <EMBERHOLLOWSETTINGS mix=\"0.9e")
+                                            + juce::String::repeatedString (reference, 8) + "\"/>"));
     // JUCE's parser loops for ever on a processing instruction followed by text.
     blocks.emplace_back ("processing instruction in the element",
                          blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\"><?p?>x</EMBERHOLLOWSETTINGS>"));

@@ -117,6 +117,19 @@ TEST_F (RenderToolTest, EveryBadInputFailsWithAClearMessageAndLeavesNoOutput)
     folder.getChildFile ("damaged.wav").replaceWithText ("RIFF\x10\x00\x00\x00WAVEfmt nonsense");
     folder.getChildFile ("notes.txt").replaceWithText ("not audio at all\n");
     folder.getChildFile ("bad.state").replaceWithText ("<not a state/>");
+    // States in JUCE's binary XML whose text JUCE's own parser loops on for
+    // ever, or turns into a value its strings copy past the end of.
+    const auto writeStateText = [this] (const char* name, const juce::String& text)
+    {
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);
+        block.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
+        block << text;
+        block.writeByte (0);
+        folder.getChildFile (name).replaceWithData (block.getData(), block.getDataSize());
+    };
+    writeStateText ("looping.state", "<EMBERHOLLOWSETTINGS mix=\"0.9\"><?p?>x</EMBERHOLLOWSETTINGS>");
+    writeStateText ("beyond.state", "<EMBERHOLLOWSETTINGS mix=\"0.9e" + juce::String::repeatedString ("&#x400041;", 8) + "\"/>");
     const auto out = path ("out.wav");
 
     struct Case
@@ -136,6 +149,8 @@ TEST_F (RenderToolTest, EveryBadInputFailsWithAClearMessageAndLeavesNoOutput)
         { "output folder missing", { good, path ("nowhere/out.wav") }, "no folder" },
         { "save-state folder missing", { "--save-state", path ("nowhere/s.state"), good, out }, "no folder" },
         { "state not EmberHollow's", { "--state", path ("bad.state"), good, out }, "not a saved EmberHollow state" },
+        { "state JUCE's parser loops on", { "--state", path ("looping.state"), good, out }, "not a saved EmberHollow state" },
+        { "state with a character beyond Unicode", { "--state", path ("beyond.state"), good, out }, "not a saved EmberHollow state" },
         { "state file missing", { "--state", path ("absent.state"), good, out }, "cannot read the state file" },
         { "plug-in bundle missing", { "--plugin", path ("absent.vst3"), good, out }, "no plug-in bundle" },
         { "type number too high", { "--type", "39", good, out }, "numbered 1 to 38" },

@@ -47,6 +47,11 @@ Parts partsOf (const juce::MemoryBlock& block)
 
 std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFile)
 {
+    // A file whose text JUCE's parser could loop on or misread is no state,
+    // in either form: the host's block is XML too.
+    if (SavedStateBlock::readXml (stateFile.getData(), static_cast<int> (stateFile.getSize())) == nullptr)
+        return std::nullopt;
+
     if (settingsIn (stateFile) != nullptr)
         return stateFile;
 
@@ -58,7 +63,7 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
 
 std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& pluginBlock)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (pluginBlock.getData(), static_cast<int> (pluginBlock.getSize()));
+    auto xml = SavedStateBlock::readXml (pluginBlock.getData(), static_cast<int> (pluginBlock.getSize()));
     return xml != nullptr && xml->hasTagName (savedStateTag) ? std::move (xml) : nullptr;
 }
 
