@@ -7,6 +7,7 @@
 #include "engine/ResponseResampler.h"
 #include "plugin/FlacStreamReader.h"
 #include "plugin/ImpulseFileReader.h"
+#include "plugin/SavedStateBlock.h"
 
 const juce::Identifier EmbeddedImpulse::tag { "IMPULSEFILE" };
 
@@ -155,13 +156,20 @@ std::optional<EmbeddedImpulse> EmbeddedImpulse::fromXml (const juce::XmlElement&
     if (! element.hasTagName (tag))
         return std::nullopt;
 
+    const auto seconds = SavedStateBlock::readNumber (element, "seconds", 0.0);
+    const auto rate = SavedStateBlock::readNumber (element, "rate", 0.0);
+    const auto peak = SavedStateBlock::readNumber (element, "peak", 0.0);
+
+    if (! seconds || ! rate || ! peak)
+        return std::nullopt;
+
     EmbeddedImpulse embedded;
     embedded.name = element.getStringAttribute ("name");
-    embedded.fileSeconds = element.getDoubleAttribute ("seconds");
-    embedded.rate = element.getDoubleAttribute ("rate");
+    embedded.fileSeconds = *seconds;
+    embedded.rate = *rate;
     embedded.channels = element.getIntAttribute ("channels");
     embedded.length = element.getIntAttribute ("samples");
-    embedded.peak = element.getDoubleAttribute ("peak");
+    embedded.peak = *peak;
 
     const bool fieldsFit = embedded.name.isNotEmpty() && embedded.name.length() <= longestName
                         && std::isfinite (embedded.fileSeconds) && embedded.fileSeconds > 0.0 && embedded.fileSeconds <= ImpulseFileReader::longestSeconds

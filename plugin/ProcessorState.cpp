@@ -37,13 +37,6 @@ bool readEmbeddedFile (const juce::XmlElement& settings, const void* data, int s
     return file.has_value();
 }
 
-// JUCE's number reader collects an exponent in an int and overflows on more
-// than nine digits; no saved value has an exponent of more than three.
-bool hasReadableExponent (const juce::String& number)
-{
-    const auto exponent = number.fromFirstOccurrenceOf ("e", false, true).trimCharactersAtStart ("+-");
-    return exponent.initialSectionContainingOnly ("0123456789").length() <= 3;
-}
 } // namespace
 
 void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -81,17 +74,14 @@ void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int
         {
             if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             {
-                if (! hasReadableExponent (settings->getStringAttribute (withId->paramID)))
-                    return;
-
-                const auto value = settings->getDoubleAttribute (withId->paramID, static_cast<double> (withId->getValue()));
+                const auto value = SavedStateBlock::readNumber (*settings, withId->paramID, static_cast<double> (withId->getValue()));
 
                 // A value that is not a number would poison the parameter: such a
                 // block is rejected whole, like any other unreadable state.
-                if (! std::isfinite (value))
+                if (! value.has_value())
                     return;
 
-                restored.emplace_back (withId, juce::jlimit (0.0f, 1.0f, static_cast<float> (value)));
+                restored.emplace_back (withId, juce::jlimit (0.0f, 1.0f, static_cast<float> (*value)));
             }
         }
 

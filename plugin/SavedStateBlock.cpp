@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace SavedStateBlock
@@ -127,6 +128,20 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
 
     auto xml = juce::parseXML (text);
     return xml != nullptr && holdsReadableText (*xml) ? std::move (xml) : nullptr;
+}
+
+std::optional<double> readNumber (const juce::XmlElement& element, juce::StringRef name, double fallback)
+{
+    if (! element.hasAttribute (name))
+        return fallback;
+
+    const auto text = element.getStringAttribute (name);
+    const auto exponent = text.fromFirstOccurrenceOf ("e", false, true).trimCharactersAtStart ("+-");
+    if (exponent.initialSectionContainingOnly ("0123456789").length() > 3)
+        return std::nullopt;
+
+    const auto value = text.getDoubleValue();
+    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
 }
 
 bool isFileInUse (const juce::XmlElement& fileElement)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 #include "plugin/EmbeddedImpulse.h"
 
@@ -34,4 +35,10 @@ size_t tailOffset (const void* data);
 // (hosts' saved states, state files) are read with this, never with JUCE's
 // getXmlFromBinary.
 std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes);
+// A number in an attribute of a state read by readXml, or fallback when the
+// attribute is missing. Nothing when it is not a finite number, or when JUCE's
+// number reader cannot read it safely: the reader collects an exponent in an
+// int and overflows on more than nine digits (no saved value has more than
+// three).
+std::optional<double> readNumber (const juce::XmlElement& element, juce::StringRef name, double fallback);
 } // namespace SavedStateBlock

@@ -166,6 +166,10 @@ TEST_F (StateTest, MalformedBlocksChangeNothing)
     blocks.emplace_back ("infinite value", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"1e999\"/>"));
     // JUCE's number reader would overflow an int on this exponent.
     blocks.emplace_back ("exponent of ten digits", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.4e5615814999\"/>"));
+    blocks.emplace_back ("exponent of ten digits in the file's element",
+                         blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\"><IMPULSEFILE name=\"a.wav\" seconds=\"1\" rate=\"8000\" "
+                                        "channels=\"1\" samples=\"240\" peak=\"0.1e3447265625\" bytes=\"4\" md5=\"0\"/>"
+                                        "</EMBERHOLLOWSETTINGS>"));
     // Lead bytes that promise more bytes than follow them, in a comment: JUCE's
     // XML parser counts them as one character each but steps over four bytes
     // for each, and so runs past the end of the text.
