@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace SavedStateBlock
 {
@@ -63,6 +64,38 @@ bool isReadableText (const char* bytes, int numBytes) noexcept
     return true;
 }
 
+// Whether every '&' in the text starts a reference JUCE writes: one of the five
+// named ones (&amp; &lt; &gt; &quot; &apos;) or a character's number, decimal
+// or hexadecimal. JUCE's parser takes any other name between '&' and ';' as
+// the text it stands for, and when that text starts with '<' it parses it as
+// elements and reads past its end.
+bool hasOnlyKnownReferences (const char* bytes, int numBytes) noexcept
+{
+    const auto available = static_cast<size_t> (juce::jmax (0, numBytes));
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, available));
+    const std::string_view text (bytes, zero != nullptr ? static_cast<size_t> (zero - bytes) : available);
+
+    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+    {
+        const auto rest = text.substr (at + 1);
+        const auto isNamed = [&rest] (std::string_view name) { return rest.substr (0, name.size()) == name; };
+
+        if (isNamed ("amp;") || isNamed ("lt;") || isNamed ("gt;") || isNamed ("quot;") || isNamed ("apos;"))
+            continue;
+
+        const bool hex = isNamed ("#x");
+        if (! hex && ! isNamed ("#"))
+            return false;
+
+        const auto digits = rest.substr (hex ? 2 : 1);
+        const auto end = digits.find_first_not_of (hex ? "0123456789abcdefABCDEF" : "0123456789");
+        if (end == 0 || end == std::string_view::npos || end > 8 || digits[end] != ';')
+            return false;
+    }
+
+    return true;
+}
+
 // Whether every value an element and its children hold is text JUCE's strings
 // can work on. The parser writes a character reference beyond Unicode (such as
 // &#x400041;) into the value as bytes that read back as another, shorter
@@ -109,6 +142,9 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
     // can run past the end of the text, and its strings miscount characters in
     // a longer form than they need; JUCE writes neither.
     if (! isReadableText (bytes, numBytes))
+        return nullptr;
+
+    if (! hasOnlyKnownReferences (bytes, numBytes))
         return nullptr;
 
     const auto text = juce::String::fromUTF8 (bytes, numBytes);

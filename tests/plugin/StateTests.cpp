@@ -118,9 +118,9 @@ TEST_F (StateTest, AcceptsTagInAnyCaseAndKeepsMissingAttributes)
     const auto before = normalisedValues (*processor);
 
     // Attributes the plug-in does not know may hold any character, in two,
-    // three and four bytes.
+    // three and four bytes, and the references JUCE writes.
     const auto state = blockWithBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <emberHollowSettings mix=\"0.25\" "
-                                       "note=\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\"/>");
+                                       "note=\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8 &amp;&lt;&gt;&quot;&apos;&#10;&#x1F3B8;\"/>");
     processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     auto after = normalisedValues (*processor);
@@ -189,6 +189,11 @@ TEST_F (StateTest, MalformedBlocksChangeNothing)
         blocks.emplace_back ("character reference beyond Unicode",
                              blockWithText (juce::String ("<?xml version=\"1.0\"?> <EMBERHOLLOWSETTINGS mix=\"0.9e")
                                             + juce::String::repeatedString (reference, 8) + "\"/>"));
+    // JUCE's parser takes an unknown name between '&' and ';' for the text it
+    // stands for, and parses text that starts with '<' as elements: here a
+    // reference cut short at the end of that text, which it reads past.
+    blocks.emplace_back ("unknown reference", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\">&<a>&#x;</EMBERHOLLOWSETTINGS>"));
+    blocks.emplace_back ("reference without its ';'", blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9&#12\"/>"));
     // JUCE's parser loops for ever on a processing instruction followed by text.
     blocks.emplace_back ("processing instruction in the element",
                          blockWithText ("<EMBERHOLLOWSETTINGS mix=\"0.9\"><?p?>x</EMBERHOLLOWSETTINGS>"));
