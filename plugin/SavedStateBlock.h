@@ -31,10 +31,11 @@ size_t tailOffset (const void* data);
 // truncated state; such text does not end in '>' and is refused here. So is
 // text JUCE's parser or strings cannot work on safely: text that is not UTF-8
 // in its shortest form, markup a saved state never has (on some, the parser
-// never returns), and values with characters beyond Unicode. Untrusted blocks
-// (hosts' saved states, state files) are read with this, never with JUCE's
-// getXmlFromBinary.
+// never returns), an '&' that starts no reference JUCE writes, and values with
+// characters beyond Unicode. Untrusted blocks (hosts' saved states, state
+// files) are read with this, never with JUCE's getXmlFromBinary.
 std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes);
+
 // A number in an attribute of a state read by readXml, or fallback when the
 // attribute is missing. Nothing when it is not a finite number, or when JUCE's
 // number reader cannot read it safely: the reader collects an exponent in an

@@ -49,10 +49,11 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
 {
     // A file whose text JUCE's parser could loop on or misread is no state,
     // in either form: the host's block is XML too.
-    if (SavedStateBlock::readXml (stateFile.getData(), static_cast<int> (stateFile.getSize())) == nullptr)
+    const auto xml = SavedStateBlock::readXml (stateFile.getData(), static_cast<int> (stateFile.getSize()));
+    if (xml == nullptr)
         return std::nullopt;
 
-    if (settingsIn (stateFile) != nullptr)
+    if (xml->hasTagName (savedStateTag))
         return stateFile;
 
     if (auto component = vst3hoststate::componentStateOf (stateFile); component && settingsIn (*component) != nullptr)
