@@ -9,13 +9,6 @@ juce::String withUnit (const juce::String& number, const ParameterDeclaration& d
     return number + " " + declaration.unit;
 }
 
-juce::String seconds (float lengthValue, const ParameterDeclaration& declaration)
-{
-    const auto s = lengthSeconds (lengthValue);
-    // The parameter moves in 0.04 s steps: keep them visible below a second.
-    return withUnit (juce::String (s, s < 1.0 ? 2 : 1), declaration);
-}
-
 juce::String frequency (int hz)
 {
     return hz < 1000 ? juce::String (hz) + " Hz" : juce::String (hz / 1000.0, 1) + " kHz";
@@ -35,13 +28,19 @@ juce::String toneFilter (float toneValue)
 }
 } // namespace
 
+juce::String secondsReadoutText (double seconds)
+{
+    // "length" moves in 0.04 s steps: keep them visible below a second.
+    return withUnit (juce::String (seconds, seconds < 1.0 ? 2 : 1), declarationOf (ReverbParameter::length));
+}
+
 juce::String knobReadoutText (ReverbParameter parameter, float value)
 {
     const auto& declaration = declarationOf (parameter);
 
     switch (declaration.readout)
     {
-        case ReadoutFormat::seconds: return seconds (value, declaration);
+        case ReadoutFormat::seconds: return secondsReadoutText (lengthSeconds (value));
         case ReadoutFormat::percent: return withUnit (juce::String (juce::roundToInt (value * 100.0f)), declaration);
         case ReadoutFormat::toneFilter: return toneFilter (value);
         case ReadoutFormat::none: break;

@@ -10,3 +10,6 @@
 // or "flat" in the dead zone).
 // The texts the host shows for the parameters are the parameters' own.
 juce::String knobReadoutText (ReverbParameter parameter, float value);
+
+// Seconds of response as the length readout writes them: "0.52 s", "2.4 s".
+juce::String secondsReadoutText (double seconds);

@@ -3,6 +3,8 @@
 #include "editor/KnobReadout.h"
 #include "editor/PanelGeometry.h"
 #include "editor/PilotLamp.h"
+#include "editor/QualityTooltip.h"
+#include "editor/ResponseUse.h"
 #include "plugin/ImpulseResponseGroups.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
@@ -45,7 +47,7 @@ struct Caption
     juce::Justification justification;
 };
 
-// Small captions at the ends of each knob's travel and above two knobs.
+// Small captions at the ends of each knob's travel.
 const Caption knobCaptions[] = {
     { "dry", { 295, 290, 100, 20 }, juce::Justification::topRight },
     { "wet", { 425, 290, 100, 20 }, juce::Justification::topLeft },
@@ -53,9 +55,25 @@ const Caption knobCaptions[] = {
     { juce::String (maxImpulseSeconds) + "s", { 325, 290, 100, 20 }, juce::Justification::topLeft },
     { "dark", { 245, 180, 100, 20 }, juce::Justification::topRight },
     { "bright", { 375, 180, 100, 20 }, juce::Justification::topLeft },
-    { juce::String (maxImpulseSeconds / 2) + "s", { 260, 199, 100, 20 }, juce::Justification::centredTop },
-    { "50%", { 360, 199, 100, 20 }, juce::Justification::centredTop },
 };
+
+// A value named beside a knob, painted where the knob's pointer stands at that
+// value: the mix knob's skew puts its 50 % well past the top.
+struct KnobMark
+{
+    ReverbParameter parameter;
+    double value;
+    juce::String text;
+};
+
+const KnobMark knobMarks[] = {
+    { ReverbParameter::length, 0.5, juce::String (maxImpulseSeconds / 2) + "s" },
+    { ReverbParameter::mix, 0.5, "50%" },
+};
+
+// The knob's ring, and the gap a mark keeps from it, in canvas units.
+constexpr float knobRingRadius = 38.0f;
+constexpr float markGap = 3.0f;
 
 // Each knob's title; while the knob is hovered or dragged its value readout
 // takes the title's place.
@@ -96,6 +114,10 @@ juce::File& lastImpulseFolder()
     return folder;
 }
 
+// The version line's ink on the wood, and its shadow: the nameplate's.
+const juce::Colour woodInk { 0xfff1e2c4 };
+const juce::Colour woodShadow { 0xc0140a03 };
+
 // The frame shown while a file is dragged over the window, the lamp's warm glow.
 const juce::Colour dropHighlight { 0xffffa640 };
 
@@ -106,8 +128,8 @@ juce::Rectangle<int> controlBounds (ReverbParameter parameter)
         case ReverbParameter::length: return { 260, 205, 100, 100 };
         case ReverbParameter::mix: return { 360, 205, 100, 100 };
         case ReverbParameter::tone: return { 310, 95, 100, 100 };
-        case ReverbParameter::quality: return { 175, 35, 70, 20 };
-        case ReverbParameter::type: return { 25, 35, 150, 20 };
+        case ReverbParameter::quality: return { 177, 35, 70, 20 };
+        case ReverbParameter::type: return { 25, 35, 142, 20 };
     }
     return {};
 }
@@ -150,6 +172,7 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
                 auto& box = addComboBox (new juce::ComboBox (menuParameter->paramID));
                 for (int quality = 1; quality <= (int) std::size (qualityNames); ++quality)
                     box.addItem (qualityNames[quality - 1], quality);
+                box.setTooltip (qualityTooltipText());
             }
 
             addComboBoxToCanvas (declaration.parameter, *comboBoxes.getLast());
@@ -169,6 +192,7 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
     websiteLink.setFont (websiteLinkFont(), false, juce::Justification::topRight);
     contentArea.addAndMakeVisible (donationLink);
     setResizable (true, true);
+    setResizeLimits (smallestWidth, smallestHeight, largestWidth, largestHeight);
     setSize (canvasWidth, canvasHeight);
     contentArea.addAndMakeVisible (websiteLink);
     contentArea.setBounds (0, 0, canvasWidth, canvasHeight);
@@ -257,9 +281,26 @@ void EmberHollowReverbAudioProcessorEditor::timerCallback()
         comboSelectionPending = false;
     }
 
+    if (wholeRepaintPending)
+    {
+        wholeRepaintPending = false;
+        repaint();
+    }
+
     followImpulseFile();
     showParameterValues();
+    // "length" or the response may have changed what the file's line says.
+    showImpulseMessage();
     showBypassState();
+}
+
+void EmberHollowReverbAudioProcessorEditor::repaintWholeWindow()
+{
+    // Now and once more on the next tick: a closing dialog may leave its
+    // picture on the window after its callback has run, and not every host or
+    // window manager sends the window an exposure for it.
+    repaint();
+    wholeRepaintPending = true;
 }
 
 void EmberHollowReverbAudioProcessorEditor::switchHostBypass()
@@ -426,6 +467,7 @@ void EmberHollowReverbAudioProcessorEditor::openImpulseFileChooser()
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser)
                               {
+                                  repaintWholeWindow();
                                   const auto file = chooser.getResult();
                                   if (file != juce::File())
                                       loadImpulseFile (file);
@@ -470,7 +512,22 @@ void EmberHollowReverbAudioProcessorEditor::showImpulseMessage()
     if (hoveringFileName.isNotEmpty())
         messageLine.show ("Drop to load " + hoveringFileName, false, { hoveringFileName });
     else
-        messageLine.show (impulseView.message, impulseView.messageIsProblem, { impulseView.fileName, requestedFileName });
+        messageLine.show (impulseMessageText(), impulseView.messageIsProblem, { impulseView.fileName, requestedFileName });
+}
+
+juce::String EmberHollowReverbAudioProcessorEditor::impulseMessageText() const
+{
+    const auto& view = impulseView;
+    if (view.loading || view.messageIsProblem || view.fileName.isEmpty())
+        return view.message;
+
+    // The slot's line names a load of this session; a restored project's file
+    // has none, and is named all the same.
+    const auto lead = view.message.isNotEmpty() ? "Loaded " + view.fileName : view.fileName;
+    if (! view.fileInUse)
+        return lead;
+
+    return lead + ": " + ResponseUse::of (processor.currentStageSettings()).describe();
 }
 
 bool EmberHollowReverbAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
@@ -495,7 +552,7 @@ void EmberHollowReverbAudioProcessorEditor::fileDragExit (const juce::StringArra
 void EmberHollowReverbAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
 {
     hoveringFileName.clear();
-    repaint();
+    repaintWholeWindow();
     if (! files.isEmpty())
         loadImpulseFile (juce::File (files[0]));
     showImpulseMessage();
@@ -575,7 +632,9 @@ void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
 
         if (auto* knob = knobs[(size_t) index]; knob != nullptr && knob->showsReadout())
             if (auto* parameter = parameters.knobParameter (title.parameter))
-                caption.text = knobReadoutText (title.parameter, parameter->get());
+                caption.text = title.parameter == ReverbParameter::length
+                                   ? ResponseUse::of (processor.currentStageSettings()).lengthReadout (parameter->get())
+                                   : knobReadoutText (title.parameter, parameter->get());
 
         drawCaption (g, caption);
     }
@@ -593,8 +652,7 @@ void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
     drawLamp (g);
 
     g.setFont (15.0f);
-    g.setColour (juce::Colour (0xff312411));
-    drawCaption (g, { "V" JucePlugin_VersionString, { 50, 385, 140, 20 }, juce::Justification::topLeft });
+    drawVersionLine (g);
 
     g.setColour (textColour);
     configureLink (websiteLink, { 335, 15, 140, 20 }, juce::URL (JucePlugin_ManufacturerWebsite),
@@ -603,12 +661,49 @@ void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
                    "Pay me a beer", textColour);
 
     drawCaption (g, { "Reverb Type", { 25, 15, 150, 20 }, juce::Justification::topLeft });
-    drawCaption (g, { "Quality", { 175, 15, 70, 20 }, juce::Justification::topLeft });
+    drawCaption (g, { "Quality", { 177, 15, 70, 20 }, juce::Justification::topLeft });
 
     g.setColour (juce::Colour (0xfa000000));
     for (const auto& caption : knobCaptions)
         drawCaption (g, caption);
+    drawKnobMarks (g);
 
     g.setFont (juce::Font (16.0f, juce::Font::bold));
     drawKnobTitles (g);
+}
+
+void EmberHollowReverbAudioProcessorEditor::drawVersionLine (juce::Graphics& g)
+{
+    // On the wood, in the nameplate's light ink over a dark shadow, as the
+    // picture draws its own lines there.
+    const Caption version { "V" JucePlugin_VersionString, { 50, 385, 140, 20 }, juce::Justification::topLeft };
+    g.setColour (woodShadow);
+    drawCaption (g, { version.text, version.box.translated (1, 1), version.justification });
+    g.setColour (woodInk);
+    drawCaption (g, version);
+}
+
+juce::Rectangle<float> EmberHollowReverbAudioProcessorEditor::knobMarkBox (ReverbParameter parameter, double value,
+                                                                         const juce::String& text, const juce::Font& font) const
+{
+    auto* knob = knobs[(size_t) indexOf (parameter)];
+    if (knob == nullptr)
+        return {};
+
+    const auto proportion = (float) knob->valueToProportionOfLength (value);
+    const auto angle = RetroLookAndFeel::pointerStartAngle + RetroLookAndFeel::pointerTravel * proportion;
+    const auto direction = juce::Point<float> (std::cos (angle), std::sin (angle));
+
+    // Far enough out along the pointer's direction that the text's box clears the ring.
+    const auto halfWidth = font.getStringWidthFloat (text) * 0.5f;
+    const auto halfHeight = font.getHeight() * 0.5f;
+    const auto reach = knobRingRadius + markGap + std::abs (direction.x) * halfWidth + std::abs (direction.y) * halfHeight;
+    const auto centre = controlBounds (parameter).toFloat().getCentre() + direction * reach;
+    return juce::Rectangle<float> (halfWidth * 2.0f + 2.0f, halfHeight * 2.0f).withCentre (centre);
+}
+
+void EmberHollowReverbAudioProcessorEditor::drawKnobMarks (juce::Graphics& g)
+{
+    for (const auto& mark : knobMarks)
+        g.drawText (mark.text, knobMarkBox (mark.parameter, mark.value, mark.text, g.getCurrentFont()), juce::Justification::centred, false);
 }

@@ -45,6 +45,13 @@ class EmberHollowReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr int canvasWidth = 500;
     static constexpr int canvasHeight = 430;
+    // Below four fifths of the canvas the smallest labels ("ON", "BYPASS" in
+    // the picture, the links, the knobs' end captions) shrink under 7 pixels
+    // and stop reading: the window keeps to that, and to four times the canvas.
+    static constexpr int smallestWidth = canvasWidth * 4 / 5;
+    static constexpr int smallestHeight = canvasHeight * 4 / 5;
+    static constexpr int largestWidth = canvasWidth * 4;
+    static constexpr int largestHeight = canvasHeight * 4;
     // About 30 ticks a second: a menu pick or a host's change shows within a
     // frame or two, at little cost while the window sits open.
     static constexpr int timerIntervalMs = 33;
@@ -80,6 +87,12 @@ private:
     // The knob's title below it, which turns into the value readout.
     void repaintTitleOf (const ParameterKnob& knob);
     void drawKnobTitles (juce::Graphics& g);
+    void drawKnobMarks (juce::Graphics& g);
+    void drawVersionLine (juce::Graphics& g);
+    // Where a value's mark sits beside its knob, on the canvas: out from the
+    // knob's centre in the direction its pointer takes at that value.
+    juce::Rectangle<float> knobMarkBox (ReverbParameter parameter, double value, const juce::String& text,
+                                        const juce::Font& font) const;
     // Takes the box, styles it for the dark strip.
     juce::ComboBox& addComboBox (juce::ComboBox* box);
     void addComboBoxToCanvas (ReverbParameter entry, juce::ComboBox& box);
@@ -100,6 +113,11 @@ private:
     // items and the message line.
     void followImpulseFile();
     void showImpulseMessage();
+    // The file's line: what the slot says of a load, and for the file in use
+    // what the reverb uses of it (also for a file a restored project brought).
+    juce::String impulseMessageText() const;
+    // Repaints now and on the next tick, after a window over this one closed.
+    void repaintWholeWindow();
 
     void switchHostBypass();
     // The lamp and the footswitch follow the host's bypass, checked by the timer.
@@ -136,6 +154,7 @@ private:
     juce::TooltipWindow tooltipWindow { this };
 
     bool comboSelectionPending = false;
+    bool wholeRepaintPending = false;
     juce::Colour textColour { 0xffe4d6d6 };
     // The last id each drop-down box showed or sent, at its parameter's index.
     std::array<int, parameterCount> lastSelectedIds {};

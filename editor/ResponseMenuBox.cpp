@@ -36,17 +36,29 @@ void ResponseMenuBox::addBuiltInItems()
     for (const auto* group : impulseResponseGroups)
     {
         juce::PopupMenu members;
-
-        for (int type = 1; type <= highestType; ++type)
-            if (juce::String (impulseResponseGroupOf (type)) == group)
-                members.addItem (type, impulseResponseNameOf (type), true, false);
+        for (const int type : typesInDisplayOrder (group))
+            members.addItem (type, impulseResponseNameOf (type), true, false);
 
         root->addSubMenu (group, members, true);
     }
 
+    for (const int type : typesInDisplayOrder (""))
+        root->addItem (type, impulseResponseNameOf (type));
+}
+
+std::vector<int> ResponseMenuBox::typesInDisplayOrder (const char* group) const
+{
+    std::vector<int> types;
     for (int type = 1; type <= highestType; ++type)
-        if (*impulseResponseGroupOf (type) == 0)
-            root->addItem (type, impulseResponseNameOf (type));
+        if (juce::String (impulseResponseGroupOf (type)) == group)
+            types.push_back (type);
+
+    // The library's table keeps its numbering for saved projects and
+    // automation; a reader wants "Brilliance 25" before "Brilliance 100" and
+    // "Mode 05" before "Mode 05 long".
+    std::stable_sort (types.begin(), types.end(), [] (int a, int b)
+                      { return juce::String (impulseResponseNameOf (a)).compareNatural (impulseResponseNameOf (b)) < 0; });
+    return types;
 }
 
 void ResponseMenuBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

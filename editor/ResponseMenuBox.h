@@ -2,8 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // The "type" drop-down. Its built-in items carry their "type" values as ids
-// and sit in their groups as before; above them come "Load impulse
+// and sit in their groups as before, each group (and the names on their own)
+// in natural order, numbers compared as numbers; above them come "Load impulse
 // response..." and, while a file is loaded, the file's name and "Remove file".
 // Those three ids lie above the highest "type" value, so no value of the
 // parameter can ever be taken for one of them.
@@ -31,6 +34,8 @@ public:
 
 private:
     void addBuiltInItems();
+    // The built-in types of a group ("" for the ones on their own) in the order shown.
+    std::vector<int> typesInDisplayOrder (const char* group) const;
     bool isResponse (int id) const noexcept { return isBuiltIn (id) || (id == fileItemId() && fileName.isNotEmpty()); }
     // Selects the next response in the menu's order (delta -1 or 1), if any.
     void stepThroughResponses (int delta);

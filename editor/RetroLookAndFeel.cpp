@@ -151,7 +151,7 @@ void RetroLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     const float cy = (float) hh;
 
     const float tickStep = pi * 10.0f / 60.0f;
-    const float angle = (pi / 6.0f + pi * 0.5f) + (pi * 10.0f / 6.0f) * sliderPos;
+    const float angle = pointerStartAngle + pointerTravel * sliderPos;
 
     juce::Path stripe;
     {

@@ -20,6 +20,12 @@ juce::Path discOutline();
 class RetroLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
+    // The pointer's direction at the start of the travel (7 o'clock) and the
+    // travel itself, in radians clockwise from 3 o'clock. What is painted
+    // beside a knob at a value's place uses them too.
+    static constexpr float pointerStartAngle = juce::MathConstants<float>::pi * 2.0f / 3.0f;
+    static constexpr float pointerTravel = juce::MathConstants<float>::pi * 5.0f / 3.0f;
+
     RetroLookAndFeel();
     ~RetroLookAndFeel() override;
 

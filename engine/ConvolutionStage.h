@@ -40,6 +40,9 @@ public:
         // The response these settings convolve with, at their set rate (the
         // user's is converted to it on the first call: see UserImpulse::at).
         StoredResponse response() const noexcept;
+        // The lengths response() would give, known without converting or
+        // waiting (UserImpulse::lengthsAt): what "length" keeps of it.
+        StoredResponse responseLengths() const noexcept;
 
         bool operator== (const Settings& other) const noexcept;
         bool operator!= (const Settings& other) const noexcept { return ! (*this == other); }

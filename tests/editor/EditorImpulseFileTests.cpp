@@ -284,8 +284,9 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
 
     ASSERT_FALSE (processor->getImpulseFileView().loading) << "the file did not load within a minute";
     EXPECT_GT (ticksWhileLoading, 0) << "the message loop did not turn while the file loaded";
-    EXPECT_EQ (messageLine().getText(), "Loaded " + name + ": uses the first 4.0 s of 60.0 s");
-    EXPECT_TRUE (messageLine().getShownText().endsWith ("(60 s).wav: uses the first 4.0 s of 60.0 s")) << messageLine().getShownText();
+    // The default "length" keeps 2 s of it.
+    EXPECT_EQ (messageLine().getText(), "Loaded " + name + ": uses the first 2.0 s of 60.0 s");
+    EXPECT_TRUE (messageLine().getShownText().endsWith ("(60 s).wav: uses the first 2.0 s of 60.0 s")) << messageLine().getShownText();
     EXPECT_EQ (typeBox().getText(), name);
     editor->setSize (750, 645);
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-impulse-long-name-750x645.png");
@@ -390,4 +391,58 @@ TEST_F (EditorImpulseFileTest, MessageLineReadsOnThePlateAndAProblemReadsAsOne)
     editor->fileDragEnter ({ good.getFullPathName() }, 10, 10);
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-impulse-drag-hover-1000x430.png");
     editor->fileDragExit ({ good.getFullPathName() });
+}
+
+// The line says what the reverb plays of the file in use, as "length" sets it:
+// all of a file shorter than the setting, the first part of a longer one, and
+// the same for the file a reopened project brings (which no load announced).
+TEST_F (EditorImpulseFileTest, MessageLineSaysWhatTheReverbUsesOfTheFileAlsoAfterARestore)
+{
+    const auto shortFile = folder.getChildFile ("half second.wav");
+    const auto longFile = folder.getChildFile ("thirty seconds.wav");
+    writeResponse (shortFile, 1, 44100.0, 22050);
+    writeResponse (longFile, 1, 44100.0, 30 * 44100);
+
+    const struct
+    {
+        juce::File file;
+        float length;
+        juce::String says;
+    } cases[] = {
+        { shortFile, 0.5f, "Loaded half second.wav: uses all 0.50 s" },
+        { shortFile, 1.0f, "Loaded half second.wav: uses all 0.50 s" },
+        { longFile, 0.5f, "Loaded thirty seconds.wav: uses the first 2.0 s of 30.0 s" },
+        { longFile, 1.0f, "Loaded thirty seconds.wav: uses the first 4.0 s of 30.0 s" },
+        { longFile, 0.13f, "Loaded thirty seconds.wav: uses the first 0.52 s of 30.0 s" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (processor->getImpulseFileView().fileName != c.file.getFileName())
+            dropAndSettle (c.file);
+        parameteraccess::setValue (*processor, ReverbParameter::length, c.length);
+        editor->timerCallback();
+        EXPECT_EQ (messageLine().getText(), c.says) << c.length;
+    }
+
+    // A built-in response in use: the file is only named, nothing is said of its use.
+    parameteraccess::setNormalised (*processor, ReverbParameter::type, parameteraccess::normalised (ReverbParameter::type, 5.0));
+    editor->timerCallback();
+    EXPECT_EQ (messageLine().getText(), "Loaded thirty seconds.wav");
+    typeBox().setSelectedId (impulseResponseCount + 1, juce::sendNotificationSync);
+    ASSERT_TRUE (processor->getImpulseFileView().fileInUse);
+
+    // The project reopened in a new instance, its window opened after the restore.
+    parameteraccess::setValue (*processor, ReverbParameter::length, 0.5f);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    editor.reset();
+    processor = std::make_unique<EmberHollowReverbAudioProcessor>();
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    editor.reset (dynamic_cast<EmberHollowReverbAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    editor->stopTimer();
+    editor->timerCallback();
+    EXPECT_EQ (messageLine().getText(), "thirty seconds.wav: uses the first 2.0 s of 30.0 s");
+    EXPECT_EQ (typeBox().getText(), "thirty seconds.wav");
 }

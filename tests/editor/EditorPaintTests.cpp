@@ -322,3 +322,90 @@ TEST_F (EditorFixture, WebsiteLinkShowsTheWholeAddress)
     EXPECT_LE (website->getWidth(), box.getWidth());
     website->setBounds (box);
 }
+
+// A value's mark beside a knob sits where the pointer stands at that value:
+// the mix knob's skew puts 50 % well past the top, where its "50%" must be.
+TEST_F (EditorFixture, KnobMarksSitWhereThePointerStandsAtTheirValues)
+{
+    const struct
+    {
+        ReverbParameter parameter;
+        float value;
+        juce::Point<float> centre;
+    } cases[] = {
+        { ReverbParameter::length, 0.5f, { 310.0f, 255.0f } },
+        { ReverbParameter::mix, 0.5f, { 410.0f, 255.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        parameteraccess::setValue (*processor, c.parameter, c.value);
+        editor->timerCallback();
+        const auto image = render (*editor, 500, 430);
+        const auto pointer = stripeAngle (image, juce::Rectangle<int> (100, 100).withCentre (c.centre.toInt()), c.centre);
+        ASSERT_TRUE (pointer.has_value());
+
+        // The mark's ink: dark pixels outside the ring, above the end captions
+        // and clear of the tone knob's.
+        double sx = 0.0, sy = 0.0;
+        int n = 0;
+        for (int y = (int) c.centre.y - 60; y < (int) c.centre.y - 15; ++y)
+            for (int x = (int) c.centre.x - 60; x < (int) c.centre.x + 60; ++x)
+            {
+                const auto d = juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom (c.centre);
+                if (d > 42.0f && d < 60.0f && isDark (image.getPixelAt (x, y)))
+                {
+                    sx += x + 0.5 - c.centre.x;
+                    sy += y + 0.5 - c.centre.y;
+                    ++n;
+                }
+            }
+        ASSERT_GT (n, 10) << declarationOf (c.parameter).id;
+        auto mark = std::atan2 (sy, sx) * 180.0 / juce::MathConstants<double>::pi;
+        mark = mark < 0.0 ? mark + 360.0 : mark;
+        EXPECT_LT (angularDistance (mark, *pointer), 6.0) << declarationOf (c.parameter).id << ": mark at " << mark << ", pointer at " << *pointer;
+    }
+    snapshot (*editor, 500, 430, "editor-knob-marks.png");
+}
+
+// The version line and the nameplate are light on the wood, which is about as
+// dark as the ink they had: their letters must stand out from it.
+TEST_F (EditorFixture, LinesOnTheWoodStandOutFromIt)
+{
+    const auto image = render (*editor, 500, 430);
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+    } lines[] = {
+        { "version", { 50, 385, 60, 15 } },
+        { "name", { 310, 372, 155, 26 } },
+        { "maker", { 280, 398, 185, 10 } },
+    };
+
+    for (const auto& line : lines)
+    {
+        float brightest = 0.0f;
+        for (int y = line.area.getY(); y < line.area.getBottom(); ++y)
+            for (int x = line.area.getX(); x < line.area.getRight(); ++x)
+                brightest = std::max (brightest, image.getPixelAt (x, y).getPerceivedBrightness());
+        EXPECT_GT (brightest, 0.8f) << line.what;
+    }
+}
+
+// The window keeps to the size at which its smallest labels still read; the
+// snapshot at that size shows them.
+TEST_F (EditorFixture, WindowCannotBeMadeSmallerThanItsLabelsRead)
+{
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+
+    juce::Rectangle<int> asked (0, 0, 100, 86);
+    constrainer->checkBounds (asked, editor->getBounds(), {}, false, false, true, true);
+    EXPECT_EQ (asked.getWidth(), EmberHollowReverbAudioProcessorEditor::smallestWidth);
+    EXPECT_EQ (asked.getHeight(), EmberHollowReverbAudioProcessorEditor::smallestHeight);
+    EXPECT_GE (asked.getWidth(), 400);
+    EXPECT_GE (asked.getHeight(), 344);
+
+    snapshot (*editor, asked.getWidth(), asked.getHeight(), "editor-smallest.png");
+}

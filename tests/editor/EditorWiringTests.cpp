@@ -33,7 +33,7 @@ TEST_F (EditorFixture, ControlsFollowTheParameterListWithTheirCanvasBounds)
 {
     const std::vector<std::pair<juce::String, juce::Rectangle<int>>> layout {
         { "length", { 260, 205, 100, 100 } }, { "mix", { 360, 205, 100, 100 } }, { "tone", { 310, 95, 100, 100 } },
-        { "quality", { 175, 35, 70, 20 } },   { "type", { 25, 35, 150, 20 } },
+        { "quality", { 177, 35, 70, 20 } },   { "type", { 25, 35, 142, 20 } },
     };
 
     for (const auto& [name, bounds] : layout)
@@ -55,7 +55,9 @@ TEST_F (EditorFixture, ControlsFollowTheParameterListWithTheirCanvasBounds)
     EXPECT_NEAR (length.proportionOfLengthToValue (0.5), (0.01 + 1.0) / 2.0, 1.0e-6);
 }
 
-TEST_F (EditorFixture, TypeMenuGroupsTheNamesIntoTwoSubMenusThenPlainItems)
+// Each group reads in natural order (numbers as numbers, "Mode 05" before
+// "Mode 05 long"), while every item keeps its "type" value as its id.
+TEST_F (EditorFixture, TypeMenuGroupsTheNamesIntoTwoSubMenusThenPlainItemsEachInNaturalOrder)
 {
     auto& box = control<juce::ComboBox> ("type");
     const auto& root = *box.getRootMenu();
@@ -66,8 +68,8 @@ TEST_F (EditorFixture, TypeMenuGroupsTheNamesIntoTwoSubMenusThenPlainItems)
         { "Load impulse response...", impulseResponseCount + 3 }, { "", 0 },
         { "Yolande YE701 Space Echo", 0 }, { "Master MME-II", 0 },
         { "70's Spring", 1 }, { "Combo30", 2 }, { "ComboModern", 3 }, { "ComboVintage", 4 }, { "DarkAmp", 5 },
-        { "Dubb classic 1", 6 }, { "Dubb king 1", 7 }, { "Dubb king 2", 8 }, { "Dubb classic 2", 9 },
-        { "Fox 3180", 10 }, { "MetalAmp", 16 }, { "Panzer2a", 35 }, { "Monovoice EC100", 36 },
+        { "Dubb classic 1", 6 }, { "Dubb classic 2", 9 }, { "Dubb king 1", 7 }, { "Dubb king 2", 8 },
+        { "Fox 3180", 10 }, { "MetalAmp", 16 }, { "Monovoice EC100", 36 }, { "Panzer2a", 35 },
         { "Vintage Spring type 1", 37 }, { "Vintage Spring type 2", 38 },
     };
     EXPECT_EQ (entries (root), expectedRoot);
@@ -75,18 +77,18 @@ TEST_F (EditorFixture, TypeMenuGroupsTheNamesIntoTwoSubMenusThenPlainItems)
     const auto* spaceEcho = subMenu (root, "Yolande YE701 Space Echo");
     ASSERT_NE (spaceEcho, nullptr);
     const Items expectedSpaceEcho {
-        { "Mode 01", 17 }, { "Mode 02", 18 }, { "Mode 03", 19 }, { "Mode 04", 20 }, { "Mode 05 long", 21 },
-        { "Mode 05", 22 }, { "Mode 06 long", 23 }, { "Mode 06", 24 }, { "Mode 07", 25 }, { "Mode 08 long", 26 },
-        { "Mode 08", 27 }, { "Mode 09 long", 28 }, { "Mode 09", 29 }, { "Mode 10 long", 30 }, { "Mode 10", 31 },
-        { "Mode 11 long", 32 }, { "Mode 11", 33 }, { "Mode Reverb only", 34 },
+        { "Mode 01", 17 }, { "Mode 02", 18 }, { "Mode 03", 19 }, { "Mode 04", 20 }, { "Mode 05", 22 },
+        { "Mode 05 long", 21 }, { "Mode 06", 24 }, { "Mode 06 long", 23 }, { "Mode 07", 25 }, { "Mode 08", 27 },
+        { "Mode 08 long", 26 }, { "Mode 09", 29 }, { "Mode 09 long", 28 }, { "Mode 10", 31 }, { "Mode 10 long", 30 },
+        { "Mode 11", 33 }, { "Mode 11 long", 32 }, { "Mode Reverb only", 34 },
     };
     EXPECT_EQ (entries (*spaceEcho), expectedSpaceEcho);
 
     const auto* master = subMenu (root, "Master MME-II");
     ASSERT_NE (master, nullptr);
     const Items expectedMaster {
-        { "MME-II (Brilliance 0)", 11 }, { "MME-II (Brilliance 100)", 12 }, { "MME-II (Brilliance 25)", 13 },
-        { "MME-II (Brilliance 50)", 14 }, { "MME-II (Brilliance 75)", 15 },
+        { "MME-II (Brilliance 0)", 11 }, { "MME-II (Brilliance 25)", 13 }, { "MME-II (Brilliance 50)", 14 },
+        { "MME-II (Brilliance 75)", 15 }, { "MME-II (Brilliance 100)", 12 },
     };
     EXPECT_EQ (entries (*master), expectedMaster);
 

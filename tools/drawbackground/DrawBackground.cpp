@@ -173,6 +173,17 @@ void engrave (juce::Graphics& g, const juce::String& text, juce::Rectangle<float
     g.drawText (text, box, justification, false);
 }
 
+// Light letters set into a dark ground: the shadow falls below and to the right.
+void inlay (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, const juce::Font& font,
+            juce::Justification justification, juce::Colour ink, juce::Colour shadow)
+{
+    g.setFont (font);
+    g.setColour (shadow);
+    g.drawText (text, box.translated (1.0f, 1.0f), justification, false);
+    g.setColour (ink);
+    g.drawText (text, box, justification, false);
+}
+
 juce::Font spacedFont (const juce::String& typeface, float height, int style, float extraKerning)
 {
     juce::Font font (typeface, height, style);
@@ -439,6 +450,10 @@ void drawSpringWindow (juce::Graphics& g)
              juce::Colour (0xff3b3d41), 0.6f);
 }
 
+// The labels under the lamp and the footswitch: the size at which they still
+// read on the editor's smallest window (four fifths of its canvas).
+constexpr float controlLabelHeight = 11.0f;
+
 // The lamp as it is while the unit is off: the editor lights it.
 void drawLamp (juce::Graphics& g)
 {
@@ -452,7 +467,7 @@ void drawLamp (juce::Graphics& g)
 
     PilotLamp::drawJewel (g, false);
 
-    engrave (g, "ON", { c.x - 20.0f, c.y + 15.0f, 40.0f, 12.0f }, spacedFont ("DejaVu Sans", 9.5f, juce::Font::bold, 0.1f),
+    engrave (g, "ON", { c.x - 20.0f, c.y + 15.0f, 40.0f, 14.0f }, spacedFont ("DejaVu Sans", controlLabelHeight, juce::Font::bold, 0.1f),
              juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
 }
 
@@ -494,7 +509,7 @@ void drawFootSwitch (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.6f));
     g.drawEllipse (c.x - 9.0f, c.y - 9.0f, 18.0f, 18.0f, 0.8f);
 
-    engrave (g, "BYPASS", { c.x - 40.0f, c.y + 34.0f, 80.0f, 12.0f }, spacedFont ("DejaVu Sans", 9.5f, juce::Font::bold, 0.12f),
+    engrave (g, "BYPASS", { c.x - 40.0f, c.y + 34.0f, 80.0f, 14.0f }, spacedFont ("DejaVu Sans", controlLabelHeight, juce::Font::bold, 0.12f),
              juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
 }
 
@@ -515,14 +530,16 @@ void drawJackSocket (juce::Graphics& g, juce::Point<float> c)
 
 void drawNameplate (juce::Graphics& g)
 {
-    const juce::Colour burnt (0xe62a170a);
+    // Light ink over a dark shadow: burnt-in dark letters were lost in the
+    // wood's grain, which is about as dark as they were.
+    const juce::Colour ink (0xfff1e2c4);
+    const juce::Colour shadow (0xc0140a03);
     const juce::Rectangle<float> nameBox (280.0f, 476.0f, 316.0f, 38.0f);
 
-    engrave (g, "EmberHollow", nameBox, juce::Font ("DejaVu Serif", 30.0f, juce::Font::bold | juce::Font::italic),
-             juce::Justification::centredRight, burnt, 0.22f);
-    engrave (g, juce::String (juce::CharPointer_UTF8 ("SPRING REVERB UNIT  \xc2\xb7  QUILLMOOR")), { 240.0f, 512.0f, 356.0f, 14.0f },
-             spacedFont ("DejaVu Sans", 10.5f, juce::Font::bold, 0.14f), juce::Justification::centredRight,
-             burnt, 0.25f);
+    inlay (g, "EmberHollow", nameBox, juce::Font ("DejaVu Serif", 30.0f, juce::Font::bold | juce::Font::italic),
+           juce::Justification::centredRight, ink, shadow);
+    inlay (g, juce::String (juce::CharPointer_UTF8 ("SPRING REVERB UNIT  \xc2\xb7  QUILLMOOR")), { 240.0f, 512.0f, 356.0f, 14.0f },
+           spacedFont ("DejaVu Sans", 10.5f, juce::Font::bold, 0.14f), juce::Justification::centredRight, ink, shadow);
 }
 
 juce::Image drawPicture()
