@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/KnobReadout.h"
+#include "plugin/ParameterText.h"
 #include "editor/PanelGeometry.h"
 #include "editor/PilotLamp.h"
 #include "plugin/ImpulseResponseGroups.h"
@@ -148,8 +148,8 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
             else
             {
                 auto& box = addComboBox (new juce::ComboBox (menuParameter->paramID));
-                for (int quality = 1; quality <= (int) std::size (qualityNames); ++quality)
-                    box.addItem (qualityNames[quality - 1], quality);
+                for (int quality = 1; quality <= menuParameter->getRange().getEnd(); ++quality)
+                    box.addItem (parameterText (ReverbParameter::quality, quality), quality);
             }
 
             addComboBoxToCanvas (declaration.parameter, *comboBoxes.getLast());
@@ -575,7 +575,7 @@ void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
 
         if (auto* knob = knobs[(size_t) index]; knob != nullptr && knob->showsReadout())
             if (auto* parameter = parameters.knobParameter (title.parameter))
-                caption.text = knobReadoutText (title.parameter, parameter->get());
+                caption.text = parameterText (title.parameter, parameter->get());
 
         drawCaption (g, caption);
     }

@@ -38,6 +38,11 @@ StoredResponse ConvolutionStage::Settings::response() const noexcept
     return file != nullptr ? file->at (setRate) : builtInResponse (setRate, type);
 }
 
+StoredResponse ConvolutionStage::Settings::responseLengths() const noexcept
+{
+    return file != nullptr ? file->lengthsAt (setRate) : builtInResponse (setRate, type);
+}
+
 ConvolutionStage::BuildResult ConvolutionStage::build (const Settings& settings, unsigned requestNumber) noexcept
 {
     if (! settings.isValid())
@@ -157,8 +162,7 @@ double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
 {
     const int f = qualityFactorFor (s.quality);
     const int delay = f > 1 ? ImpulseDecimator::orderFor (f) / 2 : 0;
-    const auto lengths = s.file != nullptr ? s.file->lengthsAt (s.setRate) : builtInResponse (s.setRate, s.type);
-    return static_cast<double> (keptImpulseLength (lengths, s.setRate, s.length) + delay) / s.setRate + filterRingOutSeconds;
+    return static_cast<double> (keptImpulseLength (s.responseLengths(), s.setRate, s.length) + delay) / s.setRate + filterRingOutSeconds;
 }
 
 std::size_t ConvolutionStage::getMemoryBytes() const noexcept

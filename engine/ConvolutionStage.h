@@ -40,6 +40,8 @@ public:
         // The response these settings convolve with, at their set rate (the
         // user's is converted to it on the first call: see UserImpulse::at).
         StoredResponse response() const noexcept;
+        // Its channel count and lengths only, without converting the user's.
+        StoredResponse responseLengths() const noexcept;
 
         bool operator== (const Settings& other) const noexcept;
         bool operator!= (const Settings& other) const noexcept { return ! (*this == other); }
