@@ -194,3 +194,21 @@ std::optional<double> parameterValueFromText (ReverbParameter parameter, const j
     }
     return stepFromText (declaration, text);
 }
+
+// Measured on the wet path alone (a one-sample response, fully wet), at host
+// rates of 44.1 kHz (first figures) and 48 kHz (in brackets), with the CPU of
+// emberhollow-bench-processor in blocks of 256 and 1024. Host rates of 88.2 to
+// 192 kHz run the reverb at 44.1 or 48 kHz, with the same figures.
+const char* qualityDescription (int quality) noexcept
+{
+    switch (quality)
+    {
+        case 1: return "Low: the reverb runs at a quarter of the rate: its highs fall from 3 kHz, -3 dB at 5.1 kHz (5.5 kHz at 48 kHz), "
+                       "and it comes 1.3 ms (1.2 ms) late; about half the CPU of High.";
+        case 2: return "Mid: the reverb runs at half the rate: its highs fall from 7 kHz, -3 dB at 10.6 kHz (11.5 kHz at 48 kHz), "
+                       "and it comes 0.6 ms late; about three quarters of the CPU of High.";
+        case 3: return "High: the reverb runs at the full rate: flat to 20 kHz, no delay; the most CPU.";
+        default: break;
+    }
+    return "";
+}

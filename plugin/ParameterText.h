@@ -24,7 +24,8 @@ juce::String parameterText (ReverbParameter parameter, double value);
 // Values beyond the range are returned as they are: hosts clamp them.
 std::optional<double> parameterValueFromText (ReverbParameter parameter, const juce::String& text);
 
-// What quality step 1..3 does to the wet signal: its bandwidth, the delay it
-// adds and what it costs, measured at both processing rates. One line each, for
-// the panel's tooltip, the render tool's --help and the README's explanation.
+// What quality step 1..3 does to the reverb (the dry signal is never touched):
+// its bandwidth, the delay it adds and what it costs, at host rates of 44.1 and
+// 48 kHz. One sentence each, for the panel's tooltip, the render tool's --help
+// and the README; an empty text for any other value.
 const char* qualityDescription (int quality) noexcept;
