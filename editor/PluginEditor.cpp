@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/KnobReadout.h"
+#include "plugin/ParameterText.h"
 #include "editor/PanelGeometry.h"
 #include "editor/PilotLamp.h"
 #include "editor/QualityTooltip.h"
@@ -170,8 +170,8 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
             else
             {
                 auto& box = addComboBox (new juce::ComboBox (menuParameter->paramID));
-                for (int quality = 1; quality <= (int) std::size (qualityNames); ++quality)
-                    box.addItem (qualityNames[quality - 1], quality);
+                for (int quality = 1; quality <= menuParameter->getRange().getEnd(); ++quality)
+                    box.addItem (parameterText (ReverbParameter::quality, quality), quality);
                 box.setTooltip (qualityTooltipText());
             }
 
@@ -634,7 +634,7 @@ void EmberHollowReverbAudioProcessorEditor::drawKnobTitles (juce::Graphics& g)
             if (auto* parameter = parameters.knobParameter (title.parameter))
                 caption.text = title.parameter == ReverbParameter::length
                                    ? ResponseUse::of (processor.currentStageSettings()).lengthReadout (parameter->get())
-                                   : knobReadoutText (title.parameter, parameter->get());
+                                   : parameterText (title.parameter, parameter->get());
 
         drawCaption (g, caption);
     }

@@ -1,7 +1,7 @@
 #include "editor/ResponseUse.h"
 
-#include "editor/KnobReadout.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/ParameterText.h"
 
 ResponseUse ResponseUse::of (const ConvolutionStage::Settings& settings) noexcept
 {
@@ -26,15 +26,15 @@ juce::String ResponseUse::lengthReadout (float lengthValue) const
     constexpr double sameSeconds = 0.02;
 
     if (isWhole && usedSeconds > 0.0 && usedSeconds < lengthSeconds (lengthValue) - sameSeconds)
-        return secondsReadoutText (usedSeconds) + " (all)";
+        return secondsText (usedSeconds) + " (all)";
 
-    return knobReadoutText (ReverbParameter::length, lengthValue);
+    return parameterText (ReverbParameter::length, lengthValue);
 }
 
 juce::String ResponseUse::describe() const
 {
     if (isWhole)
-        return "uses all " + secondsReadoutText (usedSeconds);
+        return "uses all " + secondsText (usedSeconds);
 
-    return "uses the first " + secondsReadoutText (usedSeconds) + " of " + secondsReadoutText (wholeSeconds);
+    return "uses the first " + secondsText (usedSeconds) + " of " + secondsText (wholeSeconds);
 }

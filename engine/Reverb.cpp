@@ -7,6 +7,10 @@ namespace
 // A host that announces no useful maximum call size is planned for this one;
 // longer calls are split.
 constexpr int fallbackBlockSize = 1024;
+
+// The set rate the tail is reported at before prepare(): most hosts run at
+// 48 kHz, and the tail differs between the two sets by a few samples only.
+constexpr int setRateBeforePrepare = 48000;
 } // namespace
 
 Reverb::Reverb (ResponseSource responseSource)
@@ -23,20 +27,26 @@ ConvolutionStage::Settings Reverb::currentStageSettings() const
     s.type = response.type;
     s.file = response.file;
     s.length = response.length;
-    s.channels = preparedChannels.load();
     s.maximumBlockSize = preparedSetRateBlock.load();
+    // One input into two outputs runs both channels of a stereo response, each
+    // fed the input, as a stereo input would be; a mono response runs once and
+    // feeds both outputs.
+    const int inputs = preparedInputs.load();
+    s.channels = inputs == 1 && preparedOutputs.load() == 2 && s.responseLengths().channelCount == 2 ? 2 : inputs;
     return s;
 }
 
-void Reverb::prepare (double hostRate, int maximumBlockSize, int channels, const Block& start)
+void Reverb::prepare (double hostRate, int maximumBlockSize, int inputs, int outputs, const Block& start)
 {
     chain.prepare (hostRate, maximumBlockSize > 0 ? maximumBlockSize : fallbackBlockSize);
     for (auto& w : wet)
         w.assign (static_cast<size_t> (ReverbChain::maxChunkSamples), 0.0f);
 
     preparedSetRate.store (chain.getImpulseSetRate());
-    preparedChannels.store (std::clamp (channels, 1, maxChannels));
+    preparedInputs.store (std::clamp (inputs, 1, maxChannels));
+    preparedOutputs.store (std::clamp (outputs, 1, maxChannels));
     preparedSetRateBlock.store (chain.getMaximumSetRateBlock());
+    prepared.store (true);
 
     updateTone (start.tone, ReverbChain::ToneChange::jump);
     mix.prepare (hostRate, start.mix);
@@ -86,10 +96,19 @@ void Reverb::process (float* const* channels, int ins, int outs, int numSamples,
         return;
 
     // The layout changed without a new prepare(): build for it.
-    if (ins != preparedChannels.load())
+    if (ins != preparedInputs.load() || outs != preparedOutputs.load())
     {
-        preparedChannels.store (ins);
+        preparedInputs.store (ins);
+        preparedOutputs.store (outs);
         loader.request();
+    }
+
+    // A stage built for two channels from one input (see currentStageSettings)
+    // hears the input in both.
+    if (const auto* stage = chain.getStage(); ins == 1 && outs == 2 && stage != nullptr && stage->getSettings().channels == 2)
+    {
+        std::copy_n (channels[0], numSamples, channels[1]);
+        ins = 2;
     }
 
     updateTone (block.tone, ReverbChain::ToneChange::glide);
@@ -200,9 +219,18 @@ void Reverb::handBack() noexcept
         loader.retire (place);
 }
 
+// Hosts and validators ask for the tail before they prepare, and some keep
+// that answer: it is the current settings' tail then too.
 double Reverb::getTailSeconds() const
 {
-    return chain.isSupportedRate() ? ConvolutionStage::responseSecondsFor (currentStageSettings()) : 0.0;
+    auto settings = currentStageSettings();
+
+    if (! prepared.load())
+        settings.setRate = setRateBeforePrepare;
+    else if (! chain.isSupportedRate())
+        return 0.0;
+
+    return ConvolutionStage::responseSecondsFor (settings);
 }
 
 Reverb::Status Reverb::getStatus() const

@@ -80,10 +80,11 @@ public:
     Reverb& operator= (const Reverb&) = delete;
 
     // Sets up for a host rate, the most samples per call the host announced
-    // (0 or less: a common size; longer calls are split) and 1 or 2 channels,
+    // (0 or less: a common size; longer calls are split) and 1 or 2 input and
+    // output channels,
     // and builds a stage of the current response. A failed build leaves the
     // wet path unconvolved and is reported by getStatus().
-    void prepare (double hostRate, int maximumBlockSize, int channels, const Block& start);
+    void prepare (double hostRate, int maximumBlockSize, int inputs, int outputs, const Block& start);
 
     // The response source has changed: build a stage of it. Before prepare()
     // there is nothing to build for, and prepare() builds what it finds.
@@ -95,15 +96,15 @@ public:
     // channels holds max(ins, outs) host channels of numSamples each, the input
     // in the first ins; ins and outs are 1 or 2 (0 inputs: the outputs are
     // cleared). They receive the output: outputs beyond the inputs carry the
-    // mix too (one input feeds both), or the mean of two (two inputs, one
-    // output). At an unsupported rate the audio passes unchanged.
+    // mix too (one input feeds both, or both channels of a stereo response),
+    // or the mean of two (two inputs, one output). At an unsupported rate the audio passes unchanged.
     void process (float* const* channels, int ins, int outs, int numSamples, const Block& block) noexcept;
 
     // The settings a stage would be built with now.
     ConvolutionStage::Settings currentStageSettings() const;
 
     // Seconds from an input sample to the end of its reverb at the current
-    // settings (0 at an unsupported rate).
+    // settings (0 at an unsupported rate); before prepare(), at 48 kHz.
     double getTailSeconds() const;
 
     Status getStatus() const;
@@ -124,8 +125,10 @@ private:
     // What the stages must be built for: set by prepare() and by process()
     // when the channel count changes, read by the worker.
     std::atomic<int> preparedSetRate { 44100 };
-    std::atomic<int> preparedChannels { 2 };
+    std::atomic<int> preparedInputs { 2 };
+    std::atomic<int> preparedOutputs { 2 };
     std::atomic<int> preparedSetRateBlock { 0 };
+    std::atomic<bool> prepared { false };
 
     std::atomic<int> lowPassCutoffHz { 21100 };
     std::atomic<int> highPassCutoffHz { 10 };

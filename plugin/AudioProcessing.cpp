@@ -35,7 +35,7 @@ void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int maxi
     bypassShare.prepare (sampleRate, DryWetMix::rampSeconds, 1.0f);
     bypassStarted = false;
 
-    reverb.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), blockSettings());
+    reverb.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), getTotalNumOutputChannels(), blockSettings());
 }
 
 void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -22,9 +22,14 @@ inline constexpr int parameterVersionHint = 1;
 // parameter's 0..1 value.
 inline constexpr const char* savedStateTag = "EMBERHOLLOWSETTINGS";
 
-// What the menus of the editor and the render tool call the qualities 1..3;
-// hosts show the number itself.
+// What hosts, the editor's menu and the render tool call the qualities 1..3.
 inline constexpr const char* qualityNames[] = { "Low", "Mid", "High" };
+
+// The name of quality 1..3, or an empty text for any other value.
+constexpr const char* qualityNameOf (int quality) noexcept
+{
+    return quality >= 1 && quality <= 3 ? qualityNames[quality - 1] : "";
+}
 
 // The display name of impulse response `type` (1..impulseResponseCount), or
 // an empty text for any other value.
@@ -33,13 +38,13 @@ constexpr const char* impulseResponseNameOf (int type) noexcept
     return type >= 1 && type <= impulseResponseCount ? impulseResponseNames[type - 1] : "";
 }
 
-// How the editor shows a knob's value while it is hovered or dragged.
+// How a value reads as text, for hosts and on the panel (ParameterText.h).
 enum class ReadoutFormat
 {
     seconds,    // "length" as the seconds of response it keeps: "2.4 s" (1.0 is maxImpulseSeconds)
     percent,    // 0..1 as "35 %"
     toneFilter, // the filter the tone law sets: "LP 4.2 kHz", "HP 486 Hz", "flat"
-    none        // a menu, not a knob
+    stepName    // a stepped value's name (valueText): "Mid", "Dubb king 1"
 };
 
 struct ParameterDeclaration
@@ -49,7 +54,7 @@ struct ParameterDeclaration
     const char* name;
     double minimum, maximum, step, defaultValue; // in the parameter's own units
     bool stepped;                                // whole numbers that hosts step through
-    const char* (*valueText) (int value) noexcept; // a stepped value's text for hosts; nullptr: the number
+    const char* (*valueText) (int value) noexcept; // a stepped value's name (ReadoutFormat::stepName), else nullptr
     const char* unit;                            // the readout's unit ("s", "%"); empty when the readout names its own
     double deadBand;                             // a change this small or smaller does not rebuild or retune (0: any change does)
     double knobSkew;                             // the editor knob's skew: below 1 gives the low end more of the travel
@@ -76,8 +81,8 @@ inline constexpr ParameterDeclaration parameterTable[parameterCount] = {
     // "tone" and "type" are lower case as they have always been: hosts show these
     // names and saved projects carry them, so they stay exactly so.
     { ReverbParameter::tone, "tone", "tone", 0.0, 1.0, 0.01, 0.5, false, nullptr, "", draggedDeadBand, 1.0, ReadoutFormat::toneFilter },
-    { ReverbParameter::quality, "quality", "Quality", 1.0, 3.0, 1.0, 2.0, true, nullptr, "", 0.0, 1.0, ReadoutFormat::none },
-    { ReverbParameter::type, "type", "type", 1.0, impulseResponseCount, 1.0, 1.0, true, impulseResponseNameOf, "", 0.0, 1.0, ReadoutFormat::none },
+    { ReverbParameter::quality, "quality", "Quality", 1.0, 3.0, 1.0, 2.0, true, qualityNameOf, "", 0.0, 1.0, ReadoutFormat::stepName },
+    { ReverbParameter::type, "type", "type", 1.0, impulseResponseCount, 1.0, 1.0, true, impulseResponseNameOf, "", 0.0, 1.0, ReadoutFormat::stepName },
 };
 
 constexpr int indexOf (ReverbParameter parameter) noexcept { return static_cast<int> (parameter); }

@@ -21,6 +21,12 @@ const juce::String EmberHollowReverbAudioProcessor::getName() const { return "Em
 
 void EmberHollowReverbAudioProcessor::releaseResources() {}
 
+bool EmberHollowReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const auto runs = [] (const juce::AudioChannelSet& set) { return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo(); };
+    return runs (layout.getMainInputChannelSet()) && runs (layout.getMainOutputChannelSet());
+}
+
 // Hosts keep processing this long after the input stops, and extend bounces and
 // freezes by it: the response as the current settings shorten it, plus the
 // filters' delay and ring-out. It follows "type", "length" and "quality" at once.

@@ -44,6 +44,11 @@ public:
     using juce::AudioProcessor::processBlockBypassed;
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
+    // One or two channels in and one or two out: the layouts the reverb runs.
+    // Without an input there is nothing to reverberate, so a disabled input is
+    // refused rather than accepted and answered with silence.
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;

@@ -1,6 +1,7 @@
 #include "plugin/ReverbParameters.h"
 
 #include "plugin/SteppedIntParameter.h"
+#include "plugin/TextedParameter.h"
 
 namespace
 {
@@ -28,8 +29,9 @@ juce::AudioParameterFloat& addFloat (juce::AudioProcessor& processor, ReverbPara
     const auto& declaration = declarationOf (parameter);
     jassert (processor.getParameters().size() == indexOf (parameter) && ! declaration.stepped);
 
-    return add (processor, std::make_unique<juce::AudioParameterFloat> (parameterIdOf (parameter), declaration.name, rangeOf (declaration),
-                                                                        static_cast<float> (declaration.defaultValue)));
+    return add (processor, std::make_unique<TextedParameter<juce::AudioParameterFloat>> (parameter, parameterIdOf (parameter), declaration.name,
+                                                                                         rangeOf (declaration),
+                                                                                         static_cast<float> (declaration.defaultValue)));
 }
 
 juce::AudioParameterInt& addStepped (juce::AudioProcessor& processor, ReverbParameter parameter)
@@ -37,15 +39,9 @@ juce::AudioParameterInt& addStepped (juce::AudioProcessor& processor, ReverbPara
     const auto& declaration = declarationOf (parameter);
     jassert (processor.getParameters().size() == indexOf (parameter) && declaration.stepped);
 
-    juce::AudioParameterIntAttributes attributes;
-
-    if (const auto valueText = declaration.valueText)
-        attributes = attributes.withStringFromValueFunction ([valueText] (int value, int) { return juce::String (valueText (value)); });
-
     // Hosts step through the qualities and responses instead of sliding over them.
-    return add (processor, std::make_unique<SteppedIntParameter> (parameterIdOf (parameter), declaration.name, static_cast<int> (declaration.minimum),
-                                                                  static_cast<int> (declaration.maximum), static_cast<int> (declaration.defaultValue),
-                                                                  attributes));
+    return add (processor, std::make_unique<SteppedIntParameter> (parameter, parameterIdOf (parameter), declaration.name, static_cast<int> (declaration.minimum),
+                                                                  static_cast<int> (declaration.maximum), static_cast<int> (declaration.defaultValue)));
 }
 } // namespace
 

@@ -308,7 +308,7 @@ TEST (ReverbHandOff, AStalledWorkerNeverMakesTheAudioThreadFreeAStage)
     // latest response.
     GatedResponse response;
     Reverb reverb ([&response] { return response.read(); });
-    reverb.prepare (48000.0, 64, 2, { ToneStage::Selection::none, 1.0f, false });
+    reverb.prepare (48000.0, 64, 2, 2, { ToneStage::Selection::none, 1.0f, false });
     audioThreadAllocations = 0;
     audioThreadFrees = 0;
 

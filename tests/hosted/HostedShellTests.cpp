@@ -26,7 +26,6 @@ TEST_F (HostedShellTest, HostSeesTheIdentity)
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "EmberHollow");
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());
@@ -52,7 +51,35 @@ TEST_F (HostedShellTest, HostSeesFiveParametersAndTheWrappersBypass)
     auto* type = parameters[4];
     EXPECT_EQ (type->getText (0.0f, 100), "70's Spring");
     EXPECT_EQ (type->getText (1.0f, 100), "Vintage Spring type 2");
-    EXPECT_EQ (parameters[3]->getText (0.5f, 100), "2");
+    EXPECT_EQ (parameters[3]->getText (0.5f, 100), "Mid");
+}
+
+// Validators and some hosts read the tail once, before they prepare: it is the
+// tail the settings will have (at 48 kHz), and follows them before prepare too.
+TEST_F (HostedShellTest, ReportsTheTailOfTheSettingsBeforePreparing)
+{
+    const struct
+    {
+        double length;
+        int quality;
+        double atLeastSeconds;
+    } cases[] = { { 0.5, 2, 2.0 }, { 0.25, 2, 1.0 }, { 0.25, 1, 1.0 } };
+
+    for (const auto& c : cases)
+    {
+        auto fresh = load();
+        ASSERT_NE (fresh, nullptr);
+        parameteraccess::setValue (*fresh, ReverbParameter::length, c.length);
+        parameteraccess::setValue (*fresh, ReverbParameter::quality, c.quality);
+
+        const auto before = fresh->getTailLengthSeconds();
+        EXPECT_GE (before, c.atLeastSeconds) << c.length << " at quality " << c.quality;
+        EXPECT_LT (before, c.atLeastSeconds + 0.05) << c.length << " at quality " << c.quality;
+
+        fresh->prepareToPlay (48000.0, 512);
+        EXPECT_NEAR (fresh->getTailLengthSeconds(), before, 1.0e-4) << c.length << " at quality " << c.quality;
+        fresh->releaseResources();
+    }
 }
 
 TEST_F (HostedShellTest, AcceptsTheFourPreferredLayoutsOnly)

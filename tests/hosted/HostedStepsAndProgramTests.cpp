@@ -1,6 +1,7 @@
 #include "HostedFixture.h"
 #include "engine/ImpulseNames.h"
 #include "testsupport/ParameterAccess.h"
+#include "testsupport/ParameterTextCases.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
@@ -59,7 +60,7 @@ TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTex
         int steps;
         std::vector<std::pair<int, const char*>> textAtStep;
     } cases[] = {
-        { ReverbParameter::quality, "Quality", 3, { { 0, "1" }, { 1, "2" }, { 2, "3" } } },
+        { ReverbParameter::quality, "Quality", 3, { { 0, "Low" }, { 1, "Mid" }, { 2, "High" } } },
         { ReverbParameter::type, "type", impulseResponseCount, { { 0, "70's Spring" }, { 20, "Mode 05 long" }, { impulseResponseCount - 1, "Vintage Spring type 2" } } },
     };
 
@@ -79,6 +80,37 @@ TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTex
         EXPECT_FALSE (parameteraccess::parameterAt (*plugin, entry).isDiscrete()) << declarationOf (entry).id;
 }
 
+// A host's generic controls and automation lanes show the panel's texts, and
+// take them, or their short forms, typed back; a text that names nothing
+// leaves the parameter where it is.
+TEST_F (HostedStepsAndProgramTest, EveryParameterShowsThePanelsTextAndReadsItBack)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto& c : parameterTextCases)
+    {
+        auto& parameter = parameteraccess::parameterAt (*plugin, c.parameter);
+        const auto value = parameteraccess::normalised (c.parameter, c.value);
+        const auto what = juce::String (declarationOf (c.parameter).id) + " " + juce::String (c.value);
+        EXPECT_EQ (parameter.getText (value, 100), c.shown) << what;
+
+        std::vector<const char*> typed { c.shown };
+        typed.insert (typed.end(), c.alsoRead.begin(), c.alsoRead.end());
+        for (const auto* text : typed)
+            EXPECT_NEAR (parameter.getValueForText (text), value, 1e-6) << what << " from \"" << text << "\"";
+    }
+
+    for (int k = 0; k < parameterCount; ++k)
+    {
+        auto& parameter = *plugin->getParameters()[k];
+        parameter.setValueNotifyingHost (1.0f); // a step of every parameter, and neither its default nor its minimum
+        const auto current = parameter.getValue();
+        for (const auto* text : textsNamingNoValue)
+            EXPECT_FLOAT_EQ (parameter.getValueForText (text), current) << parameterTable[k].id << " from \"" << text << "\"";
+    }
+}
+
 // A project saved before the parameters became stepped restores to the same
 // values: the normalised values a host stores mean what they meant.
 TEST_F (HostedStepsAndProgramTest, StateWrittenByTheModuleFormatRestoresTheSameSteps)
@@ -94,7 +126,7 @@ TEST_F (HostedStepsAndProgramTest, StateWrittenByTheModuleFormatRestoresTheSameS
     const auto state = hostStateWithComponent (component);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
 
-    EXPECT_EQ (parameteraccess::parameterAt (*plugin, ReverbParameter::quality).getCurrentValueAsText(), "3");
+    EXPECT_EQ (parameteraccess::parameterAt (*plugin, ReverbParameter::quality).getCurrentValueAsText(), "High");
     EXPECT_EQ (parameteraccess::parameterAt (*plugin, ReverbParameter::type).getCurrentValueAsText(), "Mode 05 long");
 }
 

@@ -10,6 +10,7 @@
 #include "testsupport/AudioFileReading.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
+#include "testsupport/ParameterTextCases.h"
 
 namespace
 {
@@ -210,20 +211,25 @@ TEST_F (Lv2Test, HostSeesTheParametersWithTheirStepsAndTexts)
         EXPECT_FALSE (parameter->isDiscrete()) << name;
     }
 
-    const struct
+    for (auto entry : { ReverbParameter::quality, ReverbParameter::type })
     {
-        const char* name;
-        int steps;
-        int step;
-        const char* text;
-    } cases[] = { { "Quality", 3, 2, "3" }, { "type", impulseResponseCount, 0, "70's Spring" }, { "type", impulseResponseCount, 20, "Mode 05 long" } };
+        auto* parameter = parameterNamed (*plugin, declarationOf (entry).name);
+        ASSERT_NE (parameter, nullptr) << declarationOf (entry).name;
+        EXPECT_EQ (parameter->getNumSteps(), juce::roundToInt (declarationOf (entry).maximum)) << declarationOf (entry).name;
+    }
 
-    for (const auto& c : cases)
+    // LV2 carries a parameter's texts only as the scale points of a stepped
+    // one: the host shows their labels and reads them back.
+    for (const auto& c : parameterTextCases)
     {
-        auto* parameter = parameterNamed (*plugin, c.name);
-        ASSERT_NE (parameter, nullptr) << c.name;
-        EXPECT_EQ (parameter->getNumSteps(), c.steps) << c.name;
-        EXPECT_EQ (parameter->getText ((float) c.step / (float) (c.steps - 1), 100), juce::String (c.text)) << c.name;
+        if (! declarationOf (c.parameter).stepped)
+            continue;
+
+        auto* parameter = parameterNamed (*plugin, declarationOf (c.parameter).name);
+        ASSERT_NE (parameter, nullptr);
+        const auto value = parameteraccess::normalised (c.parameter, c.value);
+        EXPECT_EQ (parameter->getText (value, 100), juce::String (c.shown)) << declarationOf (c.parameter).id << " " << c.value;
+        EXPECT_NEAR (parameter->getValueForText (c.shown), value, 1e-6) << c.shown;
     }
 }
 

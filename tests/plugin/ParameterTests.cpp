@@ -70,7 +70,7 @@ TEST_F (ParameterTest, TypeTextsNameTheImpulseResponses)
 
     const juce::AudioProcessorParameter& quality = parameteraccess::parameterAt (*processor, ReverbParameter::quality);
     const juce::AudioProcessorParameter& type = parameteraccess::parameterAt (*processor, ReverbParameter::type);
-    EXPECT_EQ (quality.getText (0.5f, 100), "2");
+    EXPECT_EQ (quality.getText (0.5f, 100), "Mid");
     EXPECT_EQ (type.getValueForText ("17"), parameteraccess::normalised (ReverbParameter::type, 17.0f));
 }
 
@@ -95,6 +95,24 @@ TEST_F (ParameterTest, IdentityAndProgramsAreFixed)
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
 }
 
+// A VST3 host may switch the input bus off whatever the plug-in says (the
+// wrapper then feeds it silence); hosts that ask the processor first hear that
+// no input is not a layout it runs.
+TEST_F (ParameterTest, LayoutCheckTakesOneOrTwoChannelsEachWayOnly)
+{
+    const std::tuple<int, int, bool> cases[] = {
+        { 2, 2, true }, { 1, 1, true }, { 1, 2, true }, { 2, 1, true }, { 0, 2, false }, { 2, 0, false }, { 4, 4, false },
+    };
+
+    for (auto& [ins, outs, accepted] : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (ins));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outs));
+        EXPECT_EQ (processor->checkBusesLayoutSupported (layout), accepted) << ins << " in, " << outs << " out";
+    }
+}
+
 TEST_F (ParameterTest, ConstructionLoadsNothing)
 {
     EXPECT_EQ (processor->getRememberedSettings().type, -1);
@@ -103,8 +121,6 @@ TEST_F (ParameterTest, ConstructionLoadsNothing)
     EXPECT_EQ (processor->getRememberedSettings().length, -1.0f);
     EXPECT_FALSE (status().installed);
     EXPECT_EQ (status().buildCount, 0);
-    // Nothing prepared, nothing to ring on.
-    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
 }
 
 TEST_F (ParameterTest, ReportedTailIsTheResponsePlusTheFiltersAndFollowsLengthAndType)

@@ -747,7 +747,7 @@ TEST_F (RenderToolTest, InspectShowsWhatAHostSeesOnceItIsPrepared)
     EXPECT_GT (tail.getDoubleValue(), 0.5) << output;
     for (const char* layout : { "2 in / 2 out: accepted", "1 in / 1 out: accepted", "1 in / 2 out: accepted", "4 in / 4 out: refused" })
         EXPECT_TRUE (output.contains (layout)) << layout << "\n" << output;
-    EXPECT_TRUE (output.contains ("[1] Mix  range 0.00 .. 1.00  default 0.50  current 0.50  continuous")) << output;
+    EXPECT_TRUE (output.contains ("[1] Mix  range 0 % .. 100 %  default 50 %  current 50 %  continuous")) << output;
     EXPECT_TRUE (output.contains ("[4] type  range 70's Spring .. Vintage Spring type 2  default 70's Spring  current 70's Spring  steps 38")) << output;
 }
 

@@ -52,8 +52,9 @@ struct FileCase
     double fileRate;
     int fileChannels;
     double hostRate;
-    int instanceChannels;
-    float length; // of 4 s
+    int instanceChannels; // inputs
+    float length;         // of 4 s
+    int outs = 0;         // outputs, when not as many as the inputs
 };
 } // namespace
 
@@ -61,6 +62,8 @@ struct FileCase
 // convolution with the file as converted, scaled and cut: the output matches a
 // direct double-precision convolution to within -90 dB of its peak, for mono
 // and stereo files at the set rates, above them and below, whatever the blocks.
+// One input into two outputs hears a stereo file as a stereo input would: the
+// left output through the left channel, the right through the right.
 TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
 {
     const FileCase cases[] = {
@@ -70,20 +73,24 @@ TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
         { 22050, 1, 48000, 2, 0.25f }, // neither rate; one response for both channels
         { 22050, 2, 44100, 1, 0.25f }, // stereo file in a mono instance: the mean
         { 48000, 1, 44100, 1, 0.25f }, // converted down to the 44.1 kHz set
+        { 48000, 2, 48000, 1, 0.25f, 2 }, // stereo file, one input, two outputs: each output its own channel
+        { 44100, 1, 44100, 1, 0.25f, 2 }, // mono file, one input, two outputs: the same wet in both
     };
 
     responsefiles::ScratchFolder scratch;
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.fileChannels << " ch at " << c.fileRate << " Hz into " << c.instanceChannels << " ch at " << c.hostRate << " Hz");
+        const int outs = c.outs > 0 ? c.outs : c.instanceChannels;
+        SCOPED_TRACE (testing::Message() << c.fileChannels << " ch at " << c.fileRate << " Hz into " << c.instanceChannels << " in / " << outs << " out at " << c.hostRate << " Hz");
 
         const auto samples = responsefiles::decayingNoise (c.fileChannels, static_cast<int> (0.6 * c.fileRate), c.fileRate, 0.3, 7);
         const auto file = responsefiles::write (scratch / "response.wav", samples, c.fileRate, 32);
 
         RigSetup setup;
         setup.rate = c.hostRate;
-        setup.ins = setup.outs = c.instanceChannels;
+        setup.ins = c.instanceChannels;
+        setup.outs = outs;
         setup.quality = 3;
         setup.length = c.length;
         setup.mix = 1.0f;
@@ -95,12 +102,12 @@ TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
 
         const auto input = noiseInput (c.instanceChannels, static_cast<int> (0.3 * c.hostRate), 11);
         const auto output = rig.render (input, { 1, 256, 17, 999, 64, 0, 4096 });
-        const auto expected = expectedResponse (samples, c.fileRate, static_cast<int> (c.hostRate), c.length, c.instanceChannels);
+        const auto expected = expectedResponse (samples, c.fileRate, static_cast<int> (c.hostRate), c.length, outs);
 
-        for (int channel = 0; channel < c.instanceChannels; ++channel)
+        for (int channel = 0; channel < outs; ++channel)
         {
             const auto& h = expected[std::min<size_t> (static_cast<size_t> (channel), expected.size() - 1)];
-            const auto reference = directConvolution (input[static_cast<size_t> (channel)], h);
+            const auto reference = directConvolution (input[static_cast<size_t> (std::min (channel, c.instanceChannels - 1))], h);
             double peak = 0.0, error = 0.0;
             for (size_t i = 0; i < reference.size(); ++i)
             {
@@ -111,10 +118,15 @@ TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
             EXPECT_LT (20.0 * std::log10 (error / peak), -90.0) << "channel " << channel;
         }
 
-        // True stereo: each channel its own response, not a shared one.
-        if (c.fileChannels == 2 && c.instanceChannels == 2)
+        // True stereo: each channel its own response, not a shared one; one
+        // input through a mono file gives both outputs the same.
+        if (c.fileChannels == 2 && outs == 2)
         {
             EXPECT_NE (output[0], output[1]);
+        }
+        if (c.fileChannels == 1 && c.instanceChannels == 1 && outs == 2)
+        {
+            EXPECT_EQ (output[0], output[1]);
         }
     }
 }

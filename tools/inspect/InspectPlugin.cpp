@@ -35,7 +35,11 @@ void printLayouts (juce::AudioPluginInstance& plugin)
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c[0]));
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c[1]));
-        std::cout << "  " << layoutText (layout) << ": " << (plugin.setBusesLayout (layout) ? "accepted" : "refused") << "\n";
+        const bool accepted = plugin.setBusesLayout (layout);
+        // The plug-in's own check refuses no input, but VST3 lets a host
+        // switch any bus off, and the wrapper takes that whatever the plug-in says.
+        const char* const note = accepted && c[0] == 0 ? " (the host switches the input off: the plug-in hears silence)" : "";
+        std::cout << "  " << layoutText (layout) << ": " << (accepted ? "accepted" : "refused") << note << "\n";
     }
 
     plugin.setBusesLayout (original);
