@@ -1152,11 +1152,12 @@ TEST_F (RenderToolTest, QualityCutsAndDelaysTheWetAsTheHelpSays)
     {
         double rate;
         const char* quality;
-        double delayMs, passHz, stopHz; // stopHz 0: full band
+        double delayMs, passHz, passDb, stopHz; // stopHz 0: no band edge below 20 kHz
     };
     const Case cases[] = {
-        { 44100, "high", 0.0, 20000, 0 }, { 44100, "mid", 0.6, 9000, 11500 }, { 44100, "low", 1.2, 4500, 6000 },
-        { 48000, "high", 0.0, 20000, 0 }, { 48000, "mid", 0.6, 10500, 12750 }, { 48000, "low", 1.2, 5000, 6500 },
+        { 44100, "high", 0.0, 20000, -0.5, 0 }, { 44100, "mid", 0.6, 9000, -3, 11500 }, { 44100, "low", 1.2, 4500, -3, 6000 },
+        { 48000, "high", 0.0, 20000, -0.5, 0 }, { 48000, "mid", 0.6, 10500, -3, 12750 }, { 48000, "low", 1.2, 5000, -3, 6500 },
+        { 96000, "high", 0.1, 20000, -3, 0 }, // through the host-rate converter
     };
 
     for (const auto& c : cases)
@@ -1179,7 +1180,7 @@ TEST_F (RenderToolTest, QualityCutsAndDelaysTheWetAsTheHelpSays)
         const auto* samples = output.getReadPointer (0, start);
         const double reference = levelAt (samples, count, 1000.0, c.rate);
         const auto decibelsAt = [&] (double hertz) { return juce::Decibels::gainToDecibels (levelAt (samples, count, hertz, c.rate) / reference); };
-        EXPECT_GT (decibelsAt (c.passHz), c.stopHz > 0 ? -3.0 : -0.5) << what;
+        EXPECT_GT (decibelsAt (c.passHz), c.passDb) << what;
         if (c.stopHz > 0)
         {
             EXPECT_LT (decibelsAt (c.stopHz), -20.0) << what;
