@@ -1162,6 +1162,8 @@ TEST_F (RenderToolTest, QualityCutsAndDelaysTheWetAsTheHelpSays)
 
     for (const auto& c : cases)
     {
+        const auto what = juce::String (c.rate) + " Hz, " + c.quality;
+        SCOPED_TRACE (what);
         const int clickAt = static_cast<int> (0.01 * c.rate);
         juce::AudioBuffer<float> click (1, static_cast<int> (0.5 * c.rate));
         click.clear();
@@ -1173,7 +1175,6 @@ TEST_F (RenderToolTest, QualityCutsAndDelaysTheWetAsTheHelpSays)
         ASSERT_EQ (run.exitCode, 0) << run.output;
         const auto output = readAudioFile (folder.getChildFile ("out.wav")).samples;
         const int peak = loudestSample (output, 0);
-        const auto what = juce::String (c.rate) + " Hz, " + c.quality;
         EXPECT_NEAR ((peak - clickAt) * 1000.0 / c.rate, c.delayMs, 0.15) << what;
 
         const int start = juce::jmax (0, peak - 1000), count = juce::jmin (2000, output.getNumSamples() - start);
