@@ -5,7 +5,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
@@ -132,53 +134,70 @@ TEST_F (RenderToolTest, EveryBadInputFailsWithAClearMessageAndLeavesNoOutput)
     writeStateText ("beyond.state", "<EMBERHOLLOWSETTINGS mix=\"0.9e" + juce::String::repeatedString ("&#x400041;", 8) + "\"/>");
     const auto out = path ("out.wav");
 
+    // 2: a command line the tool cannot use, refused before any work; 1: a
+    // file or the plug-in that could not be used.
     struct Case
     {
         const char* what;
         juce::StringArray arguments;
-        const char* message;
+        int exitCode;
+        juce::String message;
     };
 
     const Case cases[] = {
-        { "missing input", { path ("absent.wav"), out }, "no such file" },
-        { "damaged file", { path ("damaged.wav"), out }, "not a WAV, AIFF or FLAC" },
-        { "unsupported format", { path ("notes.txt"), out }, "not a WAV, AIFF or FLAC" },
-        { "four channels", { quad, out }, "mono or stereo" },
-        { "rate passed through dry", { slow, out }, "passes audio through dry" },
-        { "output not WAV", { good, path ("out.mp3") }, "give it a .wav name" },
-        { "output folder missing", { good, path ("nowhere/out.wav") }, "no folder" },
-        { "save-state folder missing", { "--save-state", path ("nowhere/s.state"), good, out }, "no folder" },
-        { "state not EmberHollow's", { "--state", path ("bad.state"), good, out }, "not a saved EmberHollow state" },
-        { "state JUCE's parser loops on", { "--state", path ("looping.state"), good, out }, "not a saved EmberHollow state" },
-        { "state with a character beyond Unicode", { "--state", path ("beyond.state"), good, out }, "not a saved EmberHollow state" },
-        { "state file missing", { "--state", path ("absent.state"), good, out }, "cannot read the state file" },
-        { "plug-in bundle missing", { "--plugin", path ("absent.vst3"), good, out }, "no plug-in bundle" },
-        { "type number too high", { "--type", "39", good, out }, "numbered 1 to 38" },
-        { "type name misspelt", { "--type", "dub king 1", good, out }, "close names: 7 \"Dubb king 1\", 8 \"Dubb king 2\"" },
-        { "type name unknown", { "--type", "cathedral", good, out }, "run --list" },
-        { "mix above 1", { "--mix", "1.5", good, out }, "out of range" },
-        { "tone not a number", { "--tone", "bright", good, out }, "out of range" },
-        { "length zero", { "--length", "0", good, out }, "out of range" },
-        { "length beyond 4 s", { "--length", "4.5s", good, out }, "out of range" },
-        { "quality unknown", { "--quality", "ultra", good, out }, "give low, mid or high" },
-        { "block size too small", { "--block-size", "8", good, out }, "16 to 16384" },
-        { "bit depth", { "--bits", "20", good, out }, "16, 24 or 32" },
-        { "negative tail", { "--tail", "-1", good, out }, "out of range" },
-        { "option without value", { good, out, "--mix" }, "needs a value" },
-        { "unknown option", { "--wet", "1", good, out }, "unknown option" },
-        { "no output named", { good }, "give an INPUT and an OUTPUT" },
+        { "missing input", { path ("absent.wav"), out }, 1, "no such file" },
+        { "damaged file", { path ("damaged.wav"), out }, 1, "not a WAV, AIFF or FLAC" },
+        { "unsupported format", { path ("notes.txt"), out }, 1, "not a WAV, AIFF or FLAC" },
+        { "four channels", { quad, out }, 1, "mono or stereo" },
+        { "rate passed through dry", { slow, out }, 1, "passes audio through dry" },
+        { "output format not written", { good, path ("out.mp3") }, 2, "written as WAV (.wav), AIFF (.aiff, .aif, .aifc) or FLAC (.flac)" },
+        { "float into FLAC", { "--bits", "32", good, path ("out.flac") }, 2, "only a WAV file holds: give --bits 16 or 24 for FLAC" },
+        { "float into AIFF", { "--bits", "32", good, path ("out.aiff") }, 2, "give --bits 16 or 24 for AIFF" },
+        { "spectrogram format not written", { "--spectrogram", path ("s.gif"), good, out }, 2, "--spectrogram writes PNG (.png) or JPEG" },
+        { "output folder missing", { good, path ("nowhere/out.wav") }, 2, "no folder" },
+        { "save-state folder missing", { "--save-state", path ("nowhere/s.state"), good, out }, 2, "no folder" },
+        { "output-dir missing", { "--output-dir", path ("nowhere"), good }, 2, "--output-dir " + path ("nowhere") + " does not exist" },
+        { "jobs without output-dir", { "--jobs", "2", good, out }, 2, "give --output-dir too, or leave --jobs out" },
+        { "spectrogram stretch without spectrogram", { "--spectrogram-from", "1", good, out }, 2, "give --spectrogram too" },
+        { "spectrogram stretch past the end", { "--spectrogram", path ("s.png"), "--spectrogram-from", "9", "--tail", "1", good, out }, 1,
+          "--spectrogram-from 9.00 s is past the end of the render, which is 1.10 s long" },
+        { "input given twice", { "--output-dir", folder.getFullPathName() + "/batch", good, good }, 2, "is given twice" },
+        { "state not EmberHollow's", { "--state", path ("bad.state"), good, out }, 1, "not a saved EmberHollow state" },
+        { "state JUCE's parser loops on", { "--state", path ("looping.state"), good, out }, 1, "not a saved EmberHollow state" },
+        { "state with a character beyond Unicode", { "--state", path ("beyond.state"), good, out }, 1, "not a saved EmberHollow state" },
+        { "state file missing", { "--state", path ("absent.state"), good, out }, 1, "no such file: " + path ("absent.state") },
+        { "plug-in bundle missing", { "--plugin", path ("absent.vst3"), good, out }, 1, "no plug-in bundle" },
+        { "type number too high", { "--type", "39", good, out }, 2, "numbered 1 to 38" },
+        { "type name misspelt", { "--type", "dub king 1", good, out }, 2, "close names: 7 \"Dubb king 1\", 8 \"Dubb king 2\"" },
+        { "type name unknown", { "--type", "cathedral", good, out }, 2, "run --list" },
+        { "mix above 1", { "--mix", "1.5", good, out }, 2, "--mix 1.5 is out of range" },
+        { "mix not a number", { "--mix", "x", good, out }, 2, "--mix x is not a number: give a value from 0 to 1" },
+        { "tone not a number", { "--tone", "bright", good, out }, 2, "--tone bright is not a number" },
+        { "length zero", { "--length", "0", good, out }, 2, "out of range" },
+        { "length beyond 4 s", { "--length", "4.5s", good, out }, 2, "out of range" },
+        { "length not a number", { "--length", "longs", good, out }, 2, "--length longs is not a number" },
+        { "quality unknown", { "--quality", "ultra", good, out }, 2, "give low, mid or high" },
+        { "block size too small", { "--block-size", "8", good, out }, 2, "16 to 16384" },
+        { "block size not a number", { "--block-size", "big", good, out }, 2, "--block-size big is not a number" },
+        { "bit depth", { "--bits", "20", good, out }, 2, "16, 24 or 32" },
+        { "negative tail", { "--tail", "-1", good, out }, 2, "out of range" },
+        { "option without value", { good, out, "--mix" }, 2, "needs a value" },
+        { "unknown option", { "--wet", "1", good, out }, 2, "unknown option" },
+        { "no output named", { good }, 2, "give an INPUT and an OUTPUT" },
     };
 
+    ASSERT_TRUE (folder.getChildFile ("batch").createDirectory());
     const int filesBefore = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
 
     for (const auto& c : cases)
     {
         const auto run = runTool (c.arguments);
-        EXPECT_NE (run.exitCode, 0) << c.what;
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.what << ": " << run.output;
         EXPECT_TRUE (run.output.contains (c.message)) << c.what << ": " << run.output;
         EXPECT_FALSE (run.output.contains ("wrote")) << c.what;
         // Nothing written, not even a temporary file.
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), filesBefore) << c.what;
+        EXPECT_EQ (folder.getChildFile ("batch").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << c.what;
     }
 }
 
@@ -231,43 +250,87 @@ TEST_F (RenderToolTest, SavedStateRendersTheSameAsTheOptionsThatMadeIt)
     EXPECT_TRUE (lineStarting (own.output, "settings:").endsWith ("quality High")) << own.output;
 }
 
+namespace
+{
+// The size of a WAV file's format chunk, and its cbSize field when it has one.
+std::pair<int, int> wavFormatChunk (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const auto size = static_cast<int> (juce::ByteOrder::littleEndianInt (data + at + 4));
+        if (std::string_view (data + at, 4) == "fmt ")
+            return { size, size >= 18 ? juce::ByteOrder::littleEndianShort (data + at + 24) : -1 };
+        at += 8 + static_cast<size_t> (size + (size & 1));
+    }
+    return { -1, -1 };
+}
+} // namespace
+
 TEST_F (RenderToolTest, FilesKeepTheirChannelsRateAndLengthInTheChosenFormat)
 {
+    // The output's format is its extension's; its channels the input's unless --channels says.
     struct Case
     {
-        const char* name;
+        const char* input;
         int channels;
         double rate;
+        const char* output;
         int bits;
+        int outputChannels;
+        const char* formatName; // JUCE's reader of the file written
     };
     const Case cases[] = {
-        { "stereo.wav", 2, 48000, 16 },
-        { "mono.wav", 1, 44100, 24 },
-        { "stereo.aiff", 2, 96000, 32 },
-        { "mono.flac", 1, 88200, 24 },
+        { "stereo.wav", 2, 48000, "out.wav", 16, 2, "WAV file" },
+        { "mono.wav", 1, 44100, "out.flac", 24, 1, "FLAC file" },
+        { "stereo.aiff", 2, 96000, "out.wav", 32, 2, "WAV file" },
+        { "mono.flac", 1, 88200, "out.aiff", 24, 1, "AIFF file" },
+        { "mono32.wav", 1, 44100, "out.wav", 32, 1, "WAV file" },
+        { "stereo.flac", 2, 44100, "out.aif", 16, 1, "AIFF file" },
     };
 
     for (const auto& c : cases)
     {
         const int samples = static_cast<int> (c.rate / 10);
-        const auto input = write (c.name, leftBurst (c.channels, samples), c.rate, c.bits == 32 ? 24 : c.bits);
-        const auto run = runTool ({ "--type", "Mode 05", "--mix", "0.7", "--tail", "0.5", "--bits", juce::String (c.bits), input, path ("out.wav") });
-        ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.output;
+        const auto input = write (c.input, leftBurst (c.channels, samples), c.rate, c.bits == 32 ? 24 : c.bits);
+        const auto run = runTool ({ "--type", "Mode 05", "--mix", "0.7", "--tail", "0.5", "--bits", juce::String (c.bits), "--channels",
+                                    juce::String (c.outputChannels), input, path (c.output) });
+        ASSERT_EQ (run.exitCode, 0) << c.input << ": " << run.output;
+        EXPECT_EQ (lineStarting (run.output, "input:").endsWith (c.outputChannels == c.channels ? "Hz)"
+                                                                 : c.outputChannels == 1 ? "rendered to mono" : "rendered to stereo"),
+                   true) << run.output;
 
-        const auto output = readAudioFile (folder.getChildFile ("out.wav"));
-        EXPECT_EQ (output.samples.getNumChannels(), c.channels) << c.name;
-        EXPECT_EQ (output.rate, c.rate) << c.name;
-        EXPECT_EQ (output.bits, c.bits) << c.name;
-        EXPECT_EQ (output.floatingPoint, c.bits == 32) << c.name;
-        EXPECT_EQ (output.samples.getNumSamples(), samples + static_cast<int> (c.rate / 2)) << c.name;
+        const auto file = folder.getChildFile (c.output);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << c.output;
+        EXPECT_EQ (reader->getFormatName(), c.formatName) << c.input;
+
+        const auto output = readAudioFile (file);
+        EXPECT_EQ (output.samples.getNumChannels(), c.outputChannels) << c.input;
+        EXPECT_EQ (output.rate, c.rate) << c.input;
+        EXPECT_EQ (output.bits, c.bits) << c.input;
+        EXPECT_EQ (output.floatingPoint, c.bits == 32) << c.input;
+        EXPECT_EQ (output.samples.getNumSamples(), samples + static_cast<int> (c.rate / 2)) << c.input;
+
+        // Float WAVs carry the size field every format but integer PCM needs,
+        // so readers such as sox take them without a warning.
+        if (c.bits == 32)
+        {
+            EXPECT_EQ (wavFormatChunk (file), std::make_pair (18, 0)) << c.input;
+        }
 
         // The reverb rings on after the burst; stereo channels stay apart.
         const int tailStart = samples;
-        EXPECT_GT (output.samples.getMagnitude (0, tailStart, output.samples.getNumSamples() - tailStart), 1.0e-3f) << c.name;
-        if (c.channels == 2)
+        EXPECT_GT (output.samples.getMagnitude (0, tailStart, output.samples.getNumSamples() - tailStart), 1.0e-3f) << c.input;
+        if (c.outputChannels == 2)
         {
-            EXPECT_EQ (output.samples.getMagnitude (1, 0, output.samples.getNumSamples()), 0.0f) << c.name;
+            EXPECT_EQ (output.samples.getMagnitude (1, 0, output.samples.getNumSamples()), 0.0f) << c.input;
         }
+        ASSERT_TRUE (file.deleteFile());
     }
 }
 
@@ -373,15 +436,27 @@ TEST_F (RenderToolTest, SummaryAndSpectrogramDescribeTheRender)
     const int panel = picture.getHeight() / 2;
 
     // Late in the time axis the input panel is dark and the output panel still shows the tail.
-    const auto brightness = [&picture] (int top)
+    const auto brightness = [] (const juce::Image& image, int top)
     {
         float sum = 0.0f;
         for (int y = top + 60; y < top + 260; y += 4)
             for (int x = 250; x < 350; x += 4)
-                sum += picture.getPixelAt (x, y).getBrightness();
+                sum += image.getPixelAt (x, y).getBrightness();
         return sum;
     };
-    EXPECT_GT (brightness (panel), 2.0f * brightness (0) + 1.0f);
+    EXPECT_GT (brightness (picture, panel), 2.0f * brightness (picture, 0) + 1.0f);
+
+    // The first 0.2 s alone, as a JPEG: the same place on the axis now shows the tone.
+    const auto stretch = runTool ({ "--mix", "1", "--length", "0.2", "--tail", "1.5", "--spectrogram", path ("tone.jpg"), "--spectrogram-seconds",
+                                    "0.2", path ("tone.wav"), path ("out.wav") });
+    ASSERT_EQ (stretch.exitCode, 0) << stretch.output;
+    EXPECT_TRUE (stretch.output.contains (path ("tone.jpg") + " (spectrogram, JPEG)")) << stretch.output;
+    juce::FileInputStream jpegFile (folder.getChildFile ("tone.jpg"));
+    juce::JPEGImageFormat jpeg;
+    ASSERT_TRUE (jpeg.canUnderstand (jpegFile));
+    const auto zoomed = juce::ImageFileFormat::loadFrom (folder.getChildFile ("tone.jpg"));
+    ASSERT_TRUE (zoomed.isValid());
+    EXPECT_GT (brightness (zoomed, 0), 2.0f * brightness (picture, 0) + 1.0f);
 }
 
 TEST_F (RenderToolTest, ListShowsEveryResponseWithItsGroup)
@@ -457,8 +532,10 @@ struct SpawnedRender
 {
     pid_t pid = -1;
 
-    explicit SpawnedRender (const juce::StringArray& arguments)
+    // Standard output and error go to said, or nowhere.
+    explicit SpawnedRender (const juce::StringArray& arguments, const juce::File& said = {})
     {
+        const auto saidTo = said == juce::File() ? std::string ("/dev/null") : said.getFullPathName().toStdString();
         std::vector<std::string> words { EMBERHOLLOW_RENDER_TOOL };
         for (const auto& a : arguments)
             words.push_back (a.toStdString());
@@ -469,8 +546,8 @@ struct SpawnedRender
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, saidTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
         if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
@@ -526,17 +603,17 @@ TEST_F (RenderToolTest, RunsThatWouldLoseAFileAreRefusedBeforeAnyWork)
     };
 
     const Case cases[] = {
-        { "same input and output", { in, in }, 1, "is the input" },
-        { "output a symbolic link to the input", { in, path ("in-link.wav") }, 1, "is the input" },
-        { "output a hard link to the input", { in, path ("in-hard.wav") }, 1, "is the input" },
-        { "spectrogram over the output", { "--spectrogram", out, in, out }, 1, "--spectrogram " + out + " is also the output" },
-        { "spectrogram over the input", { "--spectrogram", in, in, out }, 1, "is the input" },
-        { "saved state over the input", { "--save-state", in, in, out }, 1, "is the input" },
-        { "saved state over the state read", { "--state", path ("s.state"), "--save-state", path ("s.state"), in, out }, 1, "is the --state file" },
-        { "output over the impulse response", { "--impulse", out, in, out }, 1, "is the --impulse file" },
-        { "output a folder", { in, path ("folder.wav") }, 1, "is a folder: give a file name in it" },
-        { "batch outputs colliding", { "--output-dir", path ("batch"), in, path ("in.aiff") }, 1, "is also the output for in.wav" },
-        { "batch output over its input", { "--output-dir", folder.getFullPathName(), in }, 1, "is the input" },
+        { "same input and output", { in, in }, 2, "is the input" },
+        { "output a symbolic link to the input", { in, path ("in-link.wav") }, 2, "is the input" },
+        { "output a hard link to the input", { in, path ("in-hard.wav") }, 2, "is the input" },
+        { "spectrogram over the output", { "--spectrogram", out, in, out }, 2, "--spectrogram " + out + " is also the output" },
+        { "spectrogram over the input", { "--spectrogram", in, in, out }, 2, "is the input" },
+        { "saved state over the input", { "--save-state", in, in, out }, 2, "is the input" },
+        { "saved state over the state read", { "--state", path ("s.state"), "--save-state", path ("s.state"), in, out }, 2, "is the --state file" },
+        { "output over the impulse response", { "--impulse", out, in, out }, 2, "is the --impulse file" },
+        { "output a folder", { in, path ("folder.wav") }, 2, "is a folder: give a file name in it" },
+        { "batch input given twice, once through a link", { "--output-dir", path ("batch"), in, path ("in-link.wav") }, 2, "is given twice" },
+        { "batch output over its input", { "--output-dir", folder.getFullPathName(), in }, 2, "is the input" },
         { "truncated WAV", { path ("short.wav"), out }, 1, "is cut short: its header promises 4.50 s" },
         { "header with no data", { path ("empty.wav"), out }, 1, "is cut short" },
         { "FLAC with a lost piece", { path ("lost.flac"), out }, 1, "is a damaged FLAC file" },
@@ -556,32 +633,89 @@ TEST_F (RenderToolTest, RunsThatWouldLoseAFileAreRefusedBeforeAnyWork)
     }
 }
 
+namespace
+{
+// Waits until a file matching pattern appears in folder: the render is writing.
+bool waitForFile (const juce::File& folder, const juce::String& pattern)
+{
+    for (int wait = 0; wait < 6000; ++wait)
+    {
+        if (folder.findChildFiles (juce::File::findFiles, false, pattern).size() == 1)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return false;
+}
+} // namespace
+
 TEST_F (RenderToolTest, StoppedRenderLeavesNoPartialFileAndTheOldOutputIntact)
 {
     // Long enough that the render is still writing when the signal comes.
     write ("long.wav", noise (2, 90 * 44100, 0.2f), 44100, 16);
     ASSERT_TRUE (folder.getChildFile ("out.wav").replaceWithText ("an older render the user keeps"));
     const auto before = checksums (folder);
+    const auto said = folder.getSiblingFile (folder.getFileName() + "-said.txt");
 
-    for (int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    for (const auto& [signalNumber, name] : { std::pair { SIGTERM, "SIGTERM" }, std::pair { SIGINT, "SIGINT (Ctrl-C)" }, std::pair { SIGHUP, "SIGHUP" } })
     {
-        SpawnedRender render ({ "--quality", "high", path ("long.wav"), path ("out.wav") });
+        SpawnedRender render ({ "--quality", "high", path ("long.wav"), path ("out.wav") }, said);
         ASSERT_GT (render.pid, 0);
-
-        // Waits for the temporary file to appear beside the output.
-        bool writing = false;
-        for (int wait = 0; wait < 6000 && ! writing; ++wait)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            writing = folder.findChildFiles (juce::File::findFiles, false, ".out.wav.partial-*").size() == 1;
-        }
-        ASSERT_TRUE (writing) << "no temporary file seen while rendering";
+        ASSERT_TRUE (waitForFile (folder, ".out.wav.partial-*")) << "no temporary file seen while rendering";
         ::kill (render.pid, signalNumber);
 
         const int status = render.wait();
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber) << signalNumber << ", status " << status;
         EXPECT_EQ (checksums (folder), before) << signalNumber << ": a partial file was left, or the old output changed";
+        EXPECT_TRUE (said.loadFileAsString().contains ("emberhollow-render: stopped by " + juce::String (name)
+                                                       + ": the files being written were removed"))
+            << said.loadFileAsString();
     }
+
+    // A batch says what it had rendered before the stop, which is what is there.
+    write ("short.wav", noise (2, 4410, 0.2f), 44100, 16);
+    const auto rendered = folder.getChildFile ("rendered");
+    ASSERT_TRUE (rendered.createDirectory());
+    SpawnedRender batch ({ "--output-dir", rendered.getFullPathName(), "--jobs", "1", "--quality", "high", path ("short.wav"), path ("long.wav") },
+                         said);
+    ASSERT_GT (batch.pid, 0);
+    ASSERT_TRUE (waitForFile (rendered, ".long.wav.partial-*"));
+    ::kill (batch.pid, SIGINT);
+    const int status = batch.wait();
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGINT) << status;
+    EXPECT_TRUE (said.loadFileAsString().contains ("summary:   1 of 2 files rendered into " + rendered.getFullPathName() + " before the stop\n"))
+        << said.loadFileAsString();
+    const auto left = rendered.findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_EQ (left.size(), 1);
+    EXPECT_EQ (left[0].getFileName(), "short.wav");
+    said.deleteFile();
+}
+
+TEST_F (RenderToolTest, ARunRemovesThePartialFilesOfKilledRunsOnly)
+{
+    const auto in = write ("in.wav", leftBurst (1, 4410), 44100);
+
+    // A process that has ended and been reaped: its pid names a writer that is gone.
+    SpawnedRender ended ({ "--version" });
+    ASSERT_GT (ended.pid, 0);
+    ended.wait();
+    const juce::String gone (ended.pid), running ((int) ::getpid()); // this test stands for another job still writing
+
+    const auto abandoned = folder.getChildFile (".take.wav.partial-" + gone + "-Ab12Cd");
+    const std::vector<juce::File> kept {
+        folder.getChildFile (".other.wav.partial-" + running + "-Ef34Gh"), // its writer runs
+        folder.getChildFile (".old.wav.partial-Ij56Kl"),                   // no writer named
+        folder.getChildFile ("notes.partial-" + gone + "-Mn78Op"),         // not hidden: the user's
+        folder.getChildFile (".take.wav.partial-" + gone + "-Qr90"),       // not what mkstemp makes
+    };
+    ASSERT_TRUE (abandoned.replaceWithText ("half a render"));
+    for (const auto& file : kept)
+        ASSERT_TRUE (file.replaceWithText ("keep me"));
+
+    const auto run = runTool ({ "--tail", "0", in, path ("out.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_FALSE (abandoned.exists());
+    for (const auto& file : kept)
+        EXPECT_EQ (file.loadFileAsString(), "keep me") << file.getFileName();
 }
 
 TEST_F (RenderToolTest, BatchRendersEveryGoodFileAndReportsTheBadOne)
@@ -615,6 +749,50 @@ TEST_F (RenderToolTest, BatchRendersEveryGoodFileAndReportsTheBadOne)
         const auto single = readAudioFile (folder.getChildFile ("alone.wav"));
         for (int c = 0; c < channels; ++c)
             EXPECT_EQ (largestDifference (batchOutput.samples, single.samples, c, single.samples.getNumSamples()), 0.0f) << name;
+    }
+}
+
+TEST_F (RenderToolTest, BatchNamesInputsThatShareANameApart)
+{
+    // Each input a length of its own, so its output shows which it is.
+    struct Case
+    {
+        const char* input;
+        int samples;
+        const char* output;
+    };
+    const Case cases[] = {
+        { "take1.wav", 1000, "take1-wav.wav" },
+        { "take1.flac", 2000, "take1-flac.wav" },
+        { "a/x.wav", 3000, "a-x-wav.wav" },
+        { "b/x.wav", 4000, "b-x-wav.wav" },
+        { "take2.aiff", 5000, "take2.wav" },
+    };
+    ASSERT_TRUE (folder.getChildFile ("a").createDirectory() && folder.getChildFile ("b").createDirectory()
+                 && folder.getChildFile ("rendered").createDirectory());
+
+    juce::StringArray arguments { "--output-dir", path ("rendered"), "--tail", "0" };
+    for (const auto& c : cases)
+        arguments.add (write (c.input, leftBurst (1, c.samples), 44100, 24));
+
+    // The names depend on the inputs, not on their order.
+    for (const bool reversed : { false, true })
+    {
+        auto order = arguments;
+        if (reversed)
+            std::reverse (order.strings.begin() + 4, order.strings.end());
+        const auto run = runTool (order);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto rendered = folder.getChildFile ("rendered");
+        EXPECT_EQ (rendered.getNumberOfChildFiles (juce::File::findFiles, "*"), (int) std::size (cases));
+        for (const auto& c : cases)
+        {
+            EXPECT_TRUE (run.output.contains ("wrote:     " + rendered.getChildFile (c.output).getFullPathName())) << run.output;
+            EXPECT_EQ (readAudioFile (rendered.getChildFile (c.output)).samples.getNumSamples(), c.samples) << c.output;
+        }
+        for (const auto& file : rendered.findChildFiles (juce::File::findFiles, false, "*"))
+            file.deleteFile();
     }
 }
 
@@ -731,6 +909,23 @@ TEST_F (RenderToolTest, EveryToolAnswersHelpAndVersionAndRefusesUnknownOptions)
         EXPECT_TRUE (unknown.output.contains ("unknown option --no-such-option")) << name << ": " << unknown.output;
         EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("--no-such-option").exists()) << name;
     }
+}
+
+TEST_F (RenderToolTest, IrMeasureMarksWhatATapeEchoCannotHave)
+{
+    // Mode 01 is a tape echo without a spring; Mode 05 has one.
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { juce::File (EMBERHOLLOW_TOOLS_DIR).getChildFile ("emberhollow-irmeasure").getFullPathName(),
+                                                    "Mode 01", "Mode 05" }));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    ASSERT_EQ (process.getExitCode(), 0u) << output;
+
+    EXPECT_FALSE (output.containsIgnoreCase ("nan")) << output;
+    // chirp, click and spread, each in its column.
+    EXPECT_TRUE (lineStarting (output, "17 ").contains ("      -      -      - ")) << output;
+    EXPECT_FALSE (lineStarting (output, "22 ").contains (" - ")) << output;
+    EXPECT_TRUE (output.contains ("-: a tape echo without a spring has no spring arrivals to measure")) << output;
 }
 
 TEST_F (RenderToolTest, InspectShowsWhatAHostSeesOnceItIsPrepared)
@@ -934,4 +1129,62 @@ TEST_F (RenderToolTest, SavedStateKeepsTheImpulseFileAfterTheFileIsGone)
     const auto typed = runTool ({ "--state", path ("s.state"), "--type", "1", "--tail", "0", in, path ("e.wav") });
     ASSERT_EQ (typed.exitCode, 0) << typed.output;
     EXPECT_TRUE (lineStarting (typed.output, "settings:").startsWith ("settings:  type 1 \"70's Spring\"")) << typed.output;
+}
+
+namespace
+{
+// The level of audio at a frequency, from one transform term over all of it.
+double levelAt (const float* samples, int count, double hertz, double rate)
+{
+    std::complex<double> sum;
+    for (int i = 0; i < count; ++i)
+        sum += static_cast<double> (samples[i]) * std::polar (1.0, -juce::MathConstants<double>::twoPi * hertz * i / rate);
+    return std::abs (sum);
+}
+} // namespace
+
+TEST_F (RenderToolTest, QualityCutsAndDelaysTheWetAsTheHelpSays)
+{
+    // Through a response that is one click, the wet output is the rate
+    // converters' own response: its level by frequency and its delay, which
+    // --help and the README state for each quality.
+    struct Case
+    {
+        double rate;
+        const char* quality;
+        double delayMs, passHz, passDb, stopHz; // stopHz 0: no band edge below 20 kHz
+    };
+    const Case cases[] = {
+        { 44100, "high", 0.0, 20000, -0.5, 0 }, { 44100, "mid", 0.6, 9000, -3, 11500 }, { 44100, "low", 1.2, 4500, -3, 6000 },
+        { 48000, "high", 0.0, 20000, -0.5, 0 }, { 48000, "mid", 0.6, 10500, -3, 12750 }, { 48000, "low", 1.2, 5000, -3, 6500 },
+        { 96000, "high", 0.1, 20000, -3, 0 }, // through the host-rate converter
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.rate) + " Hz, " + c.quality;
+        SCOPED_TRACE (what);
+        const int clickAt = static_cast<int> (0.01 * c.rate);
+        juce::AudioBuffer<float> click (1, static_cast<int> (0.5 * c.rate));
+        click.clear();
+        click.setSample (0, clickAt, 0.5f);
+        write ("click.wav", click, c.rate, 24);
+
+        const auto run = runTool ({ "--impulse", path ("click.wav"), "--mix", "1", "--quality", c.quality, "--tail", "0", "--bits", "32",
+                                    write ("impulse.wav", impulse (1, static_cast<int> (0.1 * c.rate)), c.rate), path ("out.wav") });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto output = readAudioFile (folder.getChildFile ("out.wav")).samples;
+        const int peak = loudestSample (output, 0);
+        EXPECT_NEAR ((peak - clickAt) * 1000.0 / c.rate, c.delayMs, 0.15) << what;
+
+        const int start = juce::jmax (0, peak - 1000), count = juce::jmin (2000, output.getNumSamples() - start);
+        const auto* samples = output.getReadPointer (0, start);
+        const double reference = levelAt (samples, count, 1000.0, c.rate);
+        const auto decibelsAt = [&] (double hertz) { return juce::Decibels::gainToDecibels (levelAt (samples, count, hertz, c.rate) / reference); };
+        EXPECT_GT (decibelsAt (c.passHz), c.passDb) << what;
+        if (c.stopHz > 0)
+        {
+            EXPECT_LT (decibelsAt (c.stopHz), -20.0) << what;
+        }
+    }
 }

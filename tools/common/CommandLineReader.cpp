@@ -63,6 +63,9 @@ std::optional<double> CommandLineReader::number (double low, double high, bool w
         return std::nullopt;
 
     auto result = parseNumber (*text);
+    if (! result)
+        return failNotANumber (what), std::nullopt;
+
     if (whole && ! parseWholeNumber (*text))
         result.reset();
 
@@ -76,6 +79,11 @@ std::optional<double> CommandLineReader::number (double low, double high, bool w
 void CommandLineReader::failOutOfRange (const juce::String& what)
 {
     fail (current + " " + lastValue + " is out of range: " + what);
+}
+
+void CommandLineReader::failNotANumber (const juce::String& what)
+{
+    fail (current + " " + lastValue + " is not a number: " + what);
 }
 
 std::optional<juce::String> CommandLineReader::standardAnswer (const char* tool, const juce::String& usage) const

@@ -30,11 +30,13 @@ public:
     std::optional<juce::String> value();
 
     // The value as a number from low to high (a whole one if asked for);
-    // otherwise sets an out-of-range error ending in what.
+    // otherwise sets a not-a-number or out-of-range error ending in what.
     std::optional<double> number (double low, double high, bool whole, const juce::String& what);
 
     // "--name VALUE is out of range: what", for a value the caller refuses.
     void failOutOfRange (const juce::String& what);
+    // "--name VALUE is not a number: what", for a value that reads as none.
+    void failNotANumber (const juce::String& what);
 
     void fail (const juce::String& message) { problem = message; }
     const juce::String& error() const { return problem; }

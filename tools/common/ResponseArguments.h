@@ -8,6 +8,9 @@
 // responses (irview, irmeasure): the set's rate and the responses named.
 namespace responsearguments
 {
+// The set both tools use without --rate: 48 kHz, the rate most hosts run at.
+inline constexpr int defaultRate = 48000;
+
 // When the current argument is "--rate", reads 44100 or 48000 into rate (or
 // sets the error) and returns true.
 bool takeRate (CommandLineReader& commandLine, int& rate);

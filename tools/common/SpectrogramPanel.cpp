@@ -81,9 +81,9 @@ void SpectrogramPanel::drawTimeAxis (juce::Graphics& g) const
 {
     const auto bottom = static_cast<float> (plot.getBottom());
 
-    for (double t = 0.0; t <= seconds + 1.0e-9; t += timeStep)
+    for (double t = std::ceil (startSeconds / timeStep - 1.0e-9) * timeStep; t <= startSeconds + seconds + 1.0e-9; t += timeStep)
     {
-        const int x = plot.getX() + static_cast<int> (std::lround (t / seconds * (plot.getWidth() - 1)));
+        const int x = plot.getX() + static_cast<int> (std::lround ((t - startSeconds) / seconds * (plot.getWidth() - 1)));
         g.drawVerticalLine (x, bottom, bottom + tickLength);
         g.drawText (juce::String (t, timeDecimals), x - 25, plot.getBottom() + 6, 50, 14, juce::Justification::centred);
     }

@@ -28,8 +28,9 @@ struct SpectrogramPanel
     juce::String title;
     float titleFontHeight = 15.0f;
 
-    // Time axis: ticks every timeStep seconds from 0 to seconds, labelled with timeDecimals decimals.
-    double seconds = 1.0, timeStep = 0.5;
+    // Time axis: the plot spans seconds from startSeconds, with ticks at the
+    // multiples of timeStep in it, labelled with timeDecimals decimals.
+    double startSeconds = 0.0, seconds = 1.0, timeStep = 0.5;
     int timeDecimals = 1;
 
     std::vector<FrequencyTick> frequencyTicks;

@@ -1,5 +1,7 @@
 #include "TemporaryOutput.h"
 
+#include "AbandonedPartialFiles.h"
+
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -85,11 +87,16 @@ void releaseSlot (int slot)
         slots[static_cast<size_t> (slot)].used.store (false);
 }
 
-extern "C" void removeTemporariesAndStop (int signalNumber)
+void removeEveryOpenTemporary()
 {
     for (auto& slot : slots)
         if (slot.used.load())
             ::unlink (slot.path);
+}
+
+extern "C" void removeTemporariesAndStop (int signalNumber)
+{
+    removeEveryOpenTemporary();
 
     // Ends the process as the signal would have, so the parent sees why.
     std::signal (signalNumber, SIG_DFL);
@@ -101,7 +108,9 @@ extern "C" void removeTemporariesAndStop (int signalNumber)
 TemporaryOutput::TemporaryOutput (const juce::File& target)
     : destination (target)
 {
-    const auto pattern = target.getParentDirectory().getChildFile ("." + target.getFileName() + ".partial-XXXXXX").getFullPathName().toStdString();
+    // What a killed run left in the folder goes first; it would stay for good.
+    abandonedpartialfiles::removeFrom (target.getParentDirectory());
+    const auto pattern = abandonedpartialfiles::patternFor (target).toStdString();
     std::vector<char> name (pattern.begin(), pattern.end());
     name.push_back ('\0');
 
@@ -130,6 +139,11 @@ bool TemporaryOutput::commit (juce::String& error)
     releaseSlot (slot);
     slot = -1;
     return true;
+}
+
+void TemporaryOutput::removeAllOpen()
+{
+    removeEveryOpenTemporary();
 }
 
 void TemporaryOutput::removeTemporariesOnSignals()

@@ -5,7 +5,8 @@
 #include <functional>
 
 // A file on its way to its destination. Everything is written to a hidden
-// temporary file in the destination's folder, and commit() renames it into
+// temporary file in the destination's folder (named as AbandonedPartialFiles
+// says, and what a killed run left there is removed first), and commit() renames it into
 // place in one step, so a reader never sees half a file and an existing file
 // is replaced only by a complete one. The temporary file goes if the object is
 // dropped without commit(), and also when SIGINT, SIGTERM or SIGHUP stops the
@@ -31,6 +32,10 @@ public:
     // Installs the handlers that remove every open temporary file before the
     // signal ends the process as it would have without them.
     static void removeTemporariesOnSignals();
+
+    // Removes every open temporary file now, from any thread or a signal
+    // handler, for a process about to end by a signal it waited for itself.
+    static void removeAllOpen();
 
 private:
     juce::File destination, temporary;

@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr const char* usageText =
+const juce::String usageText =
     "usage: emberhollow-irmeasure [NUMBER|NAME ...] [--rate 44100|48000]\n"
     "Prints how each impulse response of the library measures, band-limited to 8 kHz:\n"
     "  2k, 4k     octave energy at 2 and 4 kHz relative to 500 Hz, dB\n"
@@ -30,6 +30,8 @@ constexpr const char* usageText =
     "  chirp      first arrival at 3 kHz minus first arrival at 250 Hz, ms\n"
     "  click      2-8 kHz energy ahead of the 250 Hz arrival, dB relative to its first arrival\n"
     "  spread     envelope below 1.5 kHz over 100-400 ms, 90th minus 10th percentile, dB\n"
+    "             chirp, click and spread measure a spring's arrivals: a tape echo without\n"
+    "             a spring (Mode 01 to 04) has none, and shows \"-\" there\n"
     "  T60mid     mean T60 of the 500 Hz and 1 kHz octaves, s; bass, high: T60 at 125 Hz and\n"
     "             4 kHz over T60mid; 4k/500: T60 at 4 kHz over T60 at 500 Hz. A tape\n"
     "             echo's T60s come from the energy of each pass around its loop\n"
@@ -40,7 +42,7 @@ constexpr const char* usageText =
     "  peak       peak of a sung phrase that peaks at -6 dBFS, through the prepared response\n"
     "NUMBER is 1 to 38; NAME is a library name such as \"Combo30\"; none: every response.\n"
     "\n"
-    "  --rate HZ     the stored set, 44100 or 48000 (default 48000)\n"
+    "  --rate HZ     the stored set, 44100 or 48000 (default " + juce::String (responsearguments::defaultRate) + ")\n"
     "  --help        print this text and exit\n"
     "  --version     print the version and exit\n";
 
@@ -68,28 +70,31 @@ void printHeading()
                  "edge", "chirp", "click", "spread", "T60mid", "bass", "high", "4k/500", "repeats", "stored", "wet", "peak");
 }
 
-void printFigures (int number, int rate)
+// True when the unit has a spring, and so the chirp, click and spread figures.
+bool printFigures (int number, int rate)
 {
     const auto unit = irmodel::designUnit (number);
     const auto source = findImpulse (rate, number);
     const auto stored = analysis::toSignal (source.samples, source.length);
     const auto f = analysis::measureCharacter (stored, rate, unit);
     const auto prepared = preparedResponse (rate, number);
-    const auto springOnly = [&unit] (double value) { return unit.hasSpring ? value : std::nan (""); };
-    std::printf ("%-3d %-23s %6.1f %6.1f %6.0f %6.0f %6.1f %6.1f %6.1f %6.2f %5.2f %5.2f %7.2f %-23s %6.1f %6.1f %5.2f\n", number,
-                 unit.name.c_str(), f.tilt2k, f.tilt4k, f.centroid, f.upperEdge, springOnly (1000.0 * f.chirpDelay()),
-                 springOnly (f.clickLevel), springOnly (f.tailSpread), f.decayMid, f.decayBass / f.decayMid,
+    // A spring's arrivals: a unit without a spring has no such figure.
+    const auto springOnly = [&unit] (double value) { return unit.hasSpring ? std::string (juce::String (value, 1).toRawUTF8()) : std::string ("-"); };
+    std::printf ("%-3d %-23s %6.1f %6.1f %6.0f %6.0f %6s %6s %6s %6.2f %5.2f %5.2f %7.2f %-23s %6.1f %6.1f %5.2f\n", number,
+                 unit.name.c_str(), f.tilt2k, f.tilt4k, f.centroid, f.upperEdge, springOnly (1000.0 * f.chirpDelay()).c_str(),
+                 springOnly (f.clickLevel).c_str(), springOnly (f.tailSpread).c_str(), f.decayMid, f.decayBass / f.decayMid,
                  f.decayHigh / f.decayMid, f.decayHigh / f.decay500, repeatsText (f.repeatBrightness).c_str(),
                  analysis::pinkNoiseGain (stored, rate), analysis::pinkNoiseGain (prepared, rate),
                  analysis::phrasePeak (prepared, rate));
     std::fflush (stdout);
+    return unit.hasSpring;
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
     std::vector<int> numbers;
-    int rate = 48000;
+    int rate = responsearguments::defaultRate;
     CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
     while (commandLine.next())
     {
@@ -106,7 +111,10 @@ int main (int argc, char* argv[])
 
     std::printf ("impulse responses at %d Hz, band-limited to 8 kHz\n", rate);
     printHeading();
+    bool allSprings = true;
     for (const int number : numbers)
-        printFigures (number, rate);
+        allSprings = printFigures (number, rate) && allSprings;
+    if (! allSprings)
+        std::printf ("-: a tape echo without a spring has no spring arrivals to measure (chirp, click, spread)\n");
     return 0;
 }

@@ -88,14 +88,14 @@ bool writeWav (const juce::File& file, int number, int rate)
     return writeAudioFile (file, samples, rate, 32);
 }
 
-const char* const usageText =
+const juce::String usageText =
     "usage: emberhollow-irview NUMBER|NAME [NUMBER|NAME ...] [--rate 44100|48000] [--png FILE] [--wav FILE]\n"
     "\n"
     "Draws the spectrograms of impulse responses of the library, one panel each, and\n"
     "writes a response as a 32-bit float WAV file. NAME is a library name such as\n"
     "\"Combo30\" (any letter case).\n"
     "\n"
-    "  --rate 44100|48000    the library set to use (default 44100)\n"
+    "  --rate 44100|48000    the library set to use (default " + juce::String (responsearguments::defaultRate) + ")\n"
     "  --png FILE            the picture (default, without --png and --wav: irNN-RATE.png)\n"
     "  --wav FILE            one response as audio (default as above: irNN-RATE.wav)\n"
     "  --help                print this text and exit\n"
@@ -120,7 +120,7 @@ bool write (const juce::File& file, bool written)
 int main (int argc, char* argv[])
 {
     std::vector<int> numbers;
-    int rate = 44100;
+    int rate = responsearguments::defaultRate;
     juce::String pngPath, wavPath;
     CommandLineReader commandLine (CommandLineReader::argumentsOf (argc, argv));
     while (commandLine.next())

@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "AudioFileWriter.h"
+#include "OutputFormats.h"
 #include "Report.h"
 #include "Spectrogram.h"
 #include "engine/RateFactors.h"
@@ -13,20 +14,15 @@ namespace
 // enough that memory does not depend on the file.
 constexpr int blocksPerRead = 16;
 
-juce::String outputFormatText (int bitDepth)
-{
-    return juce::String (bitDepth) + (bitDepth == 32 ? "-bit float WAV" : "-bit WAV");
-}
-
 // The meters that take the input, before the plug-in, and the output after it.
 struct Meters
 {
-    explicit Meters (juce::int64 total, bool withSpectrograms)
+    Meters (bool withSpectrograms, juce::int64 spectrogramStart, juce::int64 spectrogramLength)
     {
         if (withSpectrograms)
         {
-            inputColumns = std::make_unique<SpectrogramColumns> (total);
-            outputColumns = std::make_unique<SpectrogramColumns> (total);
+            inputColumns = std::make_unique<SpectrogramColumns> (spectrogramStart, spectrogramLength);
+            outputColumns = std::make_unique<SpectrogramColumns> (spectrogramStart, spectrogramLength);
         }
     }
 
@@ -36,8 +32,8 @@ struct Meters
 };
 } // namespace
 
-RenderJob::RenderJob (const RenderOptions& o, const juce::File& in)
-    : options (o), inputName (in), outputName (o.outputFor (in))
+RenderJob::RenderJob (const RenderOptions& o, const juce::File& in, const juce::File& out)
+    : options (o), inputName (in), outputName (out)
 {
 }
 
@@ -66,10 +62,14 @@ bool RenderJob::prepare (const juce::File& bundle, const juce::MemoryBlock* stat
     // reverb adds no other delay.
     const double tail = options.tailSeconds.value_or (settings.lengthUsedSeconds() + 0.25);
     total = input->length() + static_cast<juce::int64> (std::llround (tail * rate));
+    if (options.spectrogram != juce::File() && options.spectrogramFrom * rate >= static_cast<double> (total))
+        return fail ("--spectrogram-from " + juce::String (options.spectrogramFrom, 2) + " s is past the end of the render, which is "
+                     + juce::String (static_cast<double> (total) / rate, 2) + " s long");
 
     std::ostringstream out;
     out << "input:     " << inputName.getFileName() << " (" << input->formatName() << ", " << (input->channels() == 1 ? "mono" : "stereo")
-        << ", " << rate << " Hz)" << (outputChannels != input->channels() ? ", rendered to stereo" : "") << "\n"
+        << ", " << rate << " Hz)" << (outputChannels != input->channels() ? (outputChannels == 1 ? ", rendered to mono" : ", rendered to stereo") : "")
+        << "\n"
         << "settings:  " << settings.describe() << "\n";
 
     if (! isSupportedHostRate (rate))
@@ -99,7 +99,13 @@ bool RenderJob::run()
     if (writer == nullptr)
         return fail ("cannot write " + outputName.getFullPathName());
 
-    return stream (*writer);
+    if (! stream (*writer))
+        return false;
+
+    if (! finishAudioFile (std::move (writer), output->file(), outputName, options.bitDepth))
+        return fail ("cannot write " + outputName.getFullPathName() + ": the disk may be full");
+
+    return writeSpectrogram();
 }
 
 bool RenderJob::stream (juce::AudioFormatWriter& writer)
@@ -108,7 +114,10 @@ bool RenderJob::stream (juce::AudioFormatWriter& writer)
     const auto inputLength = input->length();
     const double rate = input->sampleRate();
 
-    Meters meters (total, options.spectrogram != juce::File());
+    const auto spectrogramStart = juce::jmin (total - 1, static_cast<juce::int64> (std::llround (options.spectrogramFrom * rate)));
+    const auto spectrogramLength = options.spectrogramSeconds ? static_cast<juce::int64> (std::llround (*options.spectrogramSeconds * rate))
+                                                              : total - spectrogramStart;
+    Meters meters (options.spectrogram != juce::File(), spectrogramStart, juce::jmin (spectrogramLength, total - spectrogramStart));
     juce::AudioBuffer<float> read (inChannels, blockSize * blocksPerRead);
     juce::AudioBuffer<float> block (juce::jmax (inChannels, outChannels), blockSize);
     juce::int64 readStart = 0;
@@ -155,24 +164,32 @@ bool RenderJob::stream (juce::AudioFormatWriter& writer)
 
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-    if (! writer.flush())
-        return fail ("cannot write " + outputName.getFullPathName() + ": the disk may be full");
-
     std::ostringstream out;
     printSummary (out, { meters.inputLevels.levels(), meters.outputLevels.levels(), inputLength, total, meters.ringOut.end(), rate,
                          options.bitDepth, seconds });
     text += juce::String (out.str());
 
     if (meters.inputColumns)
-    {
-        spectrogram = std::make_unique<TemporaryOutput> (options.spectrogram);
-        if (! spectrogram->isOpen()
-            || ! writeSpectrogramPng (spectrogram->file(), meters.inputColumns->finish(), "input: " + inputName.getFileName(),
-                                      meters.outputColumns->finish(), "output: " + reverb->settings().describe(),
-                                      static_cast<double> (total) / rate, rate))
-            return fail ("cannot write " + options.spectrogram.getFullPathName());
-    }
+        columns = { meters.inputColumns->finish(), meters.outputColumns->finish(), meters.inputColumns->startSample(),
+                    meters.inputColumns->length() };
 
+    return true;
+}
+
+bool RenderJob::writeSpectrogram()
+{
+    if (options.spectrogram == juce::File())
+        return true;
+
+    const double rate = input->sampleRate();
+    spectrogram = std::make_unique<TemporaryOutput> (options.spectrogram);
+    if (! spectrogram->isOpen()
+        || ! writeSpectrogramPicture (spectrogram->file(), options.spectrogram, columns.input, "input: " + inputName.getFileName(),
+                                      columns.output, "output: " + reverb->settings().describe(),
+                                      static_cast<double> (columns.start) / rate, static_cast<double> (columns.length) / rate, rate))
+        return fail ("cannot write " + options.spectrogram.getFullPathName());
+
+    columns = {};
     return true;
 }
 
@@ -196,9 +213,9 @@ bool RenderJob::commit (const juce::MemoryBlock* state)
                               { return temporary.replaceWithData (state->getData(), state->getSize()); }, problem))
         return false;
 
-    text += "wrote:     " + outputName.getFullPathName() + " (" + outputFormatText (options.bitDepth) + ")\n";
+    text += "wrote:     " + outputName.getFullPathName() + " (" + outputformats::describeAudio (outputName, options.bitDepth) + ")\n";
     if (spectrogram != nullptr)
-        text += "           " + options.spectrogram.getFullPathName() + " (spectrogram, PNG)\n";
+        text += "           " + options.spectrogram.getFullPathName() + " (spectrogram, " + outputformats::pictureFormatName (options.spectrogram) + ")\n";
     if (state != nullptr)
         text += "           " + options.stateOut.getFullPathName() + " (state, for --state)\n";
     return true;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // One input rendered into its output. prepare() opens the input and sets up
 // and prepares the plug-in, on the message thread as a host does; run() then streams the
@@ -15,7 +16,7 @@
 class RenderJob
 {
 public:
-    RenderJob (const RenderOptions& options, const juce::File& input);
+    RenderJob (const RenderOptions& options, const juce::File& input, const juce::File& output);
 
     bool prepare (const juce::File& bundle, const juce::MemoryBlock* state);
     bool run();
@@ -45,6 +46,7 @@ public:
 private:
     bool fail (const juce::String& message) { return problem = message, false; }
     bool stream (juce::AudioFormatWriter& writer);
+    bool writeSpectrogram();
 
     std::atomic<bool> ended { false };
     const RenderOptions& options;
@@ -54,4 +56,11 @@ private:
     std::unique_ptr<TemporaryOutput> output, spectrogram;
     juce::int64 total = 0;
     juce::String problem, text;
+
+    // The spectrogram's columns, from stream() until the picture is written.
+    struct Columns
+    {
+        std::vector<std::vector<float>> input, output;
+        juce::int64 start = 0, length = 0;
+    } columns;
 };

@@ -5,15 +5,19 @@
 #include "PluginLoader.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
+#include "OutputFormats.h"
 #include "RenderState.h"
 #include "Report.h"
+#include "StopSignals.h"
 #include "TemporaryOutput.h"
 #include "ToolVersion.h"
 #include "plugin/ImpulseFileReader.h"
 
 #include <iostream>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -26,24 +30,33 @@ void complain (const juce::String& message)
 }
 
 // Checks made before any work: nothing written over a file the run reads or
-// writes otherwise, and every destination a usable place for a file.
+// writes otherwise, every destination a usable place for a file, and every
+// output in a format the tool writes. Each is a command line it cannot use.
 juce::String problemWithFiles (const RenderOptions& options)
 {
     std::vector<RoleOfFile> inputs, outputs;
-    for (const auto& input : options.inputs)
-        inputs.push_back ({ "the input", input });
+    for (int i = 0; i < options.inputs.size(); ++i)
+    {
+        for (int j = 0; j < i; ++j)
+            if (isSameFile (options.inputs[i], options.inputs[j]))
+                return "the input " + options.inputs[i].getFullPathName() + " is given twice";
+        inputs.push_back ({ "the input", options.inputs[i] });
+    }
     if (options.stateIn != juce::File())
         inputs.push_back ({ "the --state file", options.stateIn });
     if (options.impulse != juce::File())
         inputs.push_back ({ "the --impulse file", options.impulse });
 
-    for (const auto& input : options.inputs)
-        outputs.push_back ({ options.isBatch() ? "the output for " + input.getFileName() : juce::String ("the output"), options.outputFor (input) });
+    for (int i = 0; i < options.inputs.size(); ++i)
+        outputs.push_back ({ options.isBatch() ? "the output for " + options.inputs[i].getFileName() : juce::String ("the output"),
+                             options.outputs[i] });
     if (options.spectrogram != juce::File())
         outputs.push_back ({ "--spectrogram", options.spectrogram });
     if (options.stateOut != juce::File())
         outputs.push_back ({ "--save-state", options.stateOut });
 
+    if (options.isBatch() && ! options.outputDirectory.exists())
+        return "--output-dir " + options.outputDirectory.getFullPathName() + " does not exist: make the folder first";
     if (options.isBatch() && ! options.outputDirectory.isDirectory())
         return "--output-dir " + options.outputDirectory.getFullPathName() + " is not a folder";
 
@@ -58,10 +71,18 @@ juce::String problemWithFiles (const RenderOptions& options)
             return "cannot write " + path + ": permission denied";
     }
 
-    if (! options.isBatch() && ! options.output.hasFileExtension ("wav"))
-        return "the output is written as WAV: give it a .wav name, not " + options.output.getFileName();
+    // A file the run would destroy is named first: that is the mistake to see.
+    if (const auto clash = findClash (inputs, outputs); clash.isNotEmpty())
+        return clash;
 
-    return findClash (inputs, outputs);
+    if (! options.isBatch())
+        if (const auto problem = outputformats::problemWithAudio (options.outputs[0], options.bitDepth); problem.isNotEmpty())
+            return problem;
+
+    if (options.spectrogram != juce::File())
+        return outputformats::problemWithPicture (options.spectrogram);
+
+    return {};
 }
 
 juce::File bundleToLoad (const RenderOptions& options)
@@ -75,17 +96,21 @@ juce::File bundleToLoad (const RenderOptions& options)
 
 // Renders every input, several at once in a batch: each job is set up on this
 // (the message) thread and streamed on a thread of its own. One progress bar
-// covers them all; each job's report is printed whole when it ends.
+// covers them all; each job's report is printed whole when it ends. A stop
+// signal prints what the run had done, under the lock that commits files.
 class Batch
 {
 public:
-    Batch (const RenderOptions& o, const juce::MemoryBlock* s) : options (o), state (s) {}
+    Batch (const RenderOptions& o, const juce::MemoryBlock* s)
+        : options (o), state (s), isBatch (o.isBatch()), inputCount (o.inputs.size()), folder (o.outputDirectory)
+    {
+    }
 
     // The number of inputs that could not be rendered.
     int renderAll()
     {
-        for (const auto& input : options.inputs)
-            jobs.push_back (std::make_unique<RenderJob> (options, input));
+        for (int i = 0; i < options.inputs.size(); ++i)
+            jobs.push_back (std::make_unique<RenderJob> (options, options.inputs[i], options.outputs[i]));
 
         const auto parallel = static_cast<size_t> (options.jobs > 0 ? options.jobs : (int) juce::jmax (1u, std::thread::hardware_concurrency()));
         std::vector<Running> running;
@@ -103,8 +128,31 @@ public:
             reap (running);
         }
 
+        const std::lock_guard<std::mutex> hold (lock);
         progress.reset();
         return failures;
+    }
+
+    // What a stop signal prints: one line, and for a batch the summary so far.
+    // Holds the lock for good, so nothing is committed after it.
+    void stop (int signalNumber)
+    {
+        lock.lock();
+        progress.reset();
+        // A terminal has echoed "^C" where the bar was.
+        std::cerr << (isatty (STDERR_FILENO) ? "\n" : "") << toolName << ": stopped by " << stopsignals::nameOf (signalNumber)
+                  << ": the files being written were removed; no file that was there before is changed\n";
+        if (isBatch)
+            std::cout << summary (" before the stop") << std::flush;
+        std::cerr << std::flush;
+    }
+
+    // "summary:   2 of 3 files rendered into FOLDER, 1 failed"
+    juce::String summary (const juce::String& when) const
+    {
+        return "summary:   " + juce::String (rendered) + " of " + juce::String (inputCount) + " files rendered into "
+             + folder.getFullPathName() + when + (failures > 0 ? ", " + juce::String (failures) + " failed" : juce::String())
+             + "\n";
     }
 
 private:
@@ -117,7 +165,10 @@ private:
     bool start (RenderJob& job)
     {
         if (! job.prepare (bundleToLoad (options), state))
+        {
+            const std::lock_guard<std::mutex> hold (lock);
             return finish (job, false);
+        }
 
         if (firstState.isEmpty())
             firstState = job.plugin().saveState();
@@ -130,6 +181,7 @@ private:
             if (it->job->hasEnded())
             {
                 it->thread.join();
+                const std::lock_guard<std::mutex> hold (lock);
                 // The settings are the same for every job: the first to succeed saves them.
                 const bool savesState = options.stateOut != juce::File() && ! stateSaved;
                 const bool succeeded = it->job->error().isEmpty() && it->job->commit (savesState ? &firstState : nullptr);
@@ -148,7 +200,9 @@ private:
             std::cout << "== " << job.inputFile().getFullPathName() << "\n";
         std::cout << job.report() << std::flush;
 
-        if (! succeeded)
+        if (succeeded)
+            ++rendered;
+        else
         {
             ++failures;
             complain (options.isBatch() ? job.inputFile().getFileName() + ": " + job.error() : job.error());
@@ -166,6 +220,7 @@ private:
             done += job->samplesDone.load();
             total += job->totalSamples();
         }
+        const std::lock_guard<std::mutex> hold (lock);
         if (progress == nullptr)
             progress = std::make_unique<ProgressBar> (total);
         progress->update (done);
@@ -173,11 +228,18 @@ private:
 
     const RenderOptions& options;
     const juce::MemoryBlock* state;
+    // What stop() and summary() tell, kept here: a signal may come after the
+    // options are gone.
+    const bool isBatch;
+    const int inputCount;
+    const juce::File folder;
     std::vector<std::unique_ptr<RenderJob>> jobs;
     juce::MemoryBlock firstState;
     bool stateSaved = false;
+    // Held while a file is committed and counted, and while the bar is drawn.
+    std::mutex lock;
     std::unique_ptr<ProgressBar> progress;
-    int failures = 0;
+    int rendered = 0, failures = 0;
 };
 
 // The most memory the process has held at once, in megabytes.
@@ -191,9 +253,11 @@ long peakResidentMegabytes()
 int render (const RenderOptions& options)
 {
     if (const auto problem = problemWithFiles (options); problem.isNotEmpty())
-        return complain (problem), 1;
+        return complain (problem), 2;
 
     juce::MemoryBlock stateFile;
+    if (options.stateIn != juce::File() && ! options.stateIn.existsAsFile())
+        return complain ("no such file: " + options.stateIn.getFullPathName() + " (the --state file)"), 1;
     if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (stateFile))
         return complain ("cannot read the state file " + options.stateIn.getFullPathName()), 1;
 
@@ -212,16 +276,18 @@ int render (const RenderOptions& options)
     if (state.error.isNotEmpty())
         return complain (options.stateIn.getFullPathName() + ": " + state.error), 1;
 
-    TemporaryOutput::removeTemporariesOnSignals();
+    // Shared with the thread that waits for a stop signal, which may come
+    // until the process has ended.
+    const auto batch = std::make_shared<Batch> (options, state.state ? &*state.state : nullptr);
+    // Before JUCE and the plug-in start their threads, which inherit the signals held back.
+    stopsignals::watch ([batch] (int signalNumber) { batch->stop (signalNumber); });
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
 
-    Batch batch (options, state.state ? &*state.state : nullptr);
-    const int failures = batch.renderAll();
+    const int failures = batch->renderAll();
     const int rendered = options.inputs.size() - failures;
 
     if (options.isBatch())
-        std::cout << "summary:   " << rendered << " of " << options.inputs.size() << " files rendered into "
-                  << options.outputDirectory.getFullPathName() << (failures > 0 ? ", " + juce::String (failures) + " failed" : juce::String()) << "\n";
+        std::cout << batch->summary ({});
 
     if (rendered > 0)
         std::cout << "memory:    " << peakResidentMegabytes() << " MB peak resident\n";

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "BatchOutputNames.h"
 #include "CommandLineReader.h"
 #include "ImpulseResponseLookup.h"
 #include "NumberText.h"
@@ -8,11 +9,21 @@
 
 namespace
 {
+// "1.5s" gives seconds, a bare number the plug-in's own 0.01..1 value.
+bool isLengthInSeconds (const juce::String& text)
+{
+    return text.trim().endsWithIgnoreCase ("s");
+}
+
+std::optional<double> lengthNumber (const juce::String& text)
+{
+    return parseNumber (isLengthInSeconds (text) ? text.trim().dropLastCharacters (1) : text);
+}
+
 std::optional<float> parseLength (const juce::String& text)
 {
-    // "1.5s" gives seconds, a bare number the plug-in's own 0.01..1 value.
-    const bool seconds = text.trim().endsWithIgnoreCase ("s");
-    const auto value = parseNumber (seconds ? text.trim().dropLastCharacters (1) : text);
+    const bool seconds = isLengthInSeconds (text);
+    const auto value = lengthNumber (text);
 
     if (! value)
         return std::nullopt;
@@ -90,11 +101,6 @@ std::optional<int> findImpulseResponse (const juce::String& text, juce::String& 
     return lookup.number;
 }
 
-juce::File RenderOptions::outputFor (const juce::File& input) const
-{
-    return isBatch() ? outputDirectory.getChildFile (input.getFileNameWithoutExtension() + ".wav") : output;
-}
-
 juce::String usageText()
 {
     const juce::String count (impulseResponseCount), longest (maxImpulseSeconds);
@@ -103,8 +109,12 @@ juce::String usageText()
            "       emberhollow-render [options] --output-dir FOLDER INPUT [INPUT ...]\n"
            "\n"
            "Renders INPUT (WAV, AIFF or FLAC, mono or stereo) through the EmberHollow plug-in\n"
-           "into OUTPUT (WAV, same sample rate and, unless --channels says, same channels).\n"
-           "With --output-dir every INPUT is rendered into FOLDER as NAME.wav, several at once.\n"
+           "into OUTPUT, at the input's sample rate and, unless --channels says, its channels.\n"
+           "OUTPUT is written as its extension says: .wav, .aiff (.aif, .aifc) or .flac.\n"
+           "With --output-dir every INPUT is rendered into FOLDER as NAME.wav, several at once;\n"
+           "inputs that would share a name are named after the end of their path that tells\n"
+           "them apart: take1.wav and take1.flac give take1-wav.wav and take1-flac.wav,\n"
+           "a/x.wav and b/x.wav give a-x-wav.wav and b-x-wav.wav.\n"
            "No file is written over an input, and an output appears only once it is complete.\n"
            "\n"
            "Plug-in settings:\n"
@@ -112,7 +122,18 @@ juce::String usageText()
            "  --length VALUE        0.01 to 1, the share of " + longest + " s used; or seconds, e.g. 1.5s\n"
            "  --mix VALUE           wet share, 0 to 1\n"
            "  --tone VALUE          0 to 1: darker below 0.45, brighter above 0.55\n"
-           "  --quality low|mid|high\n"
+           "  --quality low|mid|high  the rate the reverb runs at (default mid). It acts on the\n"
+           "                        wet signal only; the dry one passes untouched:\n"
+           "                        high  full band, no delay at 44.1 and 48 kHz; at 88.2 kHz\n"
+           "                              and above the host-rate converter delays every\n"
+           "                              step about 0.1 ms and takes 2 dB at 20 kHz\n"
+           "                        mid   cuts the wet above about 10 kHz (11.5 kHz at 48 kHz)\n"
+           "                              and delays it about 0.6 ms\n"
+           "                        low   cuts the wet above about 5 kHz (5.5 kHz at 48 kHz)\n"
+           "                              and delays it about 1.2 ms\n"
+           "                        CPU is much the same at every step, about 0.05 to 0.1 %\n"
+           "                        of a core per channel; Mid holds half of High's memory,\n"
+           "                        Low a quarter\n"
            "  --impulse FILE        render with your own impulse response instead of a type:\n"
            "                        WAV, AIFF or FLAC, mono or stereo, 8 to 384 kHz, up to 60 s;\n"
            "                        a stereo file convolves left with left and right with right.\n"
@@ -125,12 +146,15 @@ juce::String usageText()
            "  --block-size N        samples per block, 16 to 16384 (default 512)\n"
            "  --tail SECONDS        render this long past the input's end\n"
            "                        (default: the length in use plus a margin)\n"
-           "  --bits 16|24|32       output sample format, 32 is float (default 24)\n"
+           "  --bits 16|24|32       output sample format, 32 is float, WAV only (default 24)\n"
            "  --channels 1|2        output channels (default: as the input); 2 renders a mono\n"
            "                        input through the plug-in's 1 in / 2 out layout\n"
-           "  --output-dir FOLDER   render every INPUT into FOLDER (see above)\n"
+           "  --output-dir FOLDER   render every INPUT into FOLDER, which must exist (see above)\n"
            "  --jobs N              files rendered at once with --output-dir (default: one per core)\n"
-           "  --spectrogram PNG     picture of the input and output spectrograms\n"
+           "  --spectrogram FILE    picture of the input and output spectrograms, PNG or JPEG\n"
+           "                        as the name's extension says (.png, .jpg, .jpeg)\n"
+           "  --spectrogram-from SECONDS, --spectrogram-seconds SECONDS\n"
+           "                        draw only that stretch of the render (default: all of it)\n"
            "  --force               render even at a sample rate the plug-in passes through dry\n"
            "  --plugin BUNDLE       the EmberHollow1.vst3 to load (default: the one this build made)\n"
            "\n"
@@ -138,7 +162,13 @@ juce::String usageText()
            "  --help                print this text and exit\n"
            "  --version             print the version and exit\n"
            "\n"
-           "Exit status: 0 when every file rendered, 1 when any failed, 2 for a command-line error.\n";
+           "Ctrl-C (or SIGTERM, SIGHUP) stops a run, removes the files being written and says\n"
+           "what was rendered. A later run removes the hidden .NAME.partial-PID-XXXXXX files a\n"
+           "killed run (kill -9, a crash) left in its folders, once that process is gone.\n"
+           "\n"
+           "Exit status: 0 when every file rendered, 1 when any failed, 2 for a command line the\n"
+           "tool cannot use (a bad option or value, an output it cannot write or that would\n"
+           "overwrite an input).\n";
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
@@ -146,6 +176,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     ParsedCommandLine parsed;
     auto& options = parsed.options;
     juce::StringArray files;
+    bool jobsGiven = false, spectrogramStretchGiven = false;
     CommandLineReader commandLine (arguments);
 
     while (commandLine.next())
@@ -169,7 +200,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         }
         else if (argument == "--length")
         {
-            if (const auto value = commandLine.value(); value && ! (options.length = parseLength (*value)))
+            if (const auto value = commandLine.value(); value && ! lengthNumber (*value))
+                commandLine.failNotANumber ("give a share such as 0.5, or seconds such as 1.5s");
+            else if (value && ! (options.length = parseLength (*value)))
                 commandLine.failOutOfRange ("give " + limitText (declarationOf (ReverbParameter::length).minimum) + " to "
                                             + limitText (declarationOf (ReverbParameter::length).maximum) + " (a share of "
                                             + juce::String (maxImpulseSeconds) + " s) or seconds from "
@@ -179,7 +212,9 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         else if (argument == "--mix" || argument == "--tone")
         {
             const auto parameter = argument == "--mix" ? ReverbParameter::mix : ReverbParameter::tone;
-            if (const auto value = commandLine.value(); value && ! ((argument == "--mix" ? options.mix : options.tone) = parseInRange (parameter, *value)))
+            if (const auto value = commandLine.value(); value && ! parseNumber (*value))
+                commandLine.failNotANumber (rangeText (parameter));
+            else if (value && ! ((argument == "--mix" ? options.mix : options.tone) = parseInRange (parameter, *value)))
                 commandLine.failOutOfRange (rangeText (parameter));
         }
         else if (argument == "--quality")
@@ -214,6 +249,15 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         {
             if (const auto count = commandLine.number (1, 64, true, "give a whole number from 1 to 64"))
                 options.jobs = static_cast<int> (*count);
+            jobsGiven = true;
+        }
+        else if (argument == "--spectrogram-from" || argument == "--spectrogram-seconds")
+        {
+            const bool from = argument == "--spectrogram-from";
+            if (const auto seconds = commandLine.number (from ? 0.0 : 0.01, 36000.0, false,
+                                                         from ? "give seconds from 0" : "give seconds from 0.01"))
+                from ? (void) (options.spectrogramFrom = *seconds) : (void) (options.spectrogramSeconds = *seconds);
+            spectrogramStretchGiven = true;
         }
         else if (argument == "--output-dir")
         {
@@ -246,6 +290,12 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     if (options.type && options.impulse != juce::File())
         return parsed.error = "--impulse and --type both choose the response: give one of them", parsed;
 
+    if (jobsGiven && ! options.isBatch())
+        return parsed.error = "--jobs sets how many files of an --output-dir batch render at once: give --output-dir too, or leave --jobs out", parsed;
+
+    if (spectrogramStretchGiven && options.spectrogram == juce::File())
+        return parsed.error = "--spectrogram-from and --spectrogram-seconds choose what --spectrogram draws: give --spectrogram too", parsed;
+
     if (options.isBatch())
     {
         if (files.isEmpty())
@@ -261,10 +311,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         return parsed;
 
     if (! options.isBatch())
-        options.output = workingDirectory.getChildFile (files.strings.removeAndReturn (1));
+        options.outputs.add (workingDirectory.getChildFile (files.strings.removeAndReturn (1)));
 
     for (const auto& name : files)
         options.inputs.add (workingDirectory.getChildFile (name));
+
+    if (options.isBatch())
+        for (const auto& name : batchoutputnames::namesFor (options.inputs))
+            options.outputs.add (options.outputDirectory.getChildFile (name + ".wav"));
 
     return parsed;
 }

@@ -8,9 +8,10 @@
 struct RenderOptions
 {
     // One INPUT and its OUTPUT, or with outputDirectory set any number of
-    // inputs, each written there under its own name with a .wav extension.
-    juce::Array<juce::File> inputs;
-    juce::File output, outputDirectory;
+    // inputs, each written there under a name of its own with a .wav
+    // extension (BatchOutputNames). outputs[i] is where inputs[i] goes.
+    juce::Array<juce::File> inputs, outputs;
+    juce::File outputDirectory;
 
     // Plug-in settings given on the command line; unset ones keep the value
     // from --state, or the plug-in's default.
@@ -29,14 +30,15 @@ struct RenderOptions
     bool force = false;                // render even at a rate the plug-in passes through dry
 
     juce::File stateIn, stateOut, spectrogram;
+    // The stretch of the render the spectrogram shows: from this many seconds
+    // in, for this many (unset: to the end).
+    double spectrogramFrom = 0.0;
+    std::optional<double> spectrogramSeconds;
     juce::File bundle; // unset: the bundle this build produced
 
     bool showList = false, showHelp = false, showVersion = false;
 
     bool isBatch() const { return outputDirectory != juce::File(); }
-
-    // Where the render of input goes.
-    juce::File outputFor (const juce::File& input) const;
 };
 
 struct ParsedCommandLine

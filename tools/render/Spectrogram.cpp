@@ -1,6 +1,6 @@
 #include "Spectrogram.h"
 
-#include "PngFileWriter.h"
+#include "OutputFormats.h"
 #include "ShortTimeSpectrum.h"
 #include "SpectrogramPanel.h"
 
@@ -23,10 +23,11 @@ double timeStep (double seconds)
 }
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<std::vector<float>>& cells, double loudestDb,
-                          const juce::String& title, double seconds, double sampleRate)
+                const juce::String& title, double startSeconds, double seconds, double sampleRate)
 {
     SpectrogramPanel panel (area, sampleRate);
     panel.title = title;
+    panel.startSeconds = startSeconds;
     panel.seconds = seconds;
     panel.timeStep = timeStep (seconds);
     panel.timeDecimals = panel.timeStep < 1.0 ? 1 : 0;
@@ -36,22 +37,22 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const std::vector<
 }
 } // namespace
 
-SpectrogramColumns::SpectrogramColumns (juce::int64 totalSamples)
-    : total (juce::jmax ((juce::int64) 1, totalSamples)),
+SpectrogramColumns::SpectrogramColumns (juce::int64 first, juce::int64 samples)
+    : start (first), total (juce::jmax ((juce::int64) 1, samples)),
       columns (static_cast<size_t> (columnCount))
 {
 }
 
 void SpectrogramColumns::openFramesUpTo (juce::int64 end)
 {
-    // Column x is centred at (x + 0.5) / columnCount of the way through.
+    // Column x is centred at (x + 0.5) / columnCount of the way through the stretch.
     for (; nextColumn < columnCount; ++nextColumn)
     {
-        const auto centre = static_cast<juce::int64> (std::llround ((nextColumn + 0.5) / columnCount * static_cast<double> (total)));
-        const auto start = centre - ShortTimeSpectrum::frameSize / 2;
-        if (start >= end)
+        const auto centre = start + static_cast<juce::int64> (std::llround ((nextColumn + 0.5) / columnCount * static_cast<double> (total)));
+        const auto frameStart = centre - ShortTimeSpectrum::frameSize / 2;
+        if (frameStart >= end)
             break;
-        open.push_back ({ nextColumn, start, std::vector<float> (ShortTimeSpectrum::frameSize, 0.0f) });
+        open.push_back ({ nextColumn, frameStart, std::vector<float> (ShortTimeSpectrum::frameSize, 0.0f) });
     }
 }
 
@@ -100,10 +101,10 @@ void SpectrogramColumns::analyse (const OpenFrame& frame)
         column[b] = static_cast<float> (ShortTimeSpectrum::decibelsFullScale (power[b]));
 }
 
-bool writeSpectrogramPng (const juce::File& file,
-                          const std::vector<std::vector<float>>& input, const juce::String& inputTitle,
-                          const std::vector<std::vector<float>>& output, const juce::String& outputTitle,
-                          double seconds, double sampleRate)
+bool writeSpectrogramPicture (const juce::File& file, const juce::File& destination,
+                              const std::vector<std::vector<float>>& input, const juce::String& inputTitle,
+                              const std::vector<std::vector<float>>& output, const juce::String& outputTitle,
+                              double startSeconds, double seconds, double sampleRate)
 {
     double loudest = -300.0;
     for (const auto* cells : { &input, &output })
@@ -115,9 +116,9 @@ bool writeSpectrogramPng (const juce::File& file,
     {
         juce::Graphics g (image);
         g.fillAll (juce::Colours::white);
-        drawPanel (g, { 0, 0, width, panelHeight }, input, loudest, inputTitle, seconds, sampleRate);
-        drawPanel (g, { 0, panelHeight, width, panelHeight }, output, loudest, outputTitle, seconds, sampleRate);
+        drawPanel (g, { 0, 0, width, panelHeight }, input, loudest, inputTitle, startSeconds, seconds, sampleRate);
+        drawPanel (g, { 0, panelHeight, width, panelHeight }, output, loudest, outputTitle, startSeconds, seconds, sampleRate);
     }
 
-    return writePngFile (file, image);
+    return outputformats::writePicture (file, destination, image);
 }
