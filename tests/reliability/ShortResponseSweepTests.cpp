@@ -225,6 +225,7 @@ TEST (ShortResponseSweep, EveryShortFileLoadsPlaysAndReopensAlike)
                 const auto view = first->getImpulseFileView();
                 ASSERT_TRUE (view.fileInUse) << view.message;
                 EXPECT_FALSE (view.messageIsProblem) << view.message;
+                // (A file above 48 kHz is kept at 48 kHz, one sample of it at least.)
                 EXPECT_NEAR (view.fileSeconds, fileSeconds, 1.0 / 48000.0);
                 EXPECT_NEAR (view.usedSeconds, fileSeconds, 1.0 / 48000.0);
 
