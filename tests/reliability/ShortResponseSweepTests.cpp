@@ -2,8 +2,8 @@
 // file or as the shortest "length" of a built-in one, through the processor as
 // a host runs it: a response of any length is used, at every file rate,
 // channel count, quality and host rate, and sounds the same after a project
-// is saved and opened again. Sanitizer builds take the longer files and the
-// host rates in rotation (BlockSweep.h).
+// is saved and opened again. Sanitizer builds take the longer files, the file
+// rates and the host rates in rotation (BlockSweep.h).
 #include "BlockSweep.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +212,8 @@ TEST (ShortResponseSweep, EveryShortFileLoadsPlaysAndReopensAlike)
 
         for (size_t r = 0; r < std::size (fileRates); ++r)
         {
+            if (! sweep::inTurn (r, l, 2))
+                continue;
             const double fileRate = fileRates[r];
             for (int fileChannels : { 1, 2 })
             {
