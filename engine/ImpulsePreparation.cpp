@@ -26,13 +26,19 @@ bool fitsWhole (int count, float keep) noexcept { return static_cast<float> (cou
 
 // Pink noise has equal power per octave: each bin from 20 Hz to 20 kHz weighs
 // 1 / f. Channels of one length are added up; their weights are the same.
+// The spectrum is taken on at least smallestTransform points, as fine as that
+// of the shortest built-in cut (0.01 of "length", 1764 samples at 44.1 kHz):
+// a response of a few samples has a handful of bins of its own, none of them
+// inside 20 Hz to 20 kHz for a single sample.
 struct PinkWeighting
 {
+    static constexpr int smallestTransform = 2048;
+
     double weighted = 0.0, weights = 0.0;
 
     void add (const float* samples, int count, int rate)
     {
-        int size = 2;
+        int size = smallestTransform;
         while (size < count)
             size *= 2;
         const RealFft fft (size);
@@ -75,6 +81,12 @@ std::vector<float> keptAndFaded (const float* samples, int kept, bool shortened,
     return raw;
 }
 
+// The whole low-passed response, decimated. The filter rings on for its order
+// N past the response's last sample (N / 2 of that is its delay), so the
+// response gets N samples of silence after it, and the decimator writes
+// ceil (length / f) samples of what it is given. Cut at the response's own
+// length instead, a response shorter than the filter would lose most of
+// itself: a single sample all of it at Mid, where the filter's first tap is 0.
 std::vector<float> decimated (const std::vector<float>& raw, int factor)
 {
     if (factor == 1)
@@ -82,8 +94,11 @@ std::vector<float> decimated (const std::vector<float>& raw, int factor)
 
     ImpulseDecimator decimator;
     decimator.init (factor);
-    std::vector<float> out (raw.size() / static_cast<size_t> (factor));
-    decimator.process (raw.data(), out.data(), static_cast<int> (raw.size()));
+    std::vector<float> padded (raw);
+    padded.resize (raw.size() + static_cast<size_t> (decimator.getOrder()), 0.0f);
+    const auto f = static_cast<size_t> (factor);
+    std::vector<float> out ((padded.size() + f - 1) / f);
+    decimator.process (padded.data(), out.data(), static_cast<int> (padded.size()));
     return out;
 }
 } // namespace

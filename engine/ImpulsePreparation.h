@@ -54,7 +54,9 @@ float pinkNoiseLevelGain (const std::vector<const float*>& channels, int count, 
 // The response as the convolution engine gets it: kept to "length", scaled by
 // its pink-noise level gain (so the wet at "mix" 1 is as loud as the dry at
 // every type and length), and, above "High" quality's full rate, decimated by
-// f with a Kaiser-windowed sinc low-pass whose weight keeps the wet level.
+// f with a Kaiser-windowed sinc low-pass whose weight keeps the wet level:
+// ceil ((kept + N) / f) samples, the filter's whole output (order N). A
+// response of any length from one sample on is used whole.
 // outputChannels (1 or 2) is what the stage runs: a stereo response feeds two
 // channels each its own, and one channel the mean of the two; a mono response
 // has one channel either way.

@@ -13,7 +13,7 @@
 namespace ResponseResampler
 {
 // count samples at fromRate become round (count x toRate / fromRate) samples at
-// toRate; at equal rates the samples are copied. Empty for a count below 1 or a
+// toRate, and at least one; at equal rates the samples are copied. Empty for a count below 1 or a
 // rate below 1, and when the converter fails.
 std::vector<float> convert (const float* samples, int count, double fromRate, double toRate);
 } // namespace ResponseResampler

@@ -25,12 +25,14 @@ std::shared_ptr<const UserImpulse> UserImpulse::make (const Source& source)
         for (int c = 0; c < source.channelCount; ++c)
             impulse->source[static_cast<size_t> (c)].assign (source.channels[static_cast<size_t> (c)], source.channels[static_cast<size_t> (c)] + source.length);
 
-        // The whole file at each set rate; what is held of it stops at
-        // maxImpulseSeconds (the most "length" keeps).
+        // The whole file at each set rate, at least one sample as the
+        // converter gives it (a few samples at 384 kHz are less than half of
+        // one at 44.1 kHz); what is held of it stops at maxImpulseSeconds
+        // (the most "length" keeps).
         for (auto* set : { &impulse->at44k, &impulse->at48k })
         {
             set->setRate = set == &impulse->at44k ? 44100 : 48000;
-            set->fullLength = static_cast<int> (std::min<long long> (std::llround (impulse->fileSeconds * set->setRate), 1LL << 30));
+            set->fullLength = static_cast<int> (std::clamp<long long> (std::llround (impulse->fileSeconds * set->setRate), 1, 1LL << 30));
             set->heldLength = std::min (set->fullLength, maxImpulseSeconds * set->setRate);
         }
 

@@ -3,6 +3,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cmath>
+#include <new>
 
 #include "engine/ResponseResampler.h"
 #include "plugin/FlacStreamReader.h"
@@ -76,32 +77,58 @@ juce::MemoryBlock encodeFlac (const juce::AudioBuffer<float>& samples, double ra
 juce::String md5Of (const juce::MemoryBlock& bytes) { return juce::MD5 (bytes).toHexString(); }
 } // namespace
 
-EmbeddedImpulse EmbeddedImpulse::fromSamples (const juce::String& name, const juce::AudioBuffer<float>& samples, double rate, double fileSeconds)
+EmbeddedImpulse EmbeddedImpulse::fromSamples (const juce::String& name, const juce::AudioBuffer<float>& samples, double rate, double fileSeconds,
+                                              juce::String& whyNot)
 {
     EmbeddedImpulse embedded;
-    auto kept = keptSamples (samples, rate);
 
-    if (kept.getNumChannels() < 1 || kept.getNumSamples() < 1)
+    try
+    {
+        const auto converted = "converted to " + juce::String (highestKeptRate / 1000.0, 0) + " kHz";
+        auto kept = keptSamples (samples, rate);
+
+        if (kept.getNumChannels() < 1 || kept.getNumSamples() < 1)
+        {
+            whyNot = "could not be " + converted;
+            return {};
+        }
+
+        // Scaled to the peak, so a float file's samples beyond full scale survive
+        // the FLAC's fixed range, and quiet ones keep their resolution.
+        // A state holds no higher peak (fromXml): the project would not open again.
+        const float peak = kept.getMagnitude (0, kept.getNumSamples());
+        if (! (peak < highestPeak))
+        {
+            whyNot = "holds samples more than 120 dB above full scale";
+            return {};
+        }
+        if (! (peak > 0.0f))
+        {
+            whyNot = "is silent once " + converted;
+            return {};
+        }
+        kept.applyGain (1.0f / peak);
+
+        embedded.flac = encodeFlac (kept, rate);
+        if (embedded.flac.isEmpty())
+        {
+            whyNot = "could not be encoded as FLAC for the project";
+            return {};
+        }
+
+        embedded.name = name.substring (0, longestName);
+        embedded.fileSeconds = fileSeconds;
+        embedded.rate = rate;
+        embedded.channels = kept.getNumChannels();
+        embedded.length = kept.getNumSamples();
+        embedded.peak = peak;
+        return embedded;
+    }
+    catch (const std::bad_alloc&)
+    {
+        whyNot = "could not be loaded: out of memory";
         return {};
-
-    // Scaled to the peak, so a float file's samples beyond full scale survive
-    // the FLAC's fixed range, and quiet ones keep their resolution.
-    const float peak = kept.getMagnitude (0, kept.getNumSamples());
-    if (! (peak > 0.0f) || ! std::isfinite (peak))
-        return {};
-    kept.applyGain (1.0f / peak);
-
-    embedded.flac = encodeFlac (kept, rate);
-    if (embedded.flac.isEmpty())
-        return {};
-
-    embedded.name = name.substring (0, longestName);
-    embedded.fileSeconds = fileSeconds;
-    embedded.rate = rate;
-    embedded.channels = kept.getNumChannels();
-    embedded.length = kept.getNumSamples();
-    embedded.peak = peak;
-    return embedded;
+    }
 }
 
 juce::AudioBuffer<float> EmbeddedImpulse::decode() const
@@ -120,21 +147,39 @@ juce::AudioBuffer<float> EmbeddedImpulse::decode() const
     return samples;
 }
 
-std::shared_ptr<const UserImpulse> EmbeddedImpulse::toUserImpulse() const
+std::shared_ptr<const UserImpulse> EmbeddedImpulse::toUserImpulse (juce::String* whyNot) const
 {
-    const auto samples = decode();
-
-    if (samples.getNumChannels() != channels || samples.getNumSamples() != length)
+    const auto fail = [whyNot] (const char* reason) -> std::shared_ptr<const UserImpulse>
+    {
+        if (whyNot != nullptr)
+            *whyNot = reason;
         return nullptr;
+    };
 
-    UserImpulse::Source source;
-    source.channelCount = channels;
-    for (int c = 0; c < channels; ++c)
-        source.channels[static_cast<size_t> (c)] = samples.getReadPointer (c);
-    source.length = length;
-    source.rate = rate;
-    source.fileSeconds = fileSeconds;
-    return UserImpulse::make (source);
+    try
+    {
+        const auto samples = decode();
+
+        if (samples.getNumChannels() != channels || samples.getNumSamples() != length)
+            return fail ("does not read back from the FLAC kept for the project");
+
+        UserImpulse::Source source;
+        source.channelCount = channels;
+        for (int c = 0; c < channels; ++c)
+            source.channels[static_cast<size_t> (c)] = samples.getReadPointer (c);
+        source.length = length;
+        source.rate = rate;
+        source.fileSeconds = fileSeconds;
+
+        // The decoded samples are what make() takes: it fails only for want of memory.
+        if (auto response = UserImpulse::make (source))
+            return response;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+
+    return fail ("could not be loaded: out of memory");
 }
 
 std::unique_ptr<juce::XmlElement> EmbeddedImpulse::toXml() const
@@ -175,7 +220,7 @@ std::optional<EmbeddedImpulse> EmbeddedImpulse::fromXml (const juce::XmlElement&
                         && std::isfinite (embedded.fileSeconds) && embedded.fileSeconds > 0.0 && embedded.fileSeconds <= ImpulseFileReader::longestSeconds
                         && isKeptRate (embedded.rate) && (embedded.channels == 1 || embedded.channels == 2)
                         && embedded.length >= 1 && embedded.length <= keptLengthAt (embedded.rate)
-                        && std::isfinite (embedded.peak) && embedded.peak > 0.0 && embedded.peak < 1.0e6
+                        && std::isfinite (embedded.peak) && embedded.peak > 0.0 && embedded.peak < highestPeak
                         && static_cast<size_t> (element.getIntAttribute ("bytes", -1)) == size && size > 0;
 
     if (! fieldsFit || flacBytes == nullptr)

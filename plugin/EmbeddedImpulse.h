@@ -19,6 +19,8 @@ struct EmbeddedImpulse
 {
     static constexpr double keptSeconds = maxImpulseSeconds + 0.1;
     static constexpr double highestKeptRate = 48000.0;
+    // A float file's samples may lie beyond full scale, up to +120 dB.
+    static constexpr double highestPeak = 1.0e6;
 
     juce::String name;         // the file's name, shown in the menu
     double fileSeconds = 0.0;  // the whole file's length
@@ -30,15 +32,19 @@ struct EmbeddedImpulse
 
     // Keeps what can be used of a file's samples (a file of fileSeconds at
     // rate), converting above highestKeptRate, and encodes it. Empty (no
-    // channels) when the samples cannot be converted or encoded.
-    static EmbeddedImpulse fromSamples (const juce::String& name, const juce::AudioBuffer<float>& samples, double rate, double fileSeconds);
+    // channels) when that cannot be done, with why in whyNot, worded to
+    // follow the file's name ("is silent once converted to 48 kHz").
+    static EmbeddedImpulse fromSamples (const juce::String& name, const juce::AudioBuffer<float>& samples, double rate, double fileSeconds,
+                                        juce::String& whyNot);
 
     // The kept samples, or an empty buffer when the FLAC does not hold what the
     // fields say.
     juce::AudioBuffer<float> decode() const;
 
-    // The response for the engine (null when decoding or converting fails).
-    std::shared_ptr<const UserImpulse> toUserImpulse() const;
+    // The response for the engine; null when the FLAC does not hold what the
+    // fields say or memory runs out, with why in whyNot when given (worded
+    // like fromSamples' reasons).
+    std::shared_ptr<const UserImpulse> toUserImpulse (juce::String* whyNot = nullptr) const;
 
     // The saved-state form: an element with the fields and the FLAC's MD5 (the
     // FLAC itself travels after the state's XML, unencoded).

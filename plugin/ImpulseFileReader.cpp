@@ -87,9 +87,10 @@ Result read (const juce::File& file, const std::atomic<bool>* stop)
     if (! headSounds)
         return { std::nullopt, name + " is silent in its first " + seconds (maxImpulseSeconds) + ", the part the reverb uses" };
 
-    auto embedded = EmbeddedImpulse::fromSamples (name, head, rate, fileSeconds);
+    juce::String whyNot;
+    auto embedded = EmbeddedImpulse::fromSamples (name, head, rate, fileSeconds, whyNot);
     if (embedded.channels == 0)
-        return { std::nullopt, name + " could not be converted (out of memory?)" };
+        return { std::nullopt, name + " " + whyNot };
 
     return { std::move (embedded), {} };
 }

@@ -2,9 +2,9 @@
 
 #include "plugin/ImpulseFileReader.h"
 
-std::optional<ImpulseFileSlot::Loaded> ImpulseFileSlot::Loaded::from (EmbeddedImpulse embedded)
+std::optional<ImpulseFileSlot::Loaded> ImpulseFileSlot::Loaded::from (EmbeddedImpulse embedded, juce::String* whyNot)
 {
-    auto response = embedded.toUserImpulse();
+    auto response = embedded.toUserImpulse (whyNot);
 
     if (response == nullptr)
         return std::nullopt;
@@ -195,9 +195,10 @@ void ImpulseFileSlot::finishLoad (const juce::File& file, unsigned loadGeneratio
 
     if (result.impulse.has_value())
     {
-        ready = Loaded::from (std::move (*result.impulse));
+        juce::String whyNot;
+        ready = Loaded::from (std::move (*result.impulse), &whyNot);
         if (! ready.has_value())
-            problem = file.getFileName() + " could not be converted (out of memory?)";
+            problem = file.getFileName() + " " + whyNot;
     }
 
     {

@@ -37,8 +37,9 @@ public:
         EmbeddedImpulse embedded;
         std::shared_ptr<const UserImpulse> response;
 
-        // Decodes and converts the embedded samples (nothing when that fails).
-        static std::optional<Loaded> from (EmbeddedImpulse embedded);
+        // Decodes the embedded samples for the engine (nothing when that
+        // fails, with why in whyNot when given: see toUserImpulse).
+        static std::optional<Loaded> from (EmbeddedImpulse embedded, juce::String* whyNot = nullptr);
     };
 
     // What the editor shows.

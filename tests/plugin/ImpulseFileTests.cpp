@@ -96,6 +96,7 @@ const BadFile badFiles[] = {
     { "low.wav", [] (ImpulseFileTest&, const juce::File& f) { return responsefiles::write (f, responsefiles::decayingNoise (1, 4000, 4000, 0.1, 1), 4000); }, "runs at 4.00 kHz" },
     { "high.wav", [] (ImpulseFileTest&, const juce::File& f) { return responsefiles::write (f, responsefiles::decayingNoise (1, 4000, 400000, 0.01, 1), 400000); }, "runs at 400.0 kHz" },
     { "long.wav", [] (ImpulseFileTest&, const juce::File& f) { return responsefiles::write (f, responsefiles::decayingNoise (1, 61 * 8000, 8000, 30.0, 1), 8000, 16); }, "is 61.0 s long" },
+    { "loud.wav", [] (ImpulseFileTest&, const juce::File& f) { return responsefiles::write (f, Channels { std::vector<float> (64, 2.0e6f) }, 48000, 32); }, "more than 120 dB above full scale" },
     { "cut.wav", [] (ImpulseFileTest&, const juce::File& f) { return cutShort (responsefiles::write (f, responsefiles::decayingNoise (2, 48000, 48000, 0.3, 2), 48000)); }, "is cut short" },
     { "damaged.flac", [] (ImpulseFileTest&, const juce::File& f) { return withFlippedByte (responsefiles::write (f, responsefiles::decayingNoise (2, 48000, 48000, 0.3, 2), 48000)); }, "damaged FLAC" },
     { "missing.wav", [] (ImpulseFileTest&, const juce::File& f) { return f; }, "no such file" },
