@@ -81,12 +81,13 @@ std::vector<float> keptAndFaded (const float* samples, int kept, bool shortened,
     return raw;
 }
 
-// The whole low-passed response, decimated. The filter rings on for its order
-// N past the response's last sample (N / 2 of that is its delay), so the
-// response gets N samples of silence after it, and the decimator writes
-// ceil (length / f) samples of what it is given. Cut at the response's own
-// length instead, a response shorter than the filter would lose most of
-// itself: a single sample all of it at Mid, where the filter's first tap is 0.
+// The low-passed response, decimated. A response at least as long as the
+// filter keeps floor (length / f) samples, as it always has, so saved projects
+// sound as they did; the filter's ring-out past its last sample is left off.
+// A shorter one keeps the filter's whole output (N samples of silence after
+// it), or it would lose most of itself: a single sample all of it at Mid,
+// where the filter's first tap is 0. The decimator writes ceil (length / f)
+// samples of what it is given, so it is given a multiple of f.
 std::vector<float> decimated (const std::vector<float>& raw, int factor)
 {
     if (factor == 1)
@@ -94,11 +95,14 @@ std::vector<float> decimated (const std::vector<float>& raw, int factor)
 
     ImpulseDecimator decimator;
     decimator.init (factor);
-    std::vector<float> padded (raw);
-    padded.resize (raw.size() + static_cast<size_t> (decimator.getOrder()), 0.0f);
     const auto f = static_cast<size_t> (factor);
-    std::vector<float> out ((padded.size() + f - 1) / f);
-    decimator.process (padded.data(), out.data(), static_cast<int> (padded.size()));
+    const auto order = static_cast<size_t> (decimator.getOrder());
+    const size_t outLength = raw.size() > order ? raw.size() / f : (raw.size() + order + f - 1) / f;
+
+    std::vector<float> input (raw);
+    input.resize (outLength * f, 0.0f);
+    std::vector<float> out (outLength);
+    decimator.process (input.data(), out.data(), static_cast<int> (input.size()));
     return out;
 }
 } // namespace

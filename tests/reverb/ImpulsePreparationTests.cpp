@@ -37,18 +37,17 @@ TEST (ImpulsePreparation, TheProcessorBuildsForItsRateQualityAndChannels)
 
     // Engine lengths worked out by hand: length x 4 s of the set's samples cut
     // down to a multiple of 4, or the whole stored response where it is
-    // shorter; below High, with the decimating filter's order N (40 at Mid,
-    // 80 at Low) added, over the quality's factor. The parameter holds 0.5 on
-    // its 0.01 grid as 0.49999997f: 2 s less a fraction of a sample, so 88,199
-    // samples at 44.1 kHz, cut to 88,196 (95,996 at 48 kHz).
+    // shorter, over the quality's factor. The parameter holds 0.5 on its 0.01
+    // grid as 0.49999997f: 2 s less a fraction of a sample, so 88,199 samples
+    // at 44.1 kHz, cut to 88,196 (95,996 at 48 kHz).
     const Case cases[] = {
         { "default length cuts 70's Spring to 2 s", 44100, 3, 1, 0.5f, 1, 44100, 88196 },
         { "Mode 01 stays whole", 44100, 3, 17, 0.5f, 1, 44100, 39272 },
         { "shortest length at 48 kHz is 0.04 s", 48000, 3, 1, 0.01f, 1, 48000, 1920 },
-        { "Mid at 44.1 kHz, stereo", 44100, 2, 1, 0.5f, 2, 44100, (88196 + 40) / 2 },
-        { "Low at 96 kHz", 96000, 1, 1, 0.5f, 1, 48000, (95996 + 80) / 4 },
+        { "Mid at 44.1 kHz, stereo", 44100, 2, 1, 0.5f, 2, 44100, 88196 / 2 },
+        { "Low at 96 kHz", 96000, 1, 1, 0.5f, 1, 48000, 95996 / 4 },
         { "full length keeps number 38 whole", 48000, 3, 38, 1.0f, 2, 48000, 151496 },
-        { "Mid at 176.4 kHz keeps number 6 whole", 176400, 2, 6, 1.0f, 1, 44100, (172340 + 40) / 2 },
+        { "Mid at 176.4 kHz keeps number 6 whole", 176400, 2, 6, 1.0f, 1, 44100, 172340 / 2 },
     };
 
     for (const auto& c : cases)
@@ -216,15 +215,15 @@ TEST (ImpulsePreparation, LowerQualitiesDecimateWithTheirFilterDelay)
         const auto prepared = prepareImpulse (48000, quality, 7, 0.25f);
 
         EXPECT_EQ (prepared.factor, f);
-        EXPECT_EQ (static_cast<int> (prepared.samples.size()), (48000 + 20 * f) / f) << "1 s of number 7 and the filter's N = 20 D";
+        EXPECT_EQ (static_cast<int> (prepared.samples.size()), 48000 / f) << "1 s of number 7";
         EXPECT_EQ (prepared.delaySamples, 10) << "N / 2 = 10 D input samples";
     }
 }
 
 TEST (ImpulsePreparation, ShortResponsesWithSmallBlocksStillSound)
 {
-    // 0.01 at Low quality is 441 samples at 11 kHz, and 20 of the decimating
-    // filter's; small host blocks must not keep the engine from being planned.
+    // 0.01 at Low quality is 441 samples at 11 kHz; small host blocks must not
+    // keep the engine from being planned.
     RigSetup s;
     s.block = 64;
     s.quality = 1;
@@ -232,7 +231,7 @@ TEST (ImpulsePreparation, ShortResponsesWithSmallBlocksStillSound)
     s.ins = s.outs = 2;
     ReverbRig rig (s);
 
-    EXPECT_EQ (rig.processor().getEngineStatus().impulseLength, 461);
+    EXPECT_EQ (rig.processor().getEngineStatus().impulseLength, 441);
     const auto out = rig.render (impulseInput (2, 8192), { 64, 1, 17 });
     for (const auto& channel : out)
         EXPECT_GT (*std::max_element (channel.begin(), channel.end()), 1e-3f);
