@@ -82,7 +82,9 @@ std::vector<float> decimated (const std::vector<float>& raw, int factor)
 
     ImpulseDecimator decimator;
     decimator.init (factor);
-    std::vector<float> out (raw.size() / static_cast<size_t> (factor));
+    // The decimator writes ceil(length / factor) samples: a response of odd
+    // length (a user's file) needs the last one.
+    std::vector<float> out ((raw.size() + static_cast<size_t> (factor) - 1) / static_cast<size_t> (factor));
     decimator.process (raw.data(), out.data(), static_cast<int> (raw.size()));
     return out;
 }

@@ -236,3 +236,27 @@ TEST (ImpulsePreparation, ShortResponsesWithSmallBlocksStillSound)
     for (const auto& channel : out)
         EXPECT_GT (*std::max_element (channel.begin(), channel.end()), 1e-3f);
 }
+
+// A response whose length is no multiple of the factor keeps its last
+// decimated sample (the decimator writes it; under the sanitizers a buffer cut
+// to the whole multiples shows as a write past its end).
+TEST (ImpulsePreparation, AResponseOfOddLengthDecimatesWhole)
+{
+    for (const int length : { 2205, 2206 })
+    {
+        std::vector<float> samples (static_cast<size_t> (length), 0.0f);
+        samples[40] = 0.9f;
+        samples.back() = 0.1f;
+        StoredResponse response;
+        response.channels[0] = samples.data();
+        response.channelCount = 1;
+        response.length = response.fullLength = length;
+
+        for (const int quality : { 1, 2 })
+        {
+            const auto prepared = prepareImpulse (response, 44100, quality, 1.0f, 1);
+            ASSERT_GT (prepared.factor, 1) << "quality " << quality;
+            EXPECT_EQ (prepared.samples.size(), static_cast<size_t> ((length + prepared.factor - 1) / prepared.factor)) << "quality " << quality << ", " << length << " samples";
+        }
+    }
+}
