@@ -1,4 +1,4 @@
-#include "plugin/ImpulseFileReader.h"
+#include "state/ImpulseFileReader.h"
 
 #include <cmath>
 

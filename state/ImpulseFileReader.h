@@ -3,7 +3,7 @@
 #include <atomic>
 #include <optional>
 
-#include "plugin/EmbeddedImpulse.h"
+#include "state/EmbeddedImpulse.h"
 
 // Reads an impulse-response file for the reverb: WAV, AIFF or FLAC, mono or
 // stereo, 8 to 384 kHz, 16/24/32-bit integer or float, up to 60 s. The file is
@@ -15,7 +15,7 @@ namespace ImpulseFileReader
 {
 constexpr double lowestRate = 8000.0;
 constexpr double highestRate = 384000.0;
-constexpr double longestSeconds = 60.0;
+constexpr double longestSeconds = EmbeddedImpulse::longestFileSeconds;
 
 struct Result
 {

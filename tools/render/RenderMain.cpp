@@ -9,7 +9,7 @@
 #include "Report.h"
 #include "TemporaryOutput.h"
 #include "ToolVersion.h"
-#include "plugin/ImpulseFileReader.h"
+#include "state/ImpulseFileReader.h"
 
 #include <iostream>
 #include <sys/resource.h>
