@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/ResponseResampler.h"
-#include "plugin/FlacStreamReader.h"
+#include "audiofiles/FlacStreamReader.h"
 
 namespace
 {

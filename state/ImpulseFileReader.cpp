@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "plugin/InputAudioFile.h"
+#include "audiofiles/InputAudioFile.h"
 
 namespace ImpulseFileReader
 {
