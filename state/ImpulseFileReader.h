@@ -11,19 +11,20 @@
 // sample is checked; what the reverb can use of it becomes an EmbeddedImpulse.
 // Anything else is refused with a message that names the file and says what
 // is wrong. Slow for long files: run it on a background thread.
-namespace ImpulseFileReader
+class ImpulseFileReader
 {
-constexpr double lowestRate = 8000.0;
-constexpr double highestRate = 384000.0;
-constexpr double longestSeconds = EmbeddedImpulse::longestFileSeconds;
+public:
+    static constexpr double lowestRate = 8000.0;
+    static constexpr double highestRate = 384000.0;
+    static constexpr double longestSeconds = EmbeddedImpulse::longestFileSeconds;
 
-struct Result
-{
-    std::optional<EmbeddedImpulse> impulse; // set when the file was read
-    juce::String problem;                   // why not, otherwise
+    struct Result
+    {
+        std::optional<EmbeddedImpulse> impulse; // set when the file was read
+        juce::String problem;                   // why not, otherwise
+    };
+
+    // stop, when given, is polled between stretches: once it is true the read
+    // gives up and returns no impulse and no problem.
+    static Result read (const juce::File& file, const std::atomic<bool>* stop = nullptr);
 };
-
-// stop, when given, is polled between stretches: once it is true the read
-// gives up and returns no impulse and no problem.
-Result read (const juce::File& file, const std::atomic<bool>* stop = nullptr);
-} // namespace ImpulseFileReader
