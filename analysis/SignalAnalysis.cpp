@@ -1,4 +1,4 @@
-#include "SignalAnalysis.h"
+#include "analysis/SignalAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
-#include "tests/library/CharacterFigures.h"
+#include "analysis/CharacterFigures.h"
 #include "testsupport/TestSignals.h"
 
 #include <cmath>
