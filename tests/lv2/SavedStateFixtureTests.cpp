@@ -9,31 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "state/SavedStateBlock.h"
-#include "testsupport/BlockRendering.h"
+#include "tests/fixtures/states/FixtureRender.h"
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 256;
-constexpr int renderLength = 2048;
+using namespace statefixtures;
 
 juce::File fixture (const juce::String& name) { return juce::File (EMBERHOLLOW_STATE_FIXTURES).getChildFile (name); }
-
-// What every fixture was rendered from: an impulse, then noise.
-blockrendering::Channels input()
-{
-    blockrendering::Channels signal (2, std::vector<float> (renderLength));
-    juce::Random random (3);
-    for (auto& channel : signal)
-        for (size_t i = 1024; i < channel.size(); ++i)
-            channel[i] = 0.3f * (random.nextFloat() - 0.5f);
-    signal[0][0] = 1.0f;
-    signal[1][7] = 0.5f;
-    return signal;
-}
-
-// LV2 parameters and states reach the plug-in with the next block.
-blockrendering::Channels oneSilentSample() { return blockrendering::Channels (2, std::vector<float> (1)); }
 
 std::unique_ptr<juce::AudioPluginInstance> opened (bool lv2, const juce::MemoryBlock& state)
 {
@@ -44,24 +26,9 @@ std::unique_ptr<juce::AudioPluginInstance> opened (bool lv2, const juce::MemoryB
         return nullptr;
 
     plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    plugin->setBusesLayout (layout);
-    plugin->releaseResources();
-    plugin->setNonRealtime (true);
-    plugin->setRateAndBufferSizeDetails (rate, blockSize);
-    plugin->prepareToPlay (rate, blockSize);
+    prepare (*plugin);
     blockrendering::renderInBlocks (*plugin, oneSilentSample(), { 1 });
     return plugin;
-}
-
-juce::String valuesOf (juce::AudioPluginInstance& plugin)
-{
-    juce::String values;
-    for (auto* p : plugin.getParameters())
-        values << p->getName (100) << " " << juce::String (p->getValue(), 9) << "\n";
-    return values;
 }
 
 std::vector<float> samplesOf (const blockrendering::Channels& output)
