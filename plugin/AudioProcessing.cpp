@@ -31,9 +31,7 @@ void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int maxi
     lastQuality.adopt ([this] { return parameters.qualityNumber(); });
     lastTone.adopt ([this] { return parameters.tone.get(); });
     applyToneLaw();
-    bypassDry.setSize (Reverb::maxChannels, ReverbChain::maxChunkSamples, false, true, false);
-    bypassShare.prepare (sampleRate, DryWetMix::rampSeconds, 1.0f);
-    bypassStarted = false;
+    bypassFade.prepare (sampleRate, DryWetMix::rampSeconds, Reverb::maxChannels, ReverbChain::maxChunkSamples);
 
     reverb.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), blockSettings());
 }
@@ -42,7 +40,7 @@ void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
 {
     hostBypassed.store (false);
 
-    if (isSwitchingBypass (1.0f))
+    if (bypassFade.isSwitching (1.0f))
         crossfadeBypass (buffer);
     else
         runReverb (buffer);

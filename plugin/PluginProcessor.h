@@ -5,8 +5,8 @@
 #include <array>
 #include <atomic>
 
-#include "engine/LinearRamp.h"
 #include "engine/Reverb.h"
+#include "plugin/BypassCrossfade.h"
 #include "plugin/HostBypassSwitch.h"
 #include "plugin/ImpulseFileSlot.h"
 #include "plugin/RememberedValue.h"
@@ -39,7 +39,7 @@ public:
     using juce::AudioProcessor::processBlock;
     // The host's bypass, which JUCE's wrapper owns: its dry signal, reached
     // through a short cross-fade so that switching does not click; the reverb
-    // runs on unheard meanwhile (see HostBypass.cpp).
+    // runs on unheard meanwhile (see BypassCrossfade.h).
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
@@ -116,7 +116,6 @@ private:
     ReverbParameters parameters { *this };
 
     void runReverb (juce::AudioBuffer<float>& buffer);
-    bool isSwitchingBypass (float target) noexcept;
     void crossfadeBypass (juce::AudioBuffer<float>& buffer);
 
     RememberedValue<int> lastType { -1 };
@@ -132,11 +131,7 @@ private:
     Reverb reverb { [this] { return Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get(),
                                                        impulseFile.responseInUse() }; } };
 
-    // Share of the reverb's output against the bypass's dry signal: 1 running,
-    // 0 bypassed, in between while switching.
-    LinearRamp bypassShare;
-    bool bypassStarted = false; // the first block after prepareToPlay starts at its own target
-    juce::AudioBuffer<float> bypassDry;
+    BypassCrossfade bypassFade;
     std::atomic<bool> hostBypassed { false };
     HostBypassSwitch hostBypassSwitch;
 
