@@ -26,10 +26,7 @@ Reverb::Block EmberHollowReverbAudioProcessor::blockSettings() const noexcept
 // here, so the first block already has the reverb.
 void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    lastLength.adopt ([this] { return parameters.length.get(); });
-    lastType.adopt ([this] { return parameters.typeNumber(); });
-    lastQuality.adopt ([this] { return parameters.qualityNumber(); });
-    lastTone.adopt ([this] { return parameters.tone.get(); });
+    reactions.adopt();
     applyToneLaw();
     bypassFade.prepare (sampleRate, DryWetMix::rampSeconds, Reverb::maxChannels, ReverbChain::maxChunkSamples);
 

@@ -9,8 +9,8 @@
 #include "plugin/BypassCrossfade.h"
 #include "plugin/HostBypassSwitch.h"
 #include "plugin/ImpulseFileSlot.h"
-#include "plugin/RememberedValue.h"
 #include "plugin/ReverbParameters.h"
+#include "plugin/SettingReactions.h"
 
 // The object a host creates for each instance of the plug-in: parameters and
 // their reactions, saved state, and the hand-off of settings and audio to the
@@ -81,12 +81,8 @@ public:
 
     // The settings the reactions last acted on (-1 before the first change or
     // prepareToPlay): a notification within their dead band changes nothing.
-    struct RememberedSettings
-    {
-        int type, quality;
-        float length, tone;
-    };
-    RememberedSettings getRememberedSettings() const noexcept;
+    using RememberedSettings = SettingReactions::Remembered;
+    RememberedSettings getRememberedSettings() const noexcept { return reactions.remembered(); }
 
     // Whether the host bypasses the plug-in, as the audio thread last heard it
     // (from the wrapper's bypass: the host's button, automation, a restored
@@ -118,10 +114,7 @@ private:
     void runReverb (juce::AudioBuffer<float>& buffer);
     void crossfadeBypass (juce::AudioBuffer<float>& buffer);
 
-    RememberedValue<int> lastType { -1 };
-    RememberedValue<int> lastQuality { -1 };
-    RememberedValue<float> lastLength { -1.0f };
-    RememberedValue<float> lastTone { -1.0f };
+    SettingReactions reactions { parameters };
 
     void responseChanged();
 
