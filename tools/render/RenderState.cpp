@@ -27,7 +27,7 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
     if (xml == nullptr)
         return std::nullopt;
 
-    if (xml->hasTagName (savedStateTag))
+    if (xml->hasTagName (SavedStateBlock::settingsTag))
         return stateFile;
 
     if (auto component = vst3hoststate::componentStateOf (stateFile); component && settingsIn (*component) != nullptr)
@@ -39,7 +39,7 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
 std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& pluginBlock)
 {
     auto xml = SavedStateBlock::readXml (pluginBlock.getData(), static_cast<int> (pluginBlock.getSize()));
-    return xml != nullptr && xml->hasTagName (savedStateTag) ? std::move (xml) : nullptr;
+    return xml != nullptr && xml->hasTagName (SavedStateBlock::settingsTag) ? std::move (xml) : nullptr;
 }
 
 SavedStateBlock::Read read (const juce::MemoryBlock& pluginBlock)
