@@ -26,14 +26,9 @@ Reverb::Block EmberHollowReverbAudioProcessor::blockSettings() const noexcept
 // here, so the first block already has the reverb.
 void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    lastLength.adopt ([this] { return parameters.length.get(); });
-    lastType.adopt ([this] { return parameters.typeNumber(); });
-    lastQuality.adopt ([this] { return parameters.qualityNumber(); });
-    lastTone.adopt ([this] { return parameters.tone.get(); });
+    reactions.adopt();
     applyToneLaw();
-    bypassDry.setSize (Reverb::maxChannels, ReverbChain::maxChunkSamples, false, true, false);
-    bypassShare.prepare (sampleRate, DryWetMix::rampSeconds, 1.0f);
-    bypassStarted = false;
+    bypassFade.prepare (sampleRate, DryWetMix::rampSeconds, Reverb::maxChannels, ReverbChain::maxChunkSamples);
 
     reverb.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), getTotalNumOutputChannels(), blockSettings());
 }
@@ -42,7 +37,7 @@ void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
 {
     hostBypassed.store (false);
 
-    if (isSwitchingBypass (1.0f))
+    if (bypassFade.isSwitching (1.0f))
         crossfadeBypass (buffer);
     else
         runReverb (buffer);

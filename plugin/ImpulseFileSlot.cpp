@@ -1,6 +1,6 @@
 #include "plugin/ImpulseFileSlot.h"
 
-#include "plugin/ImpulseFileReader.h"
+#include "state/ImpulseFileReader.h"
 
 std::optional<ImpulseFileSlot::Loaded> ImpulseFileSlot::Loaded::from (EmbeddedImpulse embedded, juce::String* whyNot)
 {

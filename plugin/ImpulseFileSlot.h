@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "plugin/EmbeddedImpulse.h"
+#include "state/EmbeddedImpulse.h"
 
 // The user's own impulse response of one plug-in instance: the file loaded (as
 // the saved state keeps it), whether the reverb uses it instead of the built-in

@@ -1,65 +1,25 @@
 #include "plugin/PluginProcessor.h"
 
-#include <cmath>
-
-#include "plugin/ParameterTable.h"
 #include "plugin/ToneLaw.h"
 
-namespace
-{
-bool movedBeyondDeadBand (ReverbParameter parameter, float value, float remembered)
-{
-    // The difference is taken in single precision and compared in double.
-    return static_cast<double> (std::abs (value - remembered)) > declarationOf (parameter).deadBand;
-}
-
-bool differs (int value, int remembered) { return value != remembered; }
-} // namespace
-
-// A change of "type" or "quality" rebuilds when either moved, "length" when it
-// moved beyond its dead band; "tone" retunes beyond its dead band; "mix" is
-// read by every block. The remembered values are safe for two threads reacting
-// at once (RememberedValue); the reverb's worker reads the parameters when it
+// The reactions decide (SettingReactions); the reverb, the user's file and the
+// editor are told here. The reverb's worker reads the parameters when it
 // builds, so it always builds the latest settings.
 void EmberHollowReverbAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
     if (parameterIndex < 0 || parameterIndex >= parameterCount)
         return;
 
-    switch (static_cast<ReverbParameter> (parameterIndex))
-    {
-        case ReverbParameter::type:
-        case ReverbParameter::quality:
-        {
-            const bool typeMoved = lastType.follow ([this] { return parameters.typeNumber(); }, differs);
-            const bool qualityMoved = lastQuality.follow ([this] { return parameters.qualityNumber(); }, differs);
+    const auto reaction = reactions.react (static_cast<ReverbParameter> (parameterIndex));
 
-            // A new "type" is a built-in response: the file stays loaded, unused.
-            if (typeMoved)
-                impulseFile.useBuiltIn();
-
-            if (typeMoved || qualityMoved)
-                reverb.requestResponse();
-
-            requestEditorLayout();
-            break;
-        }
-
-        case ReverbParameter::length:
-            if (lastLength.follow ([this] { return parameters.length.get(); },
-                                   [] (float now, float remembered) { return movedBeyondDeadBand (ReverbParameter::length, now, remembered); }))
-                reverb.requestResponse();
-            break;
-
-        case ReverbParameter::tone:
-            if (lastTone.follow ([this] { return parameters.tone.get(); },
-                                 [] (float now, float remembered) { return movedBeyondDeadBand (ReverbParameter::tone, now, remembered); }))
-                applyToneLaw();
-            break;
-
-        case ReverbParameter::mix:
-            break;
-    }
+    if (reaction.pickBuiltIn)
+        impulseFile.useBuiltIn();
+    if (reaction.rebuild)
+        reverb.requestResponse();
+    if (reaction.retune)
+        applyToneLaw();
+    if (reaction.layout)
+        requestEditorLayout();
 }
 
 // The cutoff of the remembered tone. Run again while another thread moves the
@@ -68,7 +28,7 @@ void EmberHollowReverbAudioProcessor::applyToneLaw() noexcept
 {
     for (;;)
     {
-        const float tone = lastTone.get();
+        const float tone = reactions.remembered().tone;
         const auto setting = toneSettingFor (tone);
 
         if (setting.filter == ToneSetting::Filter::lowPass)
@@ -76,14 +36,9 @@ void EmberHollowReverbAudioProcessor::applyToneLaw() noexcept
         else if (setting.filter == ToneSetting::Filter::highPass)
             reverb.setToneCutoff (ToneStage::Selection::highPass, setting.cutoffHz);
 
-        if (lastTone.get() == tone)
+        if (reactions.remembered().tone == tone)
             return;
     }
-}
-
-EmberHollowReverbAudioProcessor::RememberedSettings EmberHollowReverbAudioProcessor::getRememberedSettings() const noexcept
-{
-    return { lastType.get(), lastQuality.get(), lastLength.get(), lastTone.get() };
 }
 
 void EmberHollowReverbAudioProcessor::responseChanged()

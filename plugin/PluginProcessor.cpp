@@ -40,7 +40,7 @@ EmberHollowReverbAudioProcessor::EngineStatus EmberHollowReverbAudioProcessor::g
     auto status = reverb.getStatus();
     // The processor around the reverb counts too, with the bypass's dry copy.
     status.memoryBytes += sizeof (*this) - sizeof (reverb)
-                        + static_cast<std::size_t> (bypassDry.getNumChannels() * bypassDry.getNumSamples()) * sizeof (float);
+                        + bypassFade.bytes();
     return status;
 }
 

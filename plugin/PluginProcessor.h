@@ -5,12 +5,12 @@
 #include <array>
 #include <atomic>
 
-#include "engine/LinearRamp.h"
 #include "engine/Reverb.h"
+#include "plugin/BypassCrossfade.h"
 #include "plugin/HostBypassSwitch.h"
 #include "plugin/ImpulseFileSlot.h"
-#include "plugin/RememberedValue.h"
 #include "plugin/ReverbParameters.h"
+#include "plugin/SettingReactions.h"
 
 // The object a host creates for each instance of the plug-in: parameters and
 // their reactions, saved state, and the hand-off of settings and audio to the
@@ -39,7 +39,7 @@ public:
     using juce::AudioProcessor::processBlock;
     // The host's bypass, which JUCE's wrapper owns: its dry signal, reached
     // through a short cross-fade so that switching does not click; the reverb
-    // runs on unheard meanwhile (see HostBypass.cpp).
+    // runs on unheard meanwhile (see BypassCrossfade.h).
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
@@ -86,12 +86,8 @@ public:
 
     // The settings the reactions last acted on (-1 before the first change or
     // prepareToPlay): a notification within their dead band changes nothing.
-    struct RememberedSettings
-    {
-        int type, quality;
-        float length, tone;
-    };
-    RememberedSettings getRememberedSettings() const noexcept;
+    using RememberedSettings = SettingReactions::Remembered;
+    RememberedSettings getRememberedSettings() const noexcept { return reactions.remembered(); }
 
     // Whether the host bypasses the plug-in, as the audio thread last heard it
     // (from the wrapper's bypass: the host's button, automation, a restored
@@ -121,13 +117,9 @@ private:
     ReverbParameters parameters { *this };
 
     void runReverb (juce::AudioBuffer<float>& buffer);
-    bool isSwitchingBypass (float target) noexcept;
     void crossfadeBypass (juce::AudioBuffer<float>& buffer);
 
-    RememberedValue<int> lastType { -1 };
-    RememberedValue<int> lastQuality { -1 };
-    RememberedValue<float> lastLength { -1.0f };
-    RememberedValue<float> lastTone { -1.0f };
+    SettingReactions reactions { parameters };
 
     void responseChanged();
 
@@ -137,11 +129,7 @@ private:
     Reverb reverb { [this] { return Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get(),
                                                        impulseFile.responseInUse() }; } };
 
-    // Share of the reverb's output against the bypass's dry signal: 1 running,
-    // 0 bypassed, in between while switching.
-    LinearRamp bypassShare;
-    bool bypassStarted = false; // the first block after prepareToPlay starts at its own target
-    juce::AudioBuffer<float> bypassDry;
+    BypassCrossfade bypassFade;
     std::atomic<bool> hostBypassed { false };
     HostBypassSwitch hostBypassSwitch;
 

@@ -1,97 +1,76 @@
 #include "plugin/PluginProcessor.h"
 
-#include <cmath>
 #include <optional>
 #include <utility>
-#include <vector>
 
-#include "plugin/ParameterTable.h"
-#include "plugin/SavedStateBlock.h"
+#include "state/SavedStateBlock.h"
 
 namespace
 {
-const juce::Identifier settingsTag { savedStateTag };
-
-// The user's file a state holds, decoded: nothing when it holds none. A file
-// element that does not read whole makes the state unreadable (false).
-bool readEmbeddedFile (const juce::XmlElement& settings, const void* data, int sizeInBytes,
-                       std::optional<ImpulseFileSlot::Loaded>& file, bool& inUse)
+juce::StringArray parameterIdsOf (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    const auto* element = settings.getChildByName (EmbeddedImpulse::tag);
-
-    if (element == nullptr)
-        return true;
-
-    const auto offset = SavedStateBlock::tailOffset (data);
-    const auto size = static_cast<size_t> (sizeInBytes);
-
-    if (offset > size)
-        return false;
-
-    auto embedded = EmbeddedImpulse::fromXml (*element, juce::addBytesToPointer (data, offset), size - offset);
-    if (! embedded.has_value())
-        return false;
-
-    file = ImpulseFileSlot::Loaded::from (std::move (*embedded));
-    inUse = SavedStateBlock::isFileInUse (*element);
-    return file.has_value();
+    juce::StringArray ids;
+    for (auto* parameter : parameters)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+    return ids;
 }
-
 } // namespace
 
 void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement settings (settingsTag);
+    SavedStateBlock::Contents contents;
 
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            settings.setAttribute (juce::Identifier (withId->paramID), static_cast<double> (withId->getValue()));
+            contents.parameters.emplace_back (withId->paramID, static_cast<double> (withId->getValue()));
 
     // The user's file travels with the project: its samples follow the XML.
-    const auto file = impulseFile.embedded();
-    destData = SavedStateBlock::write (std::move (settings), file.has_value() ? &*file : nullptr, impulseFile.isFileInUse());
+    contents.file = impulseFile.embedded();
+    contents.fileInUse = impulseFile.isFileInUse();
+    destData = SavedStateBlock::write (contents);
 }
 
 void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A block that does not unwrap to XML is ignored as a whole.
-    const auto settings = SavedStateBlock::readXml (data, sizeInBytes);
+    // A block that does not read is ignored as a whole.
+    auto read = SavedStateBlock::read (data, static_cast<size_t> (juce::jmax (0, sizeInBytes)), parameterIdsOf (getParameters()));
 
-    if (settings == nullptr)
-        return;
-
-    if (settings->hasTagName (settingsTag.toString()))
+    // Another element (another plug-in's, or a host's guess) changes nothing,
+    // but the window lays itself out again as on any restore.
+    if (! read.contents)
     {
-        std::optional<ImpulseFileSlot::Loaded> file;
-        bool fileInUse = false;
-
-        if (! readEmbeddedFile (*settings, data, sizeInBytes, file, fileInUse))
-            return;
-
-        std::vector<std::pair<juce::AudioProcessorParameterWithID*, float>> restored;
-
-        for (auto* parameter : getParameters())
-        {
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            {
-                const auto value = SavedStateBlock::readNumber (*settings, withId->paramID, static_cast<double> (withId->getValue()));
-
-                // A value that is not a number would poison the parameter: such a
-                // block is rejected whole, like any other unreadable state.
-                if (! value.has_value())
-                    return;
-
-                restored.emplace_back (withId, juce::jlimit (0.0f, 1.0f, static_cast<float> (*value)));
-            }
-        }
-
-        for (auto& [parameter, value] : restored)
-            parameter->setValueNotifyingHost (value);
-
-        // After the parameters, whose change of "type" picks the built-in response.
-        if (impulseFile.restore (std::move (file), fileInUse))
-            reverb.requestResponse();
+        if (read.otherElement)
+            requestEditorLayout();
+        return;
     }
+
+    auto& state = *read.contents;
+    std::optional<ImpulseFileSlot::Loaded> file;
+
+    if (state.file)
+    {
+        file = ImpulseFileSlot::Loaded::from (std::move (*state.file));
+        if (! file)
+            return;
+    }
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        {
+            // A state before versions kept what it did not hold; a versioned
+            // one was written before the parameters it lacks, which then take
+            // their neutral value, so it sounds as it did.
+            const auto fallback = state.version == SavedStateBlock::unversioned ? withId->getValue() : withId->getDefaultValue();
+            const auto value = state.valueOf (withId->paramID).value_or (static_cast<double> (fallback));
+            withId->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, static_cast<float> (value)));
+        }
+    }
+
+    // After the parameters, whose change of "type" picks the built-in response.
+    if (impulseFile.restore (std::move (file), state.fileInUse))
+        reverb.requestResponse();
 
     requestEditorLayout();
 }

@@ -3,8 +3,8 @@
 // by the plug-in's own reader and state writer.
 #include "AudioFileWriter.h"
 #include "HostedFixture.h"
-#include "plugin/ImpulseFileReader.h"
-#include "plugin/SavedStateBlock.h"
+#include "state/ImpulseFileReader.h"
+#include "state/SavedStateBlock.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
 #include "testsupport/TestSignals.h"
@@ -189,7 +189,7 @@ TEST_F (HostedImpulseFileTest, ADamagedFileInAStateChangesNothing)
     const auto withBytes = [&good, flacStart] (int bytes)
     {
         auto xml = juce::AudioProcessor::getXmlFromBinary (good.getData(), static_cast<int> (good.getSize()));
-        xml->getChildByName (EmbeddedImpulse::tag)->setAttribute ("bytes", bytes);
+        xml->getChildByName (SavedStateBlock::fileTag)->setAttribute ("bytes", bytes);
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary (*xml, state);
         state.append (juce::addBytesToPointer (good.getData(), flacStart), good.getSize() - flacStart);
@@ -244,7 +244,7 @@ TEST_F (HostedImpulseFileTest, AnOldStateWithoutAFileGivesTheBuiltInSoundAsBefor
     auto fresh = opened (oldState);
     ASSERT_NE (fresh, nullptr);
     EXPECT_TRUE (sameBytes (componentState (saveState (*withFile)), componentState (saveState (*fresh))));
-    EXPECT_FALSE (componentState (saveState (*withFile)).toString().contains (EmbeddedImpulse::tag.toString())) << "the file is gone";
+    EXPECT_FALSE (componentState (saveState (*withFile)).toString().contains (SavedStateBlock::fileTag.toString())) << "the file is gone";
     EXPECT_GT (peak (output), 0.05);
     EXPECT_EQ (largestDifference (output, render (*fresh, input)), 0.0);
 }

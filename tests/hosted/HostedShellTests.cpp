@@ -114,7 +114,7 @@ TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
     const auto component = componentState (state);
     const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
     EXPECT_EQ (bytes.substr (0, 4), "VC2!");
-    EXPECT_NE (bytes.find ("<EMBERHOLLOWSETTINGS length=\"0.2525252"), std::string::npos);
+    EXPECT_NE (bytes.find ("<EMBERHOLLOWSETTINGS version=\"2\" length=\"0.2525252"), std::string::npos);
     EXPECT_NE (bytes.find ("JUCEPrivateData"), std::string::npos);
 
     auto second = load();

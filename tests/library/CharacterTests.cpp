@@ -1,8 +1,8 @@
 // Checks that the library sounds like its names: springs that disperse, echo
 // and decay as designed, tape echoes at their heads, brightness in order, and
 // the same checks failing on decaying noise.
-#include "CharacterFigures.h"
-#include "SignalAnalysis.h"
+#include "analysis/CharacterFigures.h"
+#include "analysis/SignalAnalysis.h"
 
 #include "engine/ImpulseLibrary.h"
 #include "engine/data/ImpulseDesign.h"

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "plugin/ImpulseFileReader.h"
-#include "plugin/SavedStateBlock.h"
+#include "state/ImpulseFileReader.h"
+#include "state/SavedStateBlock.h"
 #include "testsupport/AudioFileReading.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"

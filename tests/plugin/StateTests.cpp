@@ -48,7 +48,7 @@ TEST_F (StateTest, FreshProcessorSavesTheDocumentedBlock)
     EXPECT_EQ (bytes[state.getSize() - 1], 0);
 
     const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), length);
-    const juce::String expectedStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <EMBERHOLLOWSETTINGS length=\"0.494949";
+    const juce::String expectedStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <EMBERHOLLOWSETTINGS version=\"2\" length=\"0.494949";
     EXPECT_TRUE (text.startsWith (expectedStart)) << text;
     EXPECT_TRUE (text.contains ("mix=\"0.5\" tone=\"0.5\" quality=\"0.5\" type=\"0.0\"/>")) << text;
     EXPECT_FALSE (text.containsChar ('\n'));
@@ -222,4 +222,45 @@ TEST_F (StateTest, OutOfRangeValuesAreClampedToTheParameterRange)
     processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::type), impulseResponseCount);
     EXPECT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::quality), 1);
+}
+
+// The version decides what a parameter the state lacks becomes: a state from
+// before versions keeps the value the instance has (as it always did); a
+// versioned one was saved before that parameter existed and gives it its
+// neutral value. A newer version's parameters and attributes this build does
+// not know are passed over, and a version that is no whole number is refused.
+TEST_F (StateTest, TheVersionDecidesWhatAMissingParameterBecomes)
+{
+    const auto defaults = normalisedValues (*processor);
+    const struct
+    {
+        const char* name;
+        const char* settings;
+        bool restored;
+        bool missingKeepsCurrent;
+    } cases[] = {
+        { "before versions", "<EMBERHOLLOWSETTINGS mix=\"0.25\"/>", true, true },
+        { "version 2", "<EMBERHOLLOWSETTINGS version=\"2\" mix=\"0.25\"/>", true, false },
+        { "a newer version", "<EMBERHOLLOWSETTINGS version=\"7\" mix=\"0.25\" drive=\"0.8\" preset=\"Dark &amp; wide\"/>", true, false },
+        { "a version in words", "<EMBERHOLLOWSETTINGS version=\"two\" mix=\"0.25\"/>", false, true },
+        { "a version of 0", "<EMBERHOLLOWSETTINGS version=\"0\" mix=\"0.25\"/>", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        set (ReverbParameter::length, 0.3f);
+        set (ReverbParameter::mix, 0.9f);
+        auto before = normalisedValues (*processor);
+
+        const auto state = blockWithText (c.settings);
+        processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        auto after = normalisedValues (*processor);
+
+        EXPECT_FLOAT_EQ (after[1], c.restored ? 0.25f : before[1]);
+        EXPECT_FLOAT_EQ (after[0], c.missingKeepsCurrent ? before[0] : defaults[0]);
+        after[0] = before[0] = defaults[0];
+        after[1] = before[1] = defaults[1];
+        EXPECT_EQ (after, c.missingKeepsCurrent ? before : defaults);
+    }
 }

@@ -20,7 +20,7 @@
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ResponseFiles.h"
 #include "testsupport/TestSignals.h"
-#include "tests/library/SignalAnalysis.h"
+#include "analysis/SignalAnalysis.h"
 
 namespace
 {

@@ -146,7 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             const auto index = static_cast<size_t> (i);
             const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[i]);
-            if (after[index] != before[index] && ! xml->hasAttribute (withId->paramID))
+            // A versioned state was saved before the parameters it lacks
+            // existed: those take their default. One without a version keeps them.
+            const bool unnamedMayChange = xml->hasAttribute ("version") && after[index] == withId->getDefaultValue();
+            if (after[index] != before[index] && ! xml->hasAttribute (withId->paramID) && ! unnamedMayChange)
                 fail ("a parameter changed that the block does not name");
         }
     }

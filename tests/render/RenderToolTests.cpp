@@ -20,7 +20,7 @@
 
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
-#include "plugin/SavedStateBlock.h"
+#include "state/SavedStateBlock.h"
 #include "testsupport/AudioFileReading.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"

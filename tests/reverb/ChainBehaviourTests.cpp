@@ -1,5 +1,5 @@
 #include "ReverbRig.h"
-#include "SpectralTools.h"
+#include "analysis/SignalAnalysis.h"
 #include "engine/RateFactors.h"
 #include "testsupport/TestSignals.h"
 
@@ -65,11 +65,13 @@ TEST (ChainTone, LowAndHighPassFollowTheirCutoffs)
             s.length = 0.01f; // a short response settles quickly
             const auto input = sineInput (1, 88200, 44100, fr);
 
-            const auto neutral = spectral::toSignal (ReverbRig (s).render (input)[0]);
+            const auto neutralOutput = ReverbRig (s).render (input)[0];
+            const auto neutral = analysis::toSignal (neutralOutput.data(), static_cast<int> (neutralOutput.size()));
             s.tone = c.tone;
-            const auto toned = spectral::toSignal (ReverbRig (s).render (input)[0]);
+            const auto tonedOutput = ReverbRig (s).render (input)[0];
+            const auto toned = analysis::toSignal (tonedOutput.data(), static_cast<int> (tonedOutput.size()));
 
-            const double measured = spectral::sineAmplitude (toned, 44100, fr, 8000) / spectral::sineAmplitude (neutral, 44100, fr, 8000);
+            const double measured = analysis::sineAmplitude (toned, 44100, fr, 8000) / analysis::sineAmplitude (neutral, 44100, fr, 8000);
             const double measuredDb = 20 * std::log10 (measured);
             const double expectedDb = 20 * std::log10 (designed (c.lowPass, c.cutoff, fr, 44100));
             EXPECT_NEAR (measuredDb, expectedDb, 0.25) << "tone " << c.tone << " at " << fr << " Hz";

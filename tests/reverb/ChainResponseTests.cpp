@@ -1,5 +1,5 @@
 #include "ReverbRig.h"
-#include "SpectralTools.h"
+#include "analysis/SignalAnalysis.h"
 
 #include "engine/ImpulsePreparation.h"
 #include "engine/RateFactors.h"
@@ -10,7 +10,7 @@ namespace
 // what the wet path should reproduce, band-limited and delayed. At High
 // quality it is the response as prepared for the engine, whose cut and fade
 // the impulse-preparation tests check against figures worked out by hand.
-spectral::Signal expectedResponse (int setRate, int type, float length)
+analysis::Signal expectedResponse (int setRate, int type, float length)
 {
     const auto prepared = prepareImpulse (setRate, 3, type, length);
     return { prepared.samples.begin(), prepared.samples.end() };
@@ -50,7 +50,7 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         const auto output = rig.render (impulseInput (1, static_cast<int> (c.rate * 1.0)))[0];
 
         // Back at the set rate: the host-rate stage leaves nothing above its Nyquist.
-        spectral::Signal wet;
+        analysis::Signal wet;
         // An impulse at F times the set rate carries 1/F of the energy density of
         // one at the set rate: scale it back so both describe the same response.
         for (size_t i = 0; i < output.size(); i += static_cast<size_t> (F))
@@ -61,10 +61,10 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
 
         // The band every configuration passes flat (the converters' pass band).
         const double passBand = (f == 1 ? 0.4 : 0.36 / f) * setRate;
-        const auto wetLow = spectral::bandLimited (wet, setRate, 0.0, passBand);
-        const auto expectedLow = spectral::bandLimited (expected, setRate, 0.0, passBand);
+        const auto wetLow = analysis::bandLimited (wet, setRate, 0.0, passBand);
+        const auto expectedLow = analysis::bandLimited (expected, setRate, 0.0, passBand);
 
-        const auto alignment = spectral::bestAlignment (expectedLow, wetLow, 4096);
+        const auto alignment = analysis::bestAlignment (expectedLow, wetLow, 4096);
         EXPECT_GT (alignment.correlation, f == 4 ? 0.94 : 0.99) << "the recursive converters' phase bends the Low band edge";
 
         // Delay: the decimating filter's N/2 (20 at the set rate for D = 2, 40
@@ -80,21 +80,21 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         }
 
         // Level in the pass band: the same as the stored response.
-        spectral::Signal aligned (wetLow.begin() + alignment.lag, wetLow.end());
-        const double levelDb = 10.0 * std::log10 (spectral::energy (aligned) / spectral::energy (expectedLow));
+        analysis::Signal aligned (wetLow.begin() + alignment.lag, wetLow.end());
+        const double levelDb = 10.0 * std::log10 (analysis::energyOf (aligned) / analysis::energyOf (expectedLow));
         EXPECT_NEAR (levelDb, 0.0, 1.0);
 
         // Bandwidth: High keeps the whole response, so the full-band signals match;
         // Mid and Low leave nothing above their processing rate's Nyquist (a
         // missing anti-image filter would put the images of the response there).
         const double stopLow = (f == 4 ? 0.15 : 0.3) * setRate;
-        const spectral::Signal wetAligned (wet.begin() + alignment.lag, wet.end());
-        const double highDb = 10.0 * std::log10 (spectral::bandEnergy (wetAligned, setRate, stopLow, 0.5 * setRate) / spectral::energy (wetAligned));
-        const double expectedHighDb = 10.0 * std::log10 (spectral::bandEnergy (expected, setRate, stopLow, 0.5 * setRate) / spectral::energy (expected));
+        const analysis::Signal wetAligned (wet.begin() + alignment.lag, wet.end());
+        const double highDb = 10.0 * std::log10 (analysis::bandEnergy (wetAligned, setRate, stopLow, 0.5 * setRate) / analysis::energyOf (wetAligned));
+        const double expectedHighDb = 10.0 * std::log10 (analysis::bandEnergy (expected, setRate, stopLow, 0.5 * setRate) / analysis::energyOf (expected));
 
         if (f == 1)
         {
-            const auto fullBand = spectral::bestAlignment (expected, wet, 4096);
+            const auto fullBand = analysis::bestAlignment (expected, wet, 4096);
             EXPECT_GT (fullBand.correlation, 0.99) << "High keeps the full bandwidth";
         }
         else

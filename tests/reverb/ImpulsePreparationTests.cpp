@@ -1,8 +1,9 @@
 #include "ReverbRig.h"
 
+#include "engine/ImpulseDecimator.h"
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
-#include "tests/library/CharacterFigures.h"
+#include "analysis/CharacterFigures.h"
 #include "testsupport/TestSignals.h"
 
 #include <cmath>
@@ -235,4 +236,35 @@ TEST (ImpulsePreparation, ShortResponsesWithSmallBlocksStillSound)
     const auto out = rig.render (impulseInput (2, 8192), { 64, 1, 17 });
     for (const auto& channel : out)
         EXPECT_GT (*std::max_element (channel.begin(), channel.end()), 1e-3f);
+}
+
+// A response whose length is no multiple of the factor keeps its last
+// decimated sample (the decimator writes it; under the sanitizers a buffer cut
+// to the whole multiples shows as a write past its end).
+// A response longer than the decimating filter keeps floor (length / f)
+// samples, as saved projects were made with; a shorter one keeps the filter's
+// whole output, so a lone sample still sounds (the filter's first tap is 0).
+TEST (ImpulsePreparation, DecimatedLengthsKeepOldProjectsAndShortResponsesWhole)
+{
+    for (const int quality : { 1, 2 })
+        for (const int length : { 1, 2, 3, 40, 41, 80, 81, 82, 2205, 2206 })
+        {
+            std::vector<float> samples (static_cast<size_t> (length), 0.0f);
+            samples.front() = 0.9f;
+            samples.back() += 0.1f;
+            StoredResponse response;
+            response.channels[0] = samples.data();
+            response.channelCount = 1;
+            response.length = response.fullLength = length;
+
+            const auto prepared = prepareImpulse (response, 44100, quality, 1.0f, 1);
+            const int f = prepared.factor, order = ImpulseDecimator::orderFor (f);
+            const auto expected = length > order ? length / f : (length + order + f - 1) / f;
+            EXPECT_EQ (static_cast<int> (prepared.samples.size()), expected) << "quality " << quality << ", " << length << " samples";
+
+            double energy = 0.0;
+            for (const float sample : prepared.samples)
+                energy += static_cast<double> (sample) * sample;
+            EXPECT_GT (energy, 0.0) << "quality " << quality << ", " << length << " samples";
+        }
 }

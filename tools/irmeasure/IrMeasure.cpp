@@ -13,7 +13,7 @@
 #include "ResponseArguments.h"
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
-#include "tests/library/CharacterFigures.h"
+#include "analysis/CharacterFigures.h"
 
 #include <cmath>
 #include <cstdio>

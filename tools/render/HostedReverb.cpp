@@ -5,7 +5,7 @@
 #include "RenderState.h"
 #include "Vst3HostState.h"
 #include "engine/ImpulseLibrary.h"
-#include "plugin/SavedStateBlock.h"
+#include "state/SavedStateBlock.h"
 
 double ReverbSettings::lengthUsedSeconds() const
 {
@@ -78,28 +78,24 @@ bool HostedReverb::restoreState (const juce::MemoryBlock& state, juce::String& e
 
     // The plug-in ignores a state it cannot use and keeps its settings without
     // a word; a render with settings other than the file's would mislead.
-    error = findRefusedValue (*renderstate::settingsIn (*block));
+    error = findRefusedValue (*block);
     noteFileInUse();
     return error.isEmpty();
 }
 
-std::unique_ptr<juce::XmlElement> HostedReverb::heldSettings()
-{
-    const auto block = renderstate::pluginBlockOf (saveState());
-    return block ? renderstate::settingsIn (*block) : nullptr;
-}
-
 void HostedReverb::noteFileInUse()
 {
-    const auto held = heldSettings();
-    const auto* file = held != nullptr ? held->getChildByName (EmbeddedImpulse::tag) : nullptr;
-    const bool inUse = file != nullptr && SavedStateBlock::isFileInUse (*file);
-    fileName = inUse ? file->getStringAttribute ("name") : juce::String();
-    fileSeconds = inUse ? file->getDoubleAttribute ("seconds") : 0.0;
+    const auto block = renderstate::pluginBlockOf (saveState());
+    const auto held = block ? renderstate::read (*block).contents : std::nullopt;
+    const bool inUse = held && held->file && held->fileInUse;
+    fileName = inUse ? held->file->name : juce::String();
+    fileSeconds = inUse ? held->file->fileSeconds : 0.0;
 }
 
-juce::String HostedReverb::findRefusedValue (const juce::XmlElement& settings)
+juce::String HostedReverb::findRefusedValue (const juce::MemoryBlock& statedBlock)
 {
+    const auto statedSettings = renderstate::settingsIn (statedBlock);
+    const auto& settings = *statedSettings;
     const auto describe = [&settings] (const char* id) { return juce::String (id) + "=\"" + settings.getStringAttribute (id) + "\""; };
 
     // A value that is no 0..1 number makes the plug-in pass over the whole
@@ -111,17 +107,17 @@ juce::String HostedReverb::findRefusedValue (const juce::XmlElement& settings)
 
     // The plug-in refuses a state whose file does not read whole; what it
     // holds afterwards tells. Its checksum names the samples.
-    const auto* statedFile = settings.getChildByName (EmbeddedImpulse::tag);
-    const auto now = heldSettings();
-    const auto* heldFile = now != nullptr ? now->getChildByName (EmbeddedImpulse::tag) : nullptr;
-    const auto sameFile = [] (const juce::XmlElement* a, const juce::XmlElement* b)
+    const auto* statedFile = settings.getChildByName (SavedStateBlock::fileTag);
+    const auto block = renderstate::pluginBlockOf (saveState());
+    const auto heldState = block ? renderstate::read (*block).contents : std::nullopt;
+    const auto statedState = renderstate::read (statedBlock).contents;
+    const auto fileOf = [] (const std::optional<SavedStateBlock::Contents>& state)
     {
-        return a == nullptr ? b == nullptr
-                            : b != nullptr && a->getStringAttribute ("md5") == b->getStringAttribute ("md5")
-                                  && SavedStateBlock::isFileInUse (*a) == SavedStateBlock::isFileInUse (*b);
+        return state && state->file ? state->file->flacChecksum() + (state->fileInUse ? " in use" : "") : juce::String();
     };
+    const bool sameFile = statedFile == nullptr ? ! (heldState && heldState->file) : heldState && statedState && fileOf (statedState) == fileOf (heldState);
 
-    if (! sameFile (statedFile, heldFile))
+    if (! sameFile)
         return statedFile != nullptr ? "the plug-in refuses the state: the impulse response it holds, \"" + statedFile->getStringAttribute ("name")
                                            + "\", is damaged or cut short"
                                      : juce::String ("the plug-in did not take the state: it kept a file the state does not hold");

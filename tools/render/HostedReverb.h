@@ -64,10 +64,8 @@ private:
     HostedReverb (std::unique_ptr<juce::AudioPluginInstance>, double sampleRate, int inputChannels, int outputChannels, int blockSize);
 
     // The first value of the state the plug-in did not take as it stands, or an empty text.
-    juce::String findRefusedValue (const juce::XmlElement& settings);
+    juce::String findRefusedValue (const juce::MemoryBlock& statedBlock);
 
-    // The settings element of the state the plug-in would save now.
-    std::unique_ptr<juce::XmlElement> heldSettings();
     // Notes which file, if any, the plug-in now uses in place of the type.
     void noteFileInUse();
 

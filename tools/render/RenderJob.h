@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HostedReverb.h"
-#include "plugin/InputAudioFile.h"
+#include "audiofiles/InputAudioFile.h"
 #include "RenderOptions.h"
 #include "TemporaryOutput.h"
 

@@ -11,7 +11,7 @@
 #include "StopSignals.h"
 #include "TemporaryOutput.h"
 #include "ToolVersion.h"
-#include "plugin/ImpulseFileReader.h"
+#include "state/ImpulseFileReader.h"
 
 #include <iostream>
 #include <sys/resource.h>

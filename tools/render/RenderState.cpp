@@ -4,44 +4,18 @@
 
 #include "Vst3HostState.h"
 #include "plugin/ParameterTable.h"
-#include "plugin/SavedStateBlock.h"
+#include "state/SavedStateBlock.h"
 
 namespace renderstate
 {
 namespace
 {
-// A state that holds a file, taken apart: its settings (with the file's
-// element), the file's FLAC and whatever followed it (JUCE's wrapper adds its
-// own data, the bypass, after the plug-in's block).
-struct Parts
+juce::StringArray parameterIds()
 {
-    std::unique_ptr<juce::XmlElement> settings;
-    std::optional<EmbeddedImpulse> file; // nothing when the state holds none, or a damaged one
-    juce::MemoryBlock trailer;
-};
-
-Parts partsOf (const juce::MemoryBlock& block)
-{
-    Parts parts;
-    parts.settings = settingsIn (block);
-    if (parts.settings == nullptr)
-        return parts;
-
-    const auto offset = SavedStateBlock::tailOffset (block.getData());
-    const auto tailSize = offset < block.getSize() ? block.getSize() - offset : 0;
-    const auto* tail = juce::addBytesToPointer (block.getData(), offset);
-    size_t flacSize = 0;
-
-    if (const auto* element = parts.settings->getChildByName (EmbeddedImpulse::tag))
-    {
-        flacSize = static_cast<size_t> (juce::jmax (0, element->getIntAttribute ("bytes")));
-        if (flacSize > tailSize)
-            return parts;
-        parts.file = EmbeddedImpulse::fromXml (*element, tail, flacSize);
-    }
-
-    parts.trailer = juce::MemoryBlock (juce::addBytesToPointer (tail, flacSize), tailSize - flacSize);
-    return parts;
+    juce::StringArray ids;
+    for (const auto& declaration : parameterTable)
+        ids.add (declaration.id);
+    return ids;
 }
 } // namespace
 
@@ -53,7 +27,7 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
     if (xml == nullptr)
         return std::nullopt;
 
-    if (xml->hasTagName (savedStateTag))
+    if (xml->hasTagName (SavedStateBlock::settingsTag))
         return stateFile;
 
     if (auto component = vst3hoststate::componentStateOf (stateFile); component && settingsIn (*component) != nullptr)
@@ -65,7 +39,12 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
 std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& pluginBlock)
 {
     auto xml = SavedStateBlock::readXml (pluginBlock.getData(), static_cast<int> (pluginBlock.getSize()));
-    return xml != nullptr && xml->hasTagName (savedStateTag) ? std::move (xml) : nullptr;
+    return xml != nullptr && xml->hasTagName (SavedStateBlock::settingsTag) ? std::move (xml) : nullptr;
+}
+
+SavedStateBlock::Read read (const juce::MemoryBlock& pluginBlock)
+{
+    return SavedStateBlock::read (pluginBlock.getData(), pluginBlock.getSize(), parameterIds(), SavedStateBlock::Trailing::kept);
 }
 
 Composed compose (const juce::MemoryBlock* stateFile, const EmbeddedImpulse* impulse, bool typeGiven)
@@ -76,24 +55,19 @@ Composed compose (const juce::MemoryBlock* stateFile, const EmbeddedImpulse* imp
     if (stateFile != nullptr && ! block)
         return { given, "not a saved EmberHollow state" };
 
-    Parts parts;
-    if (block)
-        parts = partsOf (*block);
-    else
-        parts.settings = std::make_unique<juce::XmlElement> (savedStateTag); // every setting at the plug-in's default
+    // JUCE's wrapper adds its own data, the bypass, after the plug-in's block.
+    auto parts = block ? read (*block) : SavedStateBlock::Read { SavedStateBlock::Contents(), {}, {} }; // no block: every setting at its default
 
-    const bool holdsFile = parts.settings->getChildByName (EmbeddedImpulse::tag) != nullptr;
-
-    // A damaged file is left for the plug-in to refuse, which the restore reports.
-    if (impulse == nullptr && (! typeGiven || ! parts.file))
+    // A state that does not read (a damaged file) is left for the plug-in to
+    // refuse, which the restore reports.
+    if (! parts.contents || (impulse == nullptr && (! typeGiven || ! parts.contents->file)))
         return { given, {} };
 
-    if (holdsFile && ! parts.file)
-        return { given, {} };
-
-    parts.settings->deleteAllChildElementsWithTagName (EmbeddedImpulse::tag);
-    const auto* file = impulse != nullptr ? impulse : &*parts.file;
-    auto composed = SavedStateBlock::write (std::move (*parts.settings), file, impulse != nullptr);
+    auto& contents = *parts.contents;
+    if (impulse != nullptr)
+        contents.file = *impulse;
+    contents.fileInUse = impulse != nullptr;
+    auto composed = SavedStateBlock::write (contents);
     composed.append (parts.trailer.getData(), parts.trailer.getSize());
     return { std::move (composed), {} };
 }

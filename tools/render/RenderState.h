@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "plugin/EmbeddedImpulse.h"
+#include "state/SavedStateBlock.h"
 
 // The saved state the render restores into the plug-in. A state file is the
 // plug-in's own block (settings as binary XML, then the user's file's FLAC) or
@@ -20,6 +20,9 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
 
 // The settings element at the head of the plug-in's own block, if it has one.
 std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& pluginBlock);
+
+// The plug-in's own block read as the plug-in reads it, with what follows it.
+SavedStateBlock::Read read (const juce::MemoryBlock& pluginBlock);
 
 struct Composed
 {

@@ -1,4 +1,4 @@
-#include "plugin/FlacDamage.h"
+#include "audiofiles/FlacDamage.h"
 
 #include <FLAC/stream_decoder.h>
 

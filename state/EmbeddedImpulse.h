@@ -21,6 +21,8 @@ struct EmbeddedImpulse
     static constexpr double highestKeptRate = 48000.0;
     // A float file's samples may lie beyond full scale, up to +120 dB.
     static constexpr double highestPeak = 1.0e6;
+    static constexpr double longestFileSeconds = 60.0;
+    static constexpr int longestName = 255; // characters of the file's name kept
 
     juce::String name;         // the file's name, shown in the menu
     double fileSeconds = 0.0;  // the whole file's length
@@ -46,12 +48,10 @@ struct EmbeddedImpulse
     // like fromSamples' reasons).
     std::shared_ptr<const UserImpulse> toUserImpulse (juce::String* whyNot = nullptr) const;
 
-    // The saved-state form: an element with the fields and the FLAC's MD5 (the
-    // FLAC itself travels after the state's XML, unencoded).
-    std::unique_ptr<juce::XmlElement> toXml() const;
-    // Reads an element written by toXml() with its FLAC bytes. Nothing for an
-    // element whose fields are out of range or whose bytes do not match the MD5.
-    static std::optional<EmbeddedImpulse> fromXml (const juce::XmlElement& element, const void* flacBytes, size_t size);
+    // Whether the fields are in the ranges a kept response can have (a state
+    // read from a host is checked with this before its FLAC is trusted).
+    bool fieldsFit() const;
 
-    static const juce::Identifier tag;
+    // The FLAC's MD5, as a saved state names the bytes that follow it.
+    juce::String flacChecksum() const;
 };

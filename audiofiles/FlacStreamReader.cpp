@@ -1,4 +1,4 @@
-#include "plugin/FlacStreamReader.h"
+#include "audiofiles/FlacStreamReader.h"
 
 #include <FLAC/stream_decoder.h>
 

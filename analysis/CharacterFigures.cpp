@@ -1,4 +1,4 @@
-#include "CharacterFigures.h"
+#include "analysis/CharacterFigures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Measurements that tell a spring's impulse response from decaying noise.
@@ -121,8 +122,26 @@ Signal vocalPhrase (double rate, double peak);
 
 double rmsOf (const Signal& signal);
 // Sum of squares of the samples in [from, to) (to clipped to the end).
-double energyOf (const Signal& signal, size_t from, size_t to);
+double energyOf (const Signal& signal, size_t from = 0, size_t to = std::numeric_limits<size_t>::max());
 double peakOf (const Signal& signal);
+
+// Keeps only the content between low and high (Hz); an ideal FFT brick wall.
+Signal bandLimited (const Signal& signal, double rate, double low, double high);
+
+// Energy of the signal's content between low and high (Hz).
+double bandEnergy (const Signal& signal, double rate, double low, double high);
+
+struct Alignment
+{
+    int lag = 0;              // b is a delayed by lag samples
+    double correlation = 0.0; // normalised, at that lag
+};
+
+// The lag in [0, maxLag] at which b best matches a delayed copy of a.
+Alignment bestAlignment (const Signal& a, const Signal& b, int maxLag);
+
+// Level of a sine of the given frequency in the signal (amplitude), by projection.
+double sineAmplitude (const Signal& signal, double rate, double frequency, size_t from);
 
 // Seeded white Gaussian noise with an exponential decay of the given T60.
 Signal decayingNoise (size_t length, double rate, double t60, std::uint64_t seed);

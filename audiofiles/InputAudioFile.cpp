@@ -1,7 +1,7 @@
-#include "plugin/InputAudioFile.h"
+#include "audiofiles/InputAudioFile.h"
 
-#include "plugin/FlacDamage.h"
-#include "plugin/FlacStreamReader.h"
+#include "audiofiles/FlacDamage.h"
+#include "audiofiles/FlacStreamReader.h"
 
 // Passes reads through to the file and notes any that comes back with fewer
 // bytes than asked for. JUCE's WAV and AIFF readers ask for exactly the bytes

@@ -1,11 +1,9 @@
-#include "plugin/ImpulseFileReader.h"
+#include "state/ImpulseFileReader.h"
 
 #include <cmath>
 
-#include "plugin/InputAudioFile.h"
+#include "audiofiles/InputAudioFile.h"
 
-namespace ImpulseFileReader
-{
 namespace
 {
 constexpr int stretchSamples = 1 << 16;
@@ -35,7 +33,7 @@ bool anySound (const juce::AudioBuffer<float>& buffer, int count)
 }
 } // namespace
 
-Result read (const juce::File& file, const std::atomic<bool>* stop)
+ImpulseFileReader::Result ImpulseFileReader::read (const juce::File& file, const std::atomic<bool>* stop)
 {
     const auto name = file.getFileName();
     juce::String problem;
@@ -94,4 +92,3 @@ Result read (const juce::File& file, const std::atomic<bool>* stop)
 
     return { std::move (embedded), {} };
 }
-} // namespace ImpulseFileReader

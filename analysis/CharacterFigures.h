@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SignalAnalysis.h"
+#include "analysis/SignalAnalysis.h"
 
 #include "engine/data/ImpulseDesign.h"
 

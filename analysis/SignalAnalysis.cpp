@@ -1,4 +1,4 @@
-#include "SignalAnalysis.h"
+#include "analysis/SignalAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,8 @@ namespace
 {
 using fftwreference::Direction;
 using fftwreference::powerOfTwoAtLeast;
+using fftwreference::realSignal;
+using fftwreference::realSpectrum;
 using fftwreference::transform;
 using testsignals::pi;
 
@@ -602,5 +604,69 @@ Signal decayingNoise (size_t length, double rate, double t60, std::uint64_t seed
     for (size_t i = 0; i < length; ++i)
         noise[i] = source.next() * std::pow (10.0, -3.0 * (double) i / rate / t60);
     return noise;
+}
+Signal bandLimited (const Signal& signal, double rate, double low, double high)
+{
+    const size_t size = powerOfTwoAtLeast (signal.size() * 2);
+    auto spectrum = realSpectrum (signal, size);
+
+    for (size_t k = 0; k < spectrum.size(); ++k)
+    {
+        const double f = static_cast<double> (k) * rate / static_cast<double> (size);
+        if (f < low || f > high)
+            spectrum[k] = 0.0;
+    }
+
+    auto out = realSignal (spectrum, size);
+    out.resize (signal.size());
+    return out;
+}
+
+double bandEnergy (const Signal& signal, double rate, double low, double high)
+{
+    return energyOf (bandLimited (signal, rate, low, high));
+}
+
+Alignment bestAlignment (const Signal& a, const Signal& b, int maxLag)
+{
+    const size_t size = powerOfTwoAtLeast (std::max (a.size(), b.size()) + static_cast<size_t> (maxLag) + 1);
+    auto fa = realSpectrum (a, size);
+    auto fb = realSpectrum (b, size);
+
+    for (size_t k = 0; k < fa.size(); ++k)
+        fb[k] *= std::conj (fa[k]);
+
+    const auto correlation = realSignal (fb, size);
+    Alignment best;
+    double bestValue = -1.0e300;
+
+    for (int lag = 0; lag <= maxLag; ++lag)
+    {
+        const double value = correlation[static_cast<size_t> (lag)];
+        if (value > bestValue)
+        {
+            bestValue = value;
+            best.lag = lag;
+        }
+    }
+
+    const double norm = std::sqrt (energyOf (a) * energyOf (b));
+    best.correlation = norm > 0.0 ? bestValue / norm : 0.0;
+    return best;
+}
+
+double sineAmplitude (const Signal& signal, double rate, double frequency, size_t from)
+{
+    double c = 0.0, s = 0.0;
+    size_t count = 0;
+    const double w = 2.0 * pi * frequency / rate;
+
+    for (size_t i = from; i < signal.size(); ++i, ++count)
+    {
+        c += signal[i] * std::cos (w * static_cast<double> (i));
+        s += signal[i] * std::sin (w * static_cast<double> (i));
+    }
+
+    return count > 0 ? 2.0 * std::sqrt (c * c + s * s) / static_cast<double> (count) : 0.0;
 }
 } // namespace analysis

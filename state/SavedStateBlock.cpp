@@ -1,15 +1,17 @@
-#include "plugin/SavedStateBlock.h"
+#include "state/SavedStateBlock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/ParameterTable.h"
+
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
-namespace SavedStateBlock
-{
 namespace
 {
+const juce::Identifier versionAttribute { "version" };
 const juce::Identifier inUseAttribute { "inUse" };
 
 // Whether a block's text (numBytes, or up to a zero byte before them) is UTF-8
@@ -123,7 +125,7 @@ bool holdsReadableText (const juce::XmlElement& element)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> SavedStateBlock::readXml (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
@@ -166,7 +168,12 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
     return xml != nullptr && holdsReadableText (*xml) ? std::move (xml) : nullptr;
 }
 
-std::optional<double> readNumber (const juce::XmlElement& element, juce::StringRef name, double fallback)
+// A number in an attribute of a state read by readXml, or fallback when the
+// attribute is missing. Nothing when it is not a finite number, or when JUCE's
+// number reader cannot read it safely: the reader collects an exponent in an
+// int and overflows on more than nine digits (no saved value has more than
+// three).
+std::optional<double> SavedStateBlock::readNumber (const juce::XmlElement& element, juce::StringRef name, double fallback)
 {
     if (! element.hasAttribute (name))
         return fallback;
@@ -180,19 +187,144 @@ std::optional<double> readNumber (const juce::XmlElement& element, juce::StringR
     return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
 }
 
-bool isFileInUse (const juce::XmlElement& fileElement)
+const juce::Identifier SavedStateBlock::settingsTag { savedStateTag };
+const juce::Identifier SavedStateBlock::fileTag { "IMPULSEFILE" };
+
+std::optional<double> SavedStateBlock::Contents::valueOf (juce::StringRef id) const
 {
-    return fileElement.getBoolAttribute (inUseAttribute);
+    for (const auto& [parameter, value] : parameters)
+        if (parameter == id)
+            return value;
+    return std::nullopt;
 }
 
-juce::MemoryBlock write (juce::XmlElement settings, const EmbeddedImpulse* file, bool fileInUse)
+std::optional<int> SavedStateBlock::readVersion (const juce::XmlElement& settings)
+{
+    if (! settings.hasAttribute (versionAttribute))
+        return unversioned;
+
+    const auto text = settings.getStringAttribute (versionAttribute);
+    if (text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    const auto version = text.getIntValue();
+    return version >= unversioned ? std::optional<int> (version) : std::nullopt;
+}
+
+std::unique_ptr<juce::XmlElement> SavedStateBlock::fileElement (const EmbeddedImpulse& file, bool inUse)
+{
+    auto element = std::make_unique<juce::XmlElement> (fileTag);
+    element->setAttribute ("name", file.name);
+    element->setAttribute ("seconds", file.fileSeconds);
+    element->setAttribute ("rate", file.rate);
+    element->setAttribute ("channels", file.channels);
+    element->setAttribute ("samples", file.length);
+    element->setAttribute ("peak", file.peak);
+    element->setAttribute ("bytes", static_cast<int> (file.flac.getSize()));
+    element->setAttribute ("md5", file.flacChecksum());
+    element->setAttribute (inUseAttribute, inUse);
+    return element;
+}
+
+std::optional<EmbeddedImpulse> SavedStateBlock::readFile (const juce::XmlElement& element, const void* flacBytes, size_t size)
+{
+    const auto seconds = readNumber (element, "seconds", 0.0);
+    const auto rate = readNumber (element, "rate", 0.0);
+    const auto peak = readNumber (element, "peak", 0.0);
+
+    if (! seconds || ! rate || ! peak)
+        return std::nullopt;
+
+    EmbeddedImpulse file;
+    file.name = element.getStringAttribute ("name");
+    file.fileSeconds = *seconds;
+    file.rate = *rate;
+    file.channels = element.getIntAttribute ("channels");
+    file.length = element.getIntAttribute ("samples");
+    file.peak = *peak;
+
+    if (file.name.isEmpty() || file.name.length() > EmbeddedImpulse::longestName || ! file.fieldsFit() || flacBytes == nullptr || size == 0)
+        return std::nullopt;
+
+    file.flac = juce::MemoryBlock (flacBytes, size);
+
+    if (file.flacChecksum() != element.getStringAttribute ("md5"))
+        return std::nullopt;
+
+    return file;
+}
+
+SavedStateBlock::Read SavedStateBlock::read (const void* data, size_t size, const juce::StringArray& parameterIds, Trailing trailing)
+{
+    constexpr auto largest = static_cast<size_t> (std::numeric_limits<int>::max());
+    const auto settings = readXml (data, static_cast<int> (juce::jmin (size, largest)));
+
+    if (settings == nullptr)
+        return { std::nullopt, "not a saved state (not its XML, or damaged)", {}, false };
+
+    if (! settings->hasTagName (settingsTag))
+        return { std::nullopt, "not this plug-in's settings", {}, true };
+
+    Contents contents;
+    const auto version = readVersion (*settings);
+    if (! version)
+        return { std::nullopt, "its version is not a whole number", {}, false };
+    contents.version = *version;
+
+    // A value that is not a number would poison the parameter: such a block is
+    // refused whole, like any other unreadable state.
+    for (const auto& id : parameterIds)
+    {
+        if (! settings->hasAttribute (id))
+            continue;
+        const auto value = readNumber (*settings, id, 0.0);
+        if (! value)
+            return { std::nullopt, "the value of " + id + " is not a number", {}, false };
+        contents.parameters.emplace_back (id, *value);
+    }
+
+    auto tail = tailOffset (data);
+    const auto* element = settings->getChildByName (fileTag);
+
+    if (element != nullptr)
+    {
+        // The FLAC's length is the element's to say only where more may follow;
+        // a plug-in's own block ends with it.
+        const auto stated = element->getIntAttribute ("bytes", -1);
+        const auto flacSize = trailing == Trailing::kept ? static_cast<size_t> (juce::jmax (0, stated)) : size - juce::jmin (size, tail);
+
+        if (tail > size || flacSize > size - tail || static_cast<size_t> (stated) != flacSize)
+            return { std::nullopt, "the impulse response it holds is damaged or cut short", {}, false };
+
+        contents.file = readFile (*element, juce::addBytesToPointer (data, tail), flacSize);
+        if (! contents.file)
+            return { std::nullopt, "the impulse response it holds is damaged or cut short", {}, false };
+
+        contents.fileInUse = element->getBoolAttribute (inUseAttribute);
+        tail += flacSize;
+    }
+
+    Read result { std::move (contents), {}, {}, false };
+    if (trailing == Trailing::kept && tail < size)
+        result.trailer = juce::MemoryBlock (juce::addBytesToPointer (data, tail), size - tail);
+    return result;
+}
+
+juce::MemoryBlock SavedStateBlock::write (const Contents& contents)
+{
+    juce::XmlElement settings (settingsTag);
+    settings.setAttribute (versionAttribute, contents.version);
+
+    for (const auto& [id, value] : contents.parameters)
+        settings.setAttribute (juce::Identifier (id), value);
+
+    return write (std::move (settings), contents.file ? &*contents.file : nullptr, contents.fileInUse);
+}
+
+juce::MemoryBlock SavedStateBlock::write (juce::XmlElement settings, const EmbeddedImpulse* file, bool fileInUse)
 {
     if (file != nullptr)
-    {
-        auto element = file->toXml();
-        element->setAttribute (inUseAttribute, fileInUse);
-        settings.addChildElement (element.release());
-    }
+        settings.addChildElement (fileElement (*file, fileInUse).release());
 
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (settings, block);
@@ -205,8 +337,7 @@ juce::MemoryBlock write (juce::XmlElement settings, const EmbeddedImpulse* file,
     return block;
 }
 
-size_t tailOffset (const void* data)
+size_t SavedStateBlock::tailOffset (const void* data)
 {
     return 8 + static_cast<size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4))) + 1;
 }
-} // namespace SavedStateBlock

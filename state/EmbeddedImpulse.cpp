@@ -1,4 +1,4 @@
-#include "plugin/EmbeddedImpulse.h"
+#include "state/EmbeddedImpulse.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -6,16 +6,11 @@
 #include <new>
 
 #include "engine/ResponseResampler.h"
-#include "plugin/FlacStreamReader.h"
-#include "plugin/ImpulseFileReader.h"
-#include "plugin/SavedStateBlock.h"
-
-const juce::Identifier EmbeddedImpulse::tag { "IMPULSEFILE" };
+#include "audiofiles/FlacStreamReader.h"
 
 namespace
 {
 constexpr int flacBits = 24;
-constexpr int longestName = 255;
 
 bool isKeptRate (double rate) { return rate >= 1.0 && rate <= EmbeddedImpulse::highestKeptRate && rate == std::floor (rate); }
 
@@ -95,7 +90,7 @@ EmbeddedImpulse EmbeddedImpulse::fromSamples (const juce::String& name, const ju
 
         // Scaled to the peak, so a float file's samples beyond full scale survive
         // the FLAC's fixed range, and quiet ones keep their resolution.
-        // A state holds no higher peak (fromXml): the project would not open again.
+        // A state holds no higher peak (fieldsFit): the project would not open again.
         const float peak = kept.getMagnitude (0, kept.getNumSamples());
         if (! (peak < highestPeak))
         {
@@ -182,54 +177,11 @@ std::shared_ptr<const UserImpulse> EmbeddedImpulse::toUserImpulse (juce::String*
     return fail ("could not be loaded: out of memory");
 }
 
-std::unique_ptr<juce::XmlElement> EmbeddedImpulse::toXml() const
+bool EmbeddedImpulse::fieldsFit() const
 {
-    auto element = std::make_unique<juce::XmlElement> (tag);
-    element->setAttribute ("name", name);
-    element->setAttribute ("seconds", fileSeconds);
-    element->setAttribute ("rate", rate);
-    element->setAttribute ("channels", channels);
-    element->setAttribute ("samples", length);
-    element->setAttribute ("peak", peak);
-    element->setAttribute ("bytes", static_cast<int> (flac.getSize()));
-    element->setAttribute ("md5", md5Of (flac));
-    return element;
+    return std::isfinite (fileSeconds) && fileSeconds > 0.0 && fileSeconds <= longestFileSeconds && isKeptRate (rate)
+        && (channels == 1 || channels == 2) && length >= 1 && length <= keptLengthAt (rate) && std::isfinite (peak) && peak > 0.0
+        && peak < highestPeak;
 }
 
-std::optional<EmbeddedImpulse> EmbeddedImpulse::fromXml (const juce::XmlElement& element, const void* flacBytes, size_t size)
-{
-    if (! element.hasTagName (tag))
-        return std::nullopt;
-
-    const auto seconds = SavedStateBlock::readNumber (element, "seconds", 0.0);
-    const auto rate = SavedStateBlock::readNumber (element, "rate", 0.0);
-    const auto peak = SavedStateBlock::readNumber (element, "peak", 0.0);
-
-    if (! seconds || ! rate || ! peak)
-        return std::nullopt;
-
-    EmbeddedImpulse embedded;
-    embedded.name = element.getStringAttribute ("name");
-    embedded.fileSeconds = *seconds;
-    embedded.rate = *rate;
-    embedded.channels = element.getIntAttribute ("channels");
-    embedded.length = element.getIntAttribute ("samples");
-    embedded.peak = *peak;
-
-    const bool fieldsFit = embedded.name.isNotEmpty() && embedded.name.length() <= longestName
-                        && std::isfinite (embedded.fileSeconds) && embedded.fileSeconds > 0.0 && embedded.fileSeconds <= ImpulseFileReader::longestSeconds
-                        && isKeptRate (embedded.rate) && (embedded.channels == 1 || embedded.channels == 2)
-                        && embedded.length >= 1 && embedded.length <= keptLengthAt (embedded.rate)
-                        && std::isfinite (embedded.peak) && embedded.peak > 0.0 && embedded.peak < highestPeak
-                        && static_cast<size_t> (element.getIntAttribute ("bytes", -1)) == size && size > 0;
-
-    if (! fieldsFit || flacBytes == nullptr)
-        return std::nullopt;
-
-    embedded.flac = juce::MemoryBlock (flacBytes, size);
-
-    if (md5Of (embedded.flac) != element.getStringAttribute ("md5"))
-        return std::nullopt;
-
-    return embedded;
-}
+juce::String EmbeddedImpulse::flacChecksum() const { return md5Of (flac); }

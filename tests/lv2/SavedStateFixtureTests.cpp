@@ -1,0 +1,127 @@
+// Projects saved by earlier builds open with the same settings and sound. The
+// states in tests/fixtures/states were saved by the build before the state
+// carried a version, through the VST3 and LV2 hosting as hosts keep them, with
+// what that build rendered after restoring each (README.md there says how).
+#include "Lv2Loader.h"
+#include "PluginLoader.h"
+#include "Vst3HostState.h"
+
+#include <gtest/gtest.h>
+
+#include "state/SavedStateBlock.h"
+#include "tests/fixtures/states/FixtureRender.h"
+
+namespace
+{
+using namespace statefixtures;
+
+juce::File fixture (const juce::String& name) { return juce::File (EMBERHOLLOW_STATE_FIXTURES).getChildFile (name); }
+
+std::unique_ptr<juce::AudioPluginInstance> opened (bool lv2, const juce::MemoryBlock& state)
+{
+    juce::String error;
+    auto plugin = lv2 ? lv2host::load (rate, blockSize, error) : pluginhost::loadPlugin (pluginhost::builtBundle(), rate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    if (plugin == nullptr)
+        return nullptr;
+
+    plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    prepare (*plugin);
+    blockrendering::renderInBlocks (*plugin, oneSilentSample(), { 1 });
+    return plugin;
+}
+
+std::vector<float> samplesOf (const blockrendering::Channels& output)
+{
+    std::vector<float> samples;
+    for (const auto& channel : output)
+        samples.insert (samples.end(), channel.begin(), channel.end());
+    return samples;
+}
+
+std::vector<float> storedRender (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    juce::MemoryInputStream stream (bytes, false);
+    std::vector<float> samples;
+    while (! stream.isExhausted())
+        samples.push_back (stream.readFloat());
+    return samples;
+}
+
+juce::MemoryBlock saved (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+SavedStateBlock::Read readBlock (const juce::MemoryBlock& component)
+{
+    return SavedStateBlock::read (component.getData(), component.getSize(), { "length", "mix", "tone", "quality", "type" },
+                                  SavedStateBlock::Trailing::kept);
+}
+} // namespace
+
+TEST (SavedStateFixtures, EachOpensWithItsValuesAndRendersAsTheBuildThatSavedIt)
+{
+    lv2host::useBuiltBundlesOnly();
+
+    for (const auto* name : { "five-parameters", "file-in-use", "file-not-in-use" })
+    {
+        for (const auto* format : { ".vst3", ".lv2" })
+        {
+            const auto file = juce::String (name) + format;
+            SCOPED_TRACE (file);
+            juce::MemoryBlock state;
+            ASSERT_TRUE (fixture (file).loadFileAsData (state));
+
+            auto plugin = opened (juce::String (format) == ".lv2", state);
+            ASSERT_NE (plugin, nullptr);
+            EXPECT_EQ (valuesOf (*plugin), fixture (file + ".values").loadFileAsString());
+
+            const auto output = samplesOf (blockrendering::renderInBlocks (*plugin, input(), { blockSize }));
+            const auto reference = storedRender (fixture (file + ".render"));
+            ASSERT_EQ (output.size(), reference.size());
+            EXPECT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f) << "the reference is no silence";
+            EXPECT_TRUE (output == reference) << "the render differs from the old build's";
+        }
+    }
+}
+
+// Saved again, an old VST3 state is the same but for the version it now names:
+// the same settings text, the same file with the same use, the same wrapper data.
+TEST (SavedStateFixtures, AnOldStateSavedAgainDiffersOnlyByItsVersion)
+{
+    for (const auto* name : { "five-parameters", "file-in-use", "file-not-in-use" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock state;
+        ASSERT_TRUE (fixture (juce::String (name) + ".vst3").loadFileAsData (state));
+        auto plugin = opened (false, state);
+        ASSERT_NE (plugin, nullptr);
+
+        const auto before = vst3hoststate::componentStateOf (state);
+        const auto after = vst3hoststate::componentStateOf (saved (*plugin));
+        ASSERT_TRUE (before && after);
+        const auto old = readBlock (*before), now = readBlock (*after);
+        ASSERT_TRUE (old.contents && now.contents) << old.refusal << now.refusal;
+
+        EXPECT_EQ (old.contents->version, SavedStateBlock::unversioned);
+        EXPECT_EQ (now.contents->version, SavedStateBlock::currentVersion);
+        EXPECT_EQ (now.contents->parameters, old.contents->parameters);
+        ASSERT_EQ (now.contents->file.has_value(), old.contents->file.has_value());
+        if (old.contents->file)
+        {
+            EXPECT_TRUE (now.contents->file->flac == old.contents->file->flac);
+            EXPECT_EQ (now.contents->file->name, old.contents->file->name);
+        }
+        EXPECT_EQ (now.contents->fileInUse, old.contents->fileInUse);
+        EXPECT_TRUE (now.trailer == old.trailer);
+
+        const auto textOf = [] (const juce::MemoryBlock& block)
+        { return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (SavedStateBlock::tailOffset (block.getData())) - 9); };
+        EXPECT_EQ (textOf (*after).replace (" version=\"2\"", ""), textOf (*before));
+    }
+}
