@@ -1,6 +1,35 @@
 #include "plugin/PluginProcessor.h"
 
+#include <optional>
+#include <utility>
+
 #include "editor/PluginEditor.h"
+#include "plugin/ToneLaw.h"
+#include "state/SavedStateBlock.h"
+
+namespace
+{
+ToneStage::Selection toneSelectionFor (float tone) noexcept
+{
+    switch (toneSettingFor (tone).filter)
+    {
+        case ToneSetting::Filter::lowPass: return ToneStage::Selection::lowPass;
+        case ToneSetting::Filter::highPass: return ToneStage::Selection::highPass;
+        case ToneSetting::Filter::none: break;
+    }
+
+    return ToneStage::Selection::none;
+}
+
+juce::StringArray parameterIdsOf (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    juce::StringArray ids;
+    for (auto* parameter : parameters)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+    return ids;
+}
+} // namespace
 
 EmberHollowReverbAudioProcessor::EmberHollowReverbAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -69,4 +98,199 @@ void EmberHollowReverbAudioProcessor::audioProcessorChanged (juce::AudioProcesso
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new EmberHollowReverbAudioProcessor();
+}
+
+Reverb::Block EmberHollowReverbAudioProcessor::blockSettings() const noexcept
+{
+    return { toneSelectionFor (parameters.tone.get()), parameters.mix.get(), isNonRealtime() };
+}
+
+// The host allows prepareToPlay to take its time: the first stage is built
+// here, so the first block already has the reverb.
+void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    reactions.adopt();
+    applyToneLaw();
+    bypassFade.prepare (sampleRate, DryWetMix::rampSeconds, Reverb::maxChannels, ReverbChain::maxChunkSamples);
+
+    reverb.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), getTotalNumOutputChannels(), blockSettings());
+}
+
+void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    hostBypassed.store (false);
+
+    if (bypassFade.isSwitching (1.0f))
+        crossfadeBypass (buffer);
+    else
+        runReverb (buffer);
+}
+
+void EmberHollowReverbAudioProcessor::runReverb (juce::AudioBuffer<float>& buffer)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // A host buffer holds at least as many channels as the layout declares;
+    // never trust that blindly.
+    const int ins = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), Reverb::maxChannels);
+    const int outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), Reverb::maxChannels);
+
+    reverb.process (buffer.getArrayOfWritePointers(), ins, outs, buffer.getNumSamples(), blockSettings());
+}
+
+// The host's bypass: JUCE's wrapper calls processBlockBypassed while the host
+// bypasses the plug-in; the switch either way goes through bypassFade.
+
+void EmberHollowReverbAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    hostBypassed.store (true);
+
+    // Not prepared: there is no reverb to run or fade from.
+    if (! bypassFade.isPrepared())
+        return juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
+
+    bypassFade.isSwitching (0.0f);
+    crossfadeBypass (buffer);
+}
+
+void EmberHollowReverbAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer)
+{
+    bypassFade.process (buffer, getMainBusNumInputChannels(), [this] (juce::AudioBuffer<float>& part) { runReverb (part); });
+}
+
+void EmberHollowReverbAudioProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    hostBypassSwitch.setComponentHandler (handler);
+}
+
+// The reactions decide (SettingReactions); the reverb, the user's file and the
+// editor are told here. The reverb's worker reads the parameters when it
+// builds, so it always builds the latest settings.
+void EmberHollowReverbAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+{
+    if (parameterIndex < 0 || parameterIndex >= parameterCount)
+        return;
+
+    const auto reaction = reactions.react (static_cast<ReverbParameter> (parameterIndex));
+
+    if (reaction.pickBuiltIn)
+        impulseFile.useBuiltIn();
+    if (reaction.rebuild)
+        reverb.requestResponse();
+    if (reaction.retune)
+        applyToneLaw();
+    if (reaction.layout)
+        requestEditorLayout();
+}
+
+// The cutoff of the remembered tone. Run again while another thread moves the
+// remembered tone meanwhile, so the last cutoff stored is the latest one's.
+void EmberHollowReverbAudioProcessor::applyToneLaw() noexcept
+{
+    for (;;)
+    {
+        const float tone = reactions.remembered().tone;
+        const auto setting = toneSettingFor (tone);
+
+        if (setting.filter == ToneSetting::Filter::lowPass)
+            reverb.setToneCutoff (ToneStage::Selection::lowPass, setting.cutoffHz);
+        else if (setting.filter == ToneSetting::Filter::highPass)
+            reverb.setToneCutoff (ToneStage::Selection::highPass, setting.cutoffHz);
+
+        if (reactions.remembered().tone == tone)
+            return;
+    }
+}
+
+void EmberHollowReverbAudioProcessor::responseChanged()
+{
+    reverb.requestResponse();
+    requestEditorLayout();
+}
+
+void EmberHollowReverbAudioProcessor::removeImpulseFile()
+{
+    if (impulseFile.remove())
+        reverb.requestResponse();
+    requestEditorLayout();
+}
+
+void EmberHollowReverbAudioProcessor::useImpulseFile()
+{
+    if (impulseFile.useFile())
+        responseChanged();
+}
+
+void EmberHollowReverbAudioProcessor::useBuiltInResponse()
+{
+    if (impulseFile.useBuiltIn())
+        responseChanged();
+}
+
+void EmberHollowReverbAudioProcessor::requestEditorLayout()
+{
+    ++layoutRequestCount;
+
+    // This can run on the audio thread, where the editor may be closing on the
+    // message thread at the same moment: rather than reach into the editor, leave
+    // a flag that the open editor's timer collects (takeEditorLayoutRequest).
+    editorLayoutRequested.store (true);
+}
+
+void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    SavedStateBlock::Contents contents;
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            contents.parameters.emplace_back (withId->paramID, static_cast<double> (withId->getValue()));
+
+    // The user's file travels with the project: its samples follow the XML.
+    contents.file = impulseFile.embedded();
+    contents.fileInUse = impulseFile.isFileInUse();
+    destData = SavedStateBlock::write (contents);
+}
+
+void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A block that does not read is ignored as a whole.
+    auto read = SavedStateBlock::read (data, static_cast<size_t> (juce::jmax (0, sizeInBytes)), parameterIdsOf (getParameters()));
+
+    // Another element (another plug-in's, or a host's guess) changes nothing,
+    // but the window lays itself out again as on any restore.
+    if (! read.contents)
+    {
+        if (read.otherElement)
+            requestEditorLayout();
+        return;
+    }
+
+    auto& state = *read.contents;
+    std::optional<ImpulseFileSlot::Loaded> file;
+
+    if (state.file)
+    {
+        file = ImpulseFileSlot::Loaded::from (std::move (*state.file));
+        if (! file)
+            return;
+    }
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        {
+            // A state before versions kept what it did not hold; a versioned
+            // one was written before the parameters it lacks, which then take
+            // their neutral value, so it sounds as it did.
+            const auto fallback = state.version == SavedStateBlock::unversioned ? withId->getValue() : withId->getDefaultValue();
+            const auto value = state.valueOf (withId->paramID).value_or (static_cast<double> (fallback));
+            withId->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, static_cast<float> (value)));
+        }
+    }
+
+    // After the parameters, whose change of "type" picks the built-in response.
+    if (impulseFile.restore (std::move (file), state.fileInUse))
+        reverb.requestResponse();
+
+    requestEditorLayout();
 }
