@@ -18,10 +18,6 @@ inline constexpr int parameterCount = 5;
 // The version hint every parameter ID carries (VST3 and AU ask for one).
 inline constexpr int parameterVersionHint = 1;
 
-// The element a saved state is: one attribute per parameter ID, holding the
-// parameter's 0..1 value.
-inline constexpr const char* savedStateTag = "EMBERHOLLOWSETTINGS";
-
 // What hosts, the editor's menu and the render tool call the qualities 1..3.
 inline constexpr const char* qualityNames[] = { "Low", "Mid", "High" };
 

@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "plugin/ParameterTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -187,7 +186,8 @@ std::optional<double> SavedStateBlock::readNumber (const juce::XmlElement& eleme
     return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
 }
 
-const juce::Identifier SavedStateBlock::settingsTag { savedStateTag };
+// One attribute per parameter ID, holding the parameter's 0..1 value.
+const juce::Identifier SavedStateBlock::settingsTag { "EMBERHOLLOWSETTINGS" };
 const juce::Identifier SavedStateBlock::fileTag { "IMPULSEFILE" };
 
 std::optional<double> SavedStateBlock::Contents::valueOf (juce::StringRef id) const
@@ -279,7 +279,7 @@ SavedStateBlock::Read SavedStateBlock::read (const void* data, size_t size, cons
             continue;
         const auto value = readNumber (*settings, id, 0.0);
         if (! value)
-            return { std::nullopt, "the value of " + id + " is not a number", {}, false };
+            return { std::nullopt, id + "=\"" + settings->getStringAttribute (id) + "\" is not a value from 0 to 1", {}, false };
         contents.parameters.emplace_back (id, *value);
     }
 
@@ -293,12 +293,14 @@ SavedStateBlock::Read SavedStateBlock::read (const void* data, size_t size, cons
         const auto stated = element->getIntAttribute ("bytes", -1);
         const auto flacSize = trailing == Trailing::kept ? static_cast<size_t> (juce::jmax (0, stated)) : size - juce::jmin (size, tail);
 
+        const auto damaged = "the impulse response it holds, \"" + element->getStringAttribute ("name") + "\", is damaged or cut short";
+
         if (tail > size || flacSize > size - tail || static_cast<size_t> (stated) != flacSize)
-            return { std::nullopt, "the impulse response it holds is damaged or cut short", {}, false };
+            return { std::nullopt, damaged, {}, false };
 
         contents.file = readFile (*element, juce::addBytesToPointer (data, tail), flacSize);
         if (! contents.file)
-            return { std::nullopt, "the impulse response it holds is damaged or cut short", {}, false };
+            return { std::nullopt, damaged, {}, false };
 
         contents.fileInUse = element->getBoolAttribute (inUseAttribute);
         tail += flacSize;
@@ -308,6 +310,13 @@ SavedStateBlock::Read SavedStateBlock::read (const void* data, size_t size, cons
     if (trailing == Trailing::kept && tail < size)
         result.trailer = juce::MemoryBlock (juce::addBytesToPointer (data, tail), size - tail);
     return result;
+}
+
+bool SavedStateBlock::holdsSettings (const void* data, size_t size)
+{
+    constexpr auto largest = static_cast<size_t> (std::numeric_limits<int>::max());
+    const auto xml = readXml (data, static_cast<int> (juce::jmin (size, largest)));
+    return xml != nullptr && xml->hasTagName (settingsTag);
 }
 
 juce::MemoryBlock SavedStateBlock::write (const Contents& contents)

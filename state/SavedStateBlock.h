@@ -81,6 +81,10 @@ public:
     // files) are read with this, never with JUCE's getXmlFromBinary.
     static std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes);
 
+    // Whether a block is readable XML whose element is this plug-in's settings
+    // (whatever its values): a plug-in's own block, not a host's around it.
+    static bool holdsSettings (const void* data, size_t size);
+
     // The settings element's tag, and the tag of the file's element in it.
     static const juce::Identifier settingsTag;
     static const juce::Identifier fileTag;

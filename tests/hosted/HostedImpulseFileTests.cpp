@@ -43,7 +43,7 @@ EmbeddedImpulse readResponse (const juce::File& folder, int channels, double fil
 // The plug-in's own block: these settings (0..1 values by id) and the file, in use.
 juce::MemoryBlock stateHolding (const EmbeddedImpulse* file, const std::map<ReverbParameter, double>& settings)
 {
-    juce::XmlElement xml (savedStateTag);
+    juce::XmlElement xml (SavedStateBlock::settingsTag);
     for (const auto& [parameter, value] : settings)
         xml.setAttribute (juce::Identifier (declarationOf (parameter).id), value);
     return SavedStateBlock::write (std::move (xml), file, true);

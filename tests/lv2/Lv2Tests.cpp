@@ -314,7 +314,7 @@ TEST_F (Lv2Test, AStateWithAFileSoundsAsTheVst3AndRoundTrips)
     ASSERT_EQ (reference.getNumChannels(), 2);
     ASSERT_TRUE (responseFile.deleteFile());
 
-    juce::XmlElement stateSettings (savedStateTag);
+    juce::XmlElement stateSettings (SavedStateBlock::settingsTag);
     stateSettings.setAttribute ("mix", 0.6);
     stateSettings.setAttribute ("tone", 0.7);
     stateSettings.setAttribute ("quality", 1.0);

@@ -31,6 +31,7 @@
 
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
+#include "state/SavedStateBlock.h"
 
 namespace
 {
@@ -106,7 +107,7 @@ bool isValidText (const uint8_t* data, size_t size)
 // value that is not a finite number.
 bool mustBeRefused (const juce::XmlElement* xml, juce::AudioProcessor& processor)
 {
-    if (xml == nullptr || ! xml->hasTagName (savedStateTag))
+    if (xml == nullptr || ! xml->hasTagName (SavedStateBlock::settingsTag))
         return true;
 
     for (auto* parameter : processor.getParameters())

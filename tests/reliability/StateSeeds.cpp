@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
+#include "state/SavedStateBlock.h"
 #include "testsupport/ParameterAccess.h"
 #include "testsupport/ResponseFiles.h"
 
@@ -105,13 +106,13 @@ int main (int argc, char** argv)
                                  { "quality", "-7" }, { "mix", "2.5" }, { "length", "" }, { "tone", "0x1p-3" } };
     for (const auto& [id, text] : awkward)
     {
-        juce::XmlElement xml (savedStateTag);
+        juce::XmlElement xml (SavedStateBlock::settingsTag);
         xml.setAttribute ("length", 0.3);
         xml.setAttribute (juce::Identifier (id), juce::String (text));
         write (directory, juce::String ("attribute-") + id + "-" + juce::String (text).retainCharacters ("0123456789abcdefinx-+.e"), wrap (xml));
     }
 
-    juce::XmlElement lowerCase (juce::String (savedStateTag).toLowerCase());
+    juce::XmlElement lowerCase (SavedStateBlock::settingsTag.toString().toLowerCase());
     lowerCase.setAttribute ("mix", 0.25);
     write (directory, "tag-lower-case", wrap (lowerCase));
 
@@ -119,11 +120,11 @@ int main (int argc, char** argv)
     foreign.setAttribute ("mix", 0.25);
     write (directory, "tag-foreign", wrap (foreign));
 
-    juce::XmlElement nested (savedStateTag);
-    nested.createNewChildElement (savedStateTag)->setAttribute ("type", 0.5);
+    juce::XmlElement nested (SavedStateBlock::settingsTag);
+    nested.createNewChildElement (SavedStateBlock::settingsTag)->setAttribute ("type", 0.5);
     write (directory, "nested", wrap (nested));
 
-    const auto plainText = juce::String ("<") + savedStateTag + " mix=\"0.75\"/>";
+    const auto plainText = juce::String ("<") + SavedStateBlock::settingsTag.toString() + " mix=\"0.75\"/>";
     write (directory, "xml-without-header", plainText.toRawUTF8(), plainText.getNumBytesAsUTF8());
 
     std::cout << "wrote " << directory.getNumberOfChildFiles (juce::File::findFiles) << " seeds to " << directory.getFullPathName() << "\n";

@@ -238,7 +238,7 @@ TEST_F (RenderToolTest, SavedStateRendersTheSameAsTheOptionsThatMadeIt)
     EXPECT_EQ (lineStarting (overridden.output, "settings:"), expected.replace ("mix 0.30", "mix 1.00"));
 
     // The plug-in's own settings block, as a host stores it, is accepted too.
-    juce::XmlElement settings (savedStateTag);
+    juce::XmlElement settings (SavedStateBlock::settingsTag);
     settings.setAttribute ("type", normalisedValue (ReverbParameter::type, 12));
     settings.setAttribute ("quality", 1.0);
     juce::MemoryBlock block;
@@ -491,7 +491,7 @@ std::map<juce::String, size_t> checksums (const juce::File& folder)
 
 juce::MemoryBlock settingsBlock (const std::map<juce::String, juce::String>& attributes)
 {
-    juce::XmlElement settings (savedStateTag);
+    juce::XmlElement settings (SavedStateBlock::settingsTag);
     for (const auto& [name, value] : attributes)
         settings.setAttribute (name, value);
     juce::MemoryBlock block;

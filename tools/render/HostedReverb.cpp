@@ -1,6 +1,5 @@
 #include "HostedReverb.h"
 
-#include "NumberText.h"
 #include "PluginLoader.h"
 #include "RenderState.h"
 #include "Vst3HostState.h"
@@ -73,7 +72,7 @@ bool HostedReverb::restoreState (const juce::MemoryBlock& state, juce::String& e
         return error = "not a saved EmberHollow state", false;
 
     // The plug-in's own block goes to the module as the host's component state.
-    const auto hostState = renderstate::settingsIn (state) != nullptr ? vst3hoststate::wrap (state) : state;
+    const auto hostState = SavedStateBlock::holdsSettings (state.getData(), state.getSize()) ? vst3hoststate::wrap (state) : state;
     plugin->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
 
     // The plug-in ignores a state it cannot use and keeps its settings without
@@ -94,37 +93,35 @@ void HostedReverb::noteFileInUse()
 
 juce::String HostedReverb::findRefusedValue (const juce::MemoryBlock& statedBlock)
 {
-    const auto statedSettings = renderstate::settingsIn (statedBlock);
-    const auto& settings = *statedSettings;
-    const auto describe = [&settings] (const char* id) { return juce::String (id) + "=\"" + settings.getStringAttribute (id) + "\""; };
+    // The state as the plug-in reads it: what it refuses whole says why.
+    const auto stated = renderstate::read (statedBlock);
+    if (! stated.contents)
+        return "the plug-in refuses the state: " + stated.refusal;
 
-    // A value that is no 0..1 number makes the plug-in pass over the whole
-    // state, so that value is the one to name.
-    for (const auto& declaration : parameterTable)
-        if (const auto stated = parseNumber (settings.getStringAttribute (declaration.id));
-            settings.hasAttribute (declaration.id) && (! stated || *stated < 0.0 || *stated > 1.0))
-            return "the plug-in refuses the state: " + describe (declaration.id) + " is not a value from 0 to 1";
+    const auto& statedState = *stated.contents;
+    const auto describe = [] (const juce::String& id, double value) { return id + "=\"" + juce::String (value) + "\""; };
 
-    // The plug-in refuses a state whose file does not read whole; what it
-    // holds afterwards tells. Its checksum names the samples.
-    const auto* statedFile = settings.getChildByName (SavedStateBlock::fileTag);
+    for (const auto& [id, value] : statedState.parameters)
+        if (value < 0.0 || value > 1.0)
+            return "the plug-in refuses the state: " + describe (id, value) + " is not a value from 0 to 1";
+
+    // What the plug-in holds afterwards tells whether it took the file; its
+    // checksum names the samples.
     const auto block = renderstate::pluginBlockOf (saveState());
     const auto heldState = block ? renderstate::read (*block).contents : std::nullopt;
-    const auto statedState = renderstate::read (statedBlock).contents;
     const auto fileOf = [] (const std::optional<SavedStateBlock::Contents>& state)
     {
         return state && state->file ? state->file->flacChecksum() + (state->fileInUse ? " in use" : "") : juce::String();
     };
-    const bool sameFile = statedFile == nullptr ? ! (heldState && heldState->file) : heldState && statedState && fileOf (statedState) == fileOf (heldState);
 
-    if (! sameFile)
-        return statedFile != nullptr ? "the plug-in refuses the state: the impulse response it holds, \"" + statedFile->getStringAttribute ("name")
-                                           + "\", is damaged or cut short"
-                                     : juce::String ("the plug-in did not take the state: it kept a file the state does not hold");
+    if (fileOf (statedState) != fileOf (heldState))
+        return statedState.file ? "the plug-in refuses the state: the impulse response it holds, \"" + statedState.file->name + "\", is damaged or cut short"
+                                : juce::String ("the plug-in did not take the state: it kept a file the state does not hold");
 
     for (const auto& declaration : parameterTable)
     {
-        if (! settings.hasAttribute (declaration.id))
+        const auto statedValue = statedState.valueOf (declaration.id);
+        if (! statedValue)
             continue;
 
         const auto inUnits = [&declaration] (double normalised)
@@ -132,12 +129,12 @@ juce::String HostedReverb::findRefusedValue (const juce::MemoryBlock& statedBloc
             const auto value = declaration.fromNormalised (normalised);
             return declaration.stepped ? std::round (value) : value;
         };
-        const auto stated = inUnits (*parseNumber (settings.getStringAttribute (declaration.id)));
+        const auto statedInUnits = inUnits (*statedValue);
         const auto held = inUnits (static_cast<double> (parameter (declaration.parameter).getValue()));
 
-        if (std::abs (held - stated) > 1.0e-4 * (declaration.maximum - declaration.minimum))
+        if (std::abs (held - statedInUnits) > 1.0e-4 * (declaration.maximum - declaration.minimum))
             return "the plug-in did not take the state: it holds " + juce::String (declaration.id) + " at " + juce::String (held, 2)
-                 + " where the state says " + describe (declaration.id);
+                 + " where the state says " + describe (declaration.id, *statedValue);
     }
 
     return {};

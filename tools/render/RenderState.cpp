@@ -30,16 +30,10 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
     if (xml->hasTagName (SavedStateBlock::settingsTag))
         return stateFile;
 
-    if (auto component = vst3hoststate::componentStateOf (stateFile); component && settingsIn (*component) != nullptr)
+    if (auto component = vst3hoststate::componentStateOf (stateFile); component && SavedStateBlock::holdsSettings (component->getData(), component->getSize()))
         return component;
 
     return std::nullopt;
-}
-
-std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& pluginBlock)
-{
-    auto xml = SavedStateBlock::readXml (pluginBlock.getData(), static_cast<int> (pluginBlock.getSize()));
-    return xml != nullptr && xml->hasTagName (SavedStateBlock::settingsTag) ? std::move (xml) : nullptr;
 }
 
 SavedStateBlock::Read read (const juce::MemoryBlock& pluginBlock)

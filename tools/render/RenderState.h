@@ -18,9 +18,6 @@ namespace renderstate
 // state of a VST3 host's state. Nothing for anything else.
 std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFile);
 
-// The settings element at the head of the plug-in's own block, if it has one.
-std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& pluginBlock);
-
 // The plug-in's own block read as the plug-in reads it, with what follows it.
 SavedStateBlock::Read read (const juce::MemoryBlock& pluginBlock);
 
