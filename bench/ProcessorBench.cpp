@@ -1,6 +1,6 @@
 // Prints what the whole processor costs, stereo with the library's longest
-// response (at 48 kHz) at full length, at host rates of 44.1, 48, 88.2, 96 and
-// 192 kHz, for each quality:
+// response (at 48 kHz) at full length, at every common host rate from 8 to
+// 384 kHz, for each quality:
 //  - percent of one core per channel for steady 64/256/1024-sample blocks and
 //    a pattern of varying sizes, beside one zita-convolver engine on the same
 //    response (the quality's processing rate) in the same run;
@@ -31,7 +31,10 @@ namespace
 {
 // The rate the longest response is looked up at, and the type-change test's rate.
 constexpr double referenceRate = 48000.0;
-const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+// Every common host rate (RateFactors.h); the ones the plug-in passed through
+// dry before it converted the built-in responses are measured against the
+// common rate above them.
+const auto& rates = commonHostRates;
 
 // The dearest response to run: the library's longest at 48 kHz.
 const int longestType = []
@@ -301,6 +304,23 @@ void printTargets (const Results& cpu, const std::map<int, double>& zitaAt48, co
     {
         const std::string what = "High at 48 kHz / one zita-convolver engine, " + std::to_string (block);
         printRatio (what.c_str(), at48.at (3).at (std::to_string (block)).percentPerChannel / zita, block == 64 ? 0.4 : 0.6);
+    }
+
+    // The rates below 44.1 kHz (their responses converted from the stored
+    // sets) cost no more than 44.1 kHz, and 384 kHz at most twice 192 kHz: the
+    // worst ratio over the qualities and patterns.
+    const std::pair<double, double> bounds[] = { { 8000.0, 44100.0 }, { 11025.0, 44100.0 }, { 16000.0, 44100.0 }, { 22050.0, 44100.0 },
+                                                 { 32000.0, 44100.0 }, { 384000.0, 192000.0 } };
+    for (const auto& [rate, above] : bounds)
+    {
+        double ratio = 0.0;
+        for (const auto& [quality, byPattern] : cpu.at (rate))
+            for (const auto& [name, cost] : byPattern)
+                ratio = std::max (ratio, cost.percentPerChannel / cpu.at (above).at (quality).at (name).percentPerChannel);
+
+        char what[96];
+        std::snprintf (what, sizeof (what), "%.3g kHz / %.3g kHz, worst quality and pattern", rate / 1000.0, above / 1000.0);
+        printRatio (what, ratio, rate > above ? 2.0 : 1.0);
     }
 
     double worst = 0, worst999 = 0;

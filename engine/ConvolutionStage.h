@@ -11,7 +11,7 @@
 #include "engine/UserImpulse.h"
 
 // The part of the wet path that one impulse response decides, for one or two
-// channels at the impulse-response set's rate: down by the quality's factor f,
+// channels at the set rate: down by the quality's factor f,
 // convolve, up by f.
 //
 // Built whole on a worker thread from a Settings value by build() (this
@@ -26,7 +26,7 @@ public:
 
     struct Settings
     {
-        int setRate = 44100;       // 44100 or 48000
+        int setRate = 44100;       // 8000 to 48000 (see RateFactors.h)
         int quality = 2;           // 1..3
         int type = 1;              // 1..38, the built-in response when there is no file
         float length = 0.5f;       // 0.01..1
@@ -37,9 +37,9 @@ public:
         // Whether a stage can be built for these settings at all.
         bool isValid() const noexcept;
 
-        // The response these settings convolve with, at their set rate (the
-        // user's is converted to it on the first call: see UserImpulse::at).
-        StoredResponse response() const noexcept;
+        // The lengths of the response these settings convolve with, at their
+        // set rate (no samples, no conversion).
+        StoredResponse lengths() const noexcept;
 
         bool operator== (const Settings& other) const noexcept;
         bool operator!= (const Settings& other) const noexcept { return ! (*this == other); }

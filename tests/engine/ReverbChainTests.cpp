@@ -231,7 +231,7 @@ TEST (ReverbChain, SkippingSilenceKeepsTheStreamAsIfZerosHadPassed)
 TEST (ReverbChain, AnUnsupportedRateGivesSilence)
 {
     ReverbChain chain;
-    prepare (chain, 32000);
+    prepare (chain, 768000);
     EXPECT_FALSE (chain.isSupportedRate());
     auto stage = stageFor (chain, 3, 2);
     ASSERT_TRUE (chain.install (stage));

@@ -1,4 +1,6 @@
 #include "HostedFixture.h"
+
+#include "engine/RateFactors.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
 #include "testsupport/TestSignals.h"
@@ -85,10 +87,10 @@ TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
 {
     // Steady blocks of the prepared maximum against 1-sample blocks, a pattern
     // that changes every call (empty calls included) and an occasional short
-    // block, at each rate family and quality, in stereo.
+    // block, at each common rate from 8 to 384 kHz and each quality, in stereo.
     const std::vector<std::vector<int>> patterns = { { 1 }, { 64, 17, 256, 1, 100, 511, 0, 512 }, { 512, 512, 100, 512 }, { 512, 100, 1, 77, 256 } };
 
-    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    for (double rate : commonHostRates)
     {
         for (int quality : { 1, 2, 3 })
         {
@@ -100,7 +102,7 @@ TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
 
             for (const auto& pattern : patterns)
             {
-                if (pattern.size() == 1 && rate > 44100.0)
+                if (pattern.size() == 1 && rate != 44100.0)
                     continue; // 1-sample blocks once per quality is enough
 
                 auto plugin = prepared (2, rate, settings);

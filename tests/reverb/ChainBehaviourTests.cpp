@@ -108,7 +108,7 @@ TEST (ChainRates, UnsupportedRatePassesThroughDry)
 {
     const auto input = noiseInput (1, 8000, 11);
     RigSetup s;
-    s.rate = 32000;
+    s.rate = 768000; // above the highest supported rate
     s.outs = 2;
     const auto output = ReverbRig (s).render (input);
 
@@ -125,7 +125,7 @@ TEST (ChainBlocks, AnySplitOfTheStreamGivesTheSameOutput)
         { 256, 255 }, { 1, 3, 64, 0, 17, 512 }, { 100, 256, 256, 256 }, { 511, 7, 2, 333 },
     };
 
-    for (double rate : supportedHostRates)
+    for (double rate : commonHostRates)
     {
         for (int quality : { 1, 2, 3 })
         {

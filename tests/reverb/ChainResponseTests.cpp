@@ -29,6 +29,9 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         { 44100, 1 }, { 44100, 2 }, { 44100, 3 }, { 48000, 1 }, { 48000, 2 }, { 48000, 3 },
         { 88200, 1 }, { 88200, 2 }, { 88200, 3 }, { 96000, 1 }, { 96000, 2 }, { 96000, 3 },
         { 176400, 1 }, { 176400, 2 }, { 176400, 3 }, { 192000, 1 }, { 192000, 2 }, { 192000, 3 },
+        // Rates whose responses are converted from a stored set, and 384 kHz (F = 8).
+        { 8000, 1 }, { 11025, 3 }, { 16000, 2 }, { 22050, 1 }, { 22050, 3 }, { 32000, 1 }, { 32000, 3 },
+        { 384000, 1 }, { 384000, 2 }, { 384000, 3 },
     };
 
     const int type = 2;
@@ -45,7 +48,7 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         ReverbRig rig (s);
 
         const int F = hostRateFactorFor (c.rate);
-        const int f = qualityFactorFor (c.quality);
+        const int f = qualityFactorFor (c.quality, impulseSetRateFor (c.rate));
         const int setRate = impulseSetRateFor (c.rate);
         const auto output = rig.render (impulseInput (1, static_cast<int> (c.rate * 1.0)))[0];
 

@@ -60,7 +60,8 @@ struct FileCase
 // Fully wet at quality High with the tone flat, the reverb is a plain
 // convolution with the file as converted, scaled and cut: the output matches a
 // direct double-precision convolution to within -90 dB of its peak, for mono
-// and stereo files at the set rates, above them and below, whatever the blocks.
+// and stereo files at the set rates, above them and below, at host rates below
+// 44.1 kHz too, whatever the blocks.
 TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
 {
     const FileCase cases[] = {
@@ -70,6 +71,9 @@ TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
         { 22050, 1, 48000, 2, 0.25f }, // neither rate; one response for both channels
         { 22050, 2, 44100, 1, 0.25f }, // stereo file in a mono instance: the mean
         { 48000, 1, 44100, 1, 0.25f }, // converted down to the 44.1 kHz set
+        { 44100, 2, 8000, 2, 0.25f },  // host rates below the stored sets: the set rate is the host's
+        { 48000, 1, 32000, 1, 0.1f },
+        { 11025, 1, 22050, 1, 0.25f },
     };
 
     responsefiles::ScratchFolder scratch;
