@@ -162,6 +162,11 @@ bool ConvolutionStage::isSilent() const noexcept
     });
 }
 
+int ConvolutionStage::getHistoryNeeded() const noexcept
+{
+    return impulseLength * factor + static_cast<int> (filterRingOutSeconds * settings.setRate);
+}
+
 double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
 {
     const int f = qualityFactorFor (s.quality, s.setRate);

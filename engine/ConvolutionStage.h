@@ -70,6 +70,22 @@ public:
     // Nothing held anywhere but zeros: fed zeros, the stage would output zeros.
     bool isSilent() const noexcept;
 
+    // Where in the chain's set-rate input stream (InputHistory) a primed stage
+    // stands: the position of the next sample it expects, in the history's
+    // epoch. Position -1: the stage has heard nothing and starts wherever it is
+    // installed.
+    struct StreamPosition
+    {
+        long long position = -1;
+        unsigned epoch = 0;
+    };
+    void setStreamPosition (StreamPosition p) noexcept { streamPosition = p; }
+    StreamPosition getStreamPosition() const noexcept { return streamPosition; }
+
+    // Set-rate samples of past input that decide the stage's output: its
+    // response and the quality converters' ring-out.
+    int getHistoryNeeded() const noexcept;
+
     const Settings& getSettings() const noexcept { return settings; }
     unsigned getRequestNumber() const noexcept { return requestNumber; }
     int getImpulseLength() const noexcept { return impulseLength; }
@@ -91,6 +107,7 @@ private:
 
     Settings settings;
     unsigned requestNumber = 0;
+    StreamPosition streamPosition;
     int factor = 1;
     int impulseLength = 0;
     bool channelsShareResponse = false;

@@ -81,10 +81,12 @@ std::vector<float> decimated (const std::vector<float>& raw, int factor)
     if (factor == 1)
         return raw;
 
+    // Whole groups of factor samples only: the decimator writes one output for
+    // every group it starts, a part group included.
     ImpulseDecimator decimator;
     decimator.init (factor);
     std::vector<float> out (raw.size() / static_cast<size_t> (factor));
-    decimator.process (raw.data(), out.data(), static_cast<int> (raw.size()));
+    decimator.process (raw.data(), out.data(), static_cast<int> (out.size()) * factor);
     return out;
 }
 } // namespace

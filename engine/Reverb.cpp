@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/StagePriming.h"
+
 namespace
 {
 // A host that announces no useful maximum call size is planned for this one;
@@ -10,7 +12,9 @@ constexpr int fallbackBlockSize = 1024;
 } // namespace
 
 Reverb::Reverb (ResponseSource responseSource)
-    : source (std::move (responseSource)), loader ([this] { return currentStageSettings(); })
+    : source (std::move (responseSource)),
+      loader ([this] { return currentStageSettings(); },
+              [this] (ConvolutionStage& stage) { StagePriming::primeFromHistory (stage, chain.getHistory()); })
 {
 }
 
@@ -167,7 +171,8 @@ void Reverb::collectStages (bool offline) noexcept
 bool Reverb::isWorthInstalling (const ConvolutionStage& stage) const noexcept
 {
     const auto& built = stage.getSettings();
-    const auto* running = chain.getStage();
+    // A stage still catching up counts as the running one.
+    const auto* running = chain.getPendingStage() != nullptr ? chain.getPendingStage() : chain.getStage();
     const bool fitsChain = built.setRate == chain.getImpulseSetRate() && built.maximumBlockSize == chain.getMaximumSetRateBlock();
     return loader.isCurrent (stage) && fitsChain && (running == nullptr || running->getSettings() != built);
 }

@@ -158,9 +158,11 @@ TEST_F (HostedStreamingTest, ATypeChangeMidStreamFadesWithoutAClickAndIsHeard)
             juce::Thread::sleep (1000);
     });
 
+    // The new stage is primed with the input so far, so from the fade's end the
+    // output is the reference's to float rounding, its own largest step included.
     const size_t change = static_cast<size_t> (changeBlock) * 256;
     const double ownStep = std::max (largestStep (before[0], 4410, change), largestStep (reference[0], 4410, reference[0].size()));
-    EXPECT_LE (largestStep (output[0], change, change + 8820), ownStep) << "no click at the change";
+    EXPECT_LE (largestStep (output[0], change, change + 8820), ownStep * (1.0 + 1e-5)) << "no click at the change";
     EXPECT_LE (largestDifference (output, reference, 52920), 1e-5 * peak (reference)) << "the new response is heard";
     EXPECT_GT (largestDifference (output, before, 52920), 0.01) << "and not the old one";
 }

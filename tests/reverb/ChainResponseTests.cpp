@@ -30,7 +30,8 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         { 88200, 1 }, { 88200, 2 }, { 88200, 3 }, { 96000, 1 }, { 96000, 2 }, { 96000, 3 },
         { 176400, 1 }, { 176400, 2 }, { 176400, 3 }, { 192000, 1 }, { 192000, 2 }, { 192000, 3 },
         // Rates whose responses are converted from a stored set, and 384 kHz (F = 8).
-        { 8000, 1 }, { 11025, 3 }, { 16000, 2 }, { 22050, 1 }, { 22050, 3 }, { 32000, 1 }, { 32000, 3 },
+        // (At 32 kHz the converted response has an odd length: Mid decimates it by 2.)
+        { 8000, 1 }, { 11025, 3 }, { 16000, 2 }, { 22050, 1 }, { 22050, 3 }, { 32000, 1 }, { 32000, 2 }, { 32000, 3 },
         { 384000, 1 }, { 384000, 2 }, { 384000, 3 },
     };
 
