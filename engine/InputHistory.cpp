@@ -14,6 +14,7 @@ InputHistory::InputHistory()
 
 void InputHistory::reset() noexcept
 {
+    // The ring keeps its samples, so zerosBehind stays true of them.
     epoch.fetch_add (1, std::memory_order_acq_rel);
     claimed.store (0, std::memory_order_relaxed);
     written.store (0, std::memory_order_release);
@@ -43,28 +44,33 @@ void InputHistory::write (const float* const* samples, int numChannels, int coun
         }
     }
 
+    zerosBehind = 0;
     written.store (start + count, std::memory_order_release);
 }
 
 void InputHistory::writeSilence (int count) noexcept
 {
     const long long start = written.load (std::memory_order_relaxed);
-    claim (start + std::max (count, 0));
+    count = std::max (count, 0);
+    claim (start + count);
 
-    // Beyond a whole ring of zeros every sample is zero already.
+    // Once a whole ring of zeros has been written, every sample is zero
+    // already: a long silence costs nothing more.
+    const int stores = std::min (count, capacity - zerosBehind);
     for (int c = 0; c < maxChannels; ++c)
     {
         auto* ring = rings[c].get();
         auto index = static_cast<int> (start % capacity);
 
-        for (int i = 0, n = std::min (count, capacity); i < n; ++i)
+        for (int i = 0; i < stores; ++i)
         {
             ring[index].store (0.0f, std::memory_order_relaxed);
             index = index + 1 == capacity ? 0 : index + 1;
         }
     }
 
-    written.store (start + std::max (count, 0), std::memory_order_release);
+    zerosBehind = static_cast<int> (std::min<long long> (capacity, static_cast<long long> (zerosBehind) + count));
+    written.store (start + count, std::memory_order_release);
 }
 
 bool InputHistory::read (int channel, long long from, int count, float* out, unsigned epochSeen) const noexcept

@@ -62,5 +62,6 @@ private:
     void claim (long long end) noexcept;
 
     std::atomic<long long> claimed { 0 }, written { 0 };
+    int zerosBehind = capacity; // how many of the newest samples are zeros (the writer's own count)
     std::atomic<unsigned> epoch { 0 };
 };

@@ -22,9 +22,10 @@ inline constexpr double lowestHostRate = 8000.0;
 inline constexpr double highestHostRate = 384000.0;
 inline constexpr int highestSetRate = 48000;
 // The lowest rate "quality" brings the convolution down to: below it, lower
-// qualities run at the rate of the next higher one (so at 16 kHz and below,
-// every quality convolves at the set rate).
-inline constexpr int lowestConvolutionRate = 11025;
+// qualities run at the rate of the next higher one (so at 11.025 kHz and
+// below every quality convolves at the set rate). 8 kHz lets Low at 32 kHz
+// convolve at 8, so it costs no more than Low at 44.1 kHz (at 11.025).
+inline constexpr int lowestConvolutionRate = 8000;
 
 // The rates hosts commonly run at, from the lowest to the highest supported:
 // what the tests and the benchmark go through (every rate between works too).

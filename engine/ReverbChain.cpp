@@ -318,6 +318,11 @@ bool ReverbChain::isSilent (int numChannels) const noexcept
 
 void ReverbChain::skip (int numSamples) noexcept
 {
+    // The running stages stand still while the wet path is skipped, hearing
+    // nothing: a stage still catching up takes over as it is, frozen likewise.
+    if (pending != nullptr)
+        takeOver (pending);
+
     if (supported)
         skipChunk (std::max (numSamples, 0));
 }

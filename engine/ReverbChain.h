@@ -75,7 +75,8 @@ public:
     void process (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept;
 
     // Moves the stream on by numSamples without running anything: the wet path
-    // is frozen where it is (the dry/wet mix is at dry).
+    // is frozen where it is (the dry/wet mix is at dry). A stage still
+    // catching up takes over at once.
     void skip (int numSamples) noexcept;
 
     // Heap bytes of the chain's buffers and the stages it holds.

@@ -4,7 +4,7 @@
 
 // Every supported host rate is brought to a set rate of at most 48 kHz by the
 // smallest factor that does it, the common families landing on the stored
-// sets; quality lowers the convolution rate only as far as 11.025 kHz.
+// sets; quality lowers the convolution rate only as far as 8 kHz.
 TEST (RateFactors, HostRatesMapOntoSetAndConvolutionRates)
 {
     struct Case
@@ -14,9 +14,9 @@ TEST (RateFactors, HostRatesMapOntoSetAndConvolutionRates)
         int low, mid; // quality factors of Low and Mid (High is 1)
     };
     const Case cases[] = {
-        { 8000.0, 1, 8000, 48000, 1, 1 },       { 11025.0, 1, 11025, 44100, 1, 1 }, { 16000.0, 1, 16000, 48000, 1, 1 },
-        { 22050.0, 1, 22050, 44100, 2, 2 },     { 32000.0, 1, 32000, 48000, 2, 2 }, { 44100.0, 1, 44100, 44100, 4, 2 },
-        { 48000.0, 1, 48000, 48000, 4, 2 },     { 64000.0, 2, 32000, 48000, 2, 2 }, { 88200.0, 2, 44100, 44100, 4, 2 },
+        { 8000.0, 1, 8000, 48000, 1, 1 },       { 11025.0, 1, 11025, 44100, 1, 1 }, { 16000.0, 1, 16000, 48000, 2, 2 },
+        { 22050.0, 1, 22050, 44100, 2, 2 },     { 32000.0, 1, 32000, 48000, 4, 2 }, { 44100.0, 1, 44100, 44100, 4, 2 },
+        { 48000.0, 1, 48000, 48000, 4, 2 },     { 64000.0, 2, 32000, 48000, 4, 2 }, { 88200.0, 2, 44100, 44100, 4, 2 },
         { 96000.0, 2, 48000, 48000, 4, 2 },     { 176400.0, 4, 44100, 44100, 4, 2 }, { 192000.0, 4, 48000, 48000, 4, 2 },
         { 352800.0, 8, 44100, 44100, 4, 2 },    { 384000.0, 8, 48000, 48000, 4, 2 },
     };
