@@ -1,11 +1,14 @@
 #include "ReverbRig.h"
+#include "SpectralTools.h"
 
 #include <cmath>
 
 #include "engine/ImpulsePreparation.h"
+#include "engine/RateFactors.h"
 #include "engine/ResponseResampler.h"
 #include "testsupport/DirectConvolution.h"
 #include "testsupport/ResponseFiles.h"
+#include "testsupport/TestSignals.h"
 
 namespace
 {
@@ -119,6 +122,43 @@ TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
         if (c.fileChannels == 2 && c.instanceChannels == 2)
         {
             EXPECT_NE (output[0], output[1]);
+        }
+    }
+}
+
+// The user's file reverberates at every common host rate and quality: in the
+// band every one of them carries (200 Hz to 3 kHz), the wet signal of noise
+// comes out at about the level it went in (the file is scaled like the
+// built-in responses), never dry or silent.
+TEST (UserResponse, ReverberatesAtEveryRateAndQuality)
+{
+    responsefiles::ScratchFolder scratch;
+    const auto file = responsefiles::write (scratch / "response.wav", responsefiles::decayingNoise (2, 24000, 48000, 0.3, 3), 48000, 24);
+
+    for (double rate : commonHostRates)
+    {
+        for (int quality : { 1, 2, 3 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, quality " << quality);
+            RigSetup setup;
+            setup.rate = rate;
+            setup.ins = setup.outs = 2;
+            setup.quality = quality;
+            setup.mix = 1.0f;
+            ReverbRig rig (setup);
+            rig.processor().loadImpulseFile (file);
+            rig.processor().waitForImpulseFile();
+            ASSERT_TRUE (rig.processor().getImpulseFileView().fileInUse);
+
+            const auto input = noiseInput (2, static_cast<int> (0.5 * rate), 5);
+            const auto output = rig.render (input);
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const auto from = static_cast<long> (0.25 * rate);
+                const spectral::Signal in (input[c].begin() + from, input[c].end()), out (output[c].begin() + from, output[c].end());
+                const double levelDb = 10.0 * std::log10 (spectral::bandEnergy (out, rate, 200.0, 3000.0) / spectral::bandEnergy (in, rate, 200.0, 3000.0));
+                EXPECT_NEAR (levelDb, 0.0, 4.0) << "channel " << c;
+            }
         }
     }
 }
