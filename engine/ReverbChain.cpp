@@ -110,7 +110,7 @@ void ReverbChain::catchUpPending (int numChannels, int count) noexcept
 
         for (int c = 0; c < numChannels; ++c)
         {
-            // Fallen out of the history (a long stretch at "mix" 0): it starts from here as it is.
+            // No longer held (the stream ran on further than the ring reaches): it starts from here as it is.
             if (! history.read (c, pendingPosition, n, samples[c], epoch))
             {
                 takeOver (pending);
