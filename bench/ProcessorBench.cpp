@@ -1,6 +1,6 @@
 // Prints what the whole processor costs, stereo with the library's longest
-// response (at 48 kHz) at full length, at host rates of 44.1, 48, 88.2, 96 and
-// 192 kHz, for each quality:
+// response (at 48 kHz) at full length, at every common host rate from 8 to
+// 384 kHz, for each quality:
 //  - percent of one core per channel for steady 64/256/1024-sample blocks and
 //    a pattern of varying sizes, beside one zita-convolver engine on the same
 //    response (the quality's processing rate) in the same run;
@@ -19,9 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ConvolutionStage.h"
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
+#include "engine/InputHistory.h"
 #include "engine/RateFactors.h"
+#include "engine/StagePriming.h"
 #include "plugin/PluginProcessor.h"
 #include "testsupport/CpuClock.h"
 #include "testsupport/ParameterAccess.h"
@@ -31,7 +34,10 @@ namespace
 {
 // The rate the longest response is looked up at, and the type-change test's rate.
 constexpr double referenceRate = 48000.0;
-const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+// Every common host rate (RateFactors.h); the ones the plug-in passed through
+// dry before it converted the built-in responses are measured against the
+// common rate above them.
+const auto& rates = commonHostRates;
 
 // The dearest response to run: the library's longest at 48 kHz.
 const int longestType = []
@@ -233,10 +239,13 @@ Cost measureZita (double rate, int quality, int block)
 struct ChangeTime
 {
     double medianMs, worstMs;
+    double worstCallPercent; // the dearest call from a change until its fade has ended, % of the period
 };
 
 // Wall time from a change of "type" to the block whose output carries the new
-// response, with the audio thread paced as a host's would be (64-sample blocks).
+// response (primed and caught up), with the audio thread paced as a host's
+// would be (64-sample blocks of noise), and the dearest call on the way: the
+// one that catches the new stage up included.
 ChangeTime measureTypeChange (int quality)
 {
     constexpr int block = 64;
@@ -245,8 +254,20 @@ ChangeTime measureTypeChange (int quality)
     processor->setNonRealtime (false);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
+    NoiseSource noise (9);
     std::vector<double> times;
+    double worstCall = 0.0;
     const auto period = std::chrono::microseconds (static_cast<int> (1.0e6 * block / rate));
+    const int fadeBlocks = static_cast<int> (0.02 * rate) / block + 2;
+
+    auto call = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            noise.copyTo (buffer.getWritePointer (c), block);
+        const double start = threadSeconds();
+        processor->processBlock (buffer, midi);
+        worstCall = std::max (worstCall, (threadSeconds() - start) * rate / block);
+    };
 
     for (int change = 0; change < 12; ++change)
     {
@@ -255,18 +276,52 @@ ChangeTime measureTypeChange (int quality)
         setValue (*processor, ReverbParameter::type, static_cast<float> (type));
         auto next = start;
 
-        while (processor->getEngineStatus().settings.type != type)
+        for (int after = 0; after < fadeBlocks;)
         {
-            buffer.clear();
-            processor->processBlock (buffer, midi);
+            call();
+            after += processor->getEngineStatus().settings.type == type ? 1 : 0;
+            if (after == 1)
+                times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
             next += period;
             std::this_thread::sleep_until (next);
         }
-
-        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
     }
 
-    return { median (times), *std::max_element (times.begin(), times.end()) };
+    return { median (times), *std::max_element (times.begin(), times.end()), 100.0 * worstCall };
+}
+
+// Worker CPU time to prime a stage of the longest response at full length,
+// stereo at 48 kHz, with five seconds of noise heard, in ms.
+double measurePriming (int quality)
+{
+    ConvolutionStage::Settings settings;
+    settings.setRate = static_cast<int> (referenceRate);
+    settings.quality = quality;
+    settings.type = longestType;
+    settings.length = 1.0f;
+    settings.channels = 2;
+    settings.maximumBlockSize = 65;
+
+    InputHistory history;
+    NoiseSource noise (11);
+    std::vector<float> left (4096), right (4096);
+    const float* channels[] = { left.data(), right.data() };
+    for (int written = 0; written < 5 * settings.setRate; written += 4096)
+    {
+        noise.copyTo (left.data(), 4096);
+        noise.copyTo (right.data(), 4096);
+        history.write (channels, 2, 4096);
+    }
+
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run)
+    {
+        auto stage = std::move (ConvolutionStage::build (settings).stage);
+        const double start = threadSeconds();
+        StagePriming::primeFromHistory (*stage, history);
+        runs.push_back (1000.0 * (threadSeconds() - start));
+    }
+    return median (runs);
 }
 
 // The measured table, by rate, quality and pattern name.
@@ -301,6 +356,23 @@ void printTargets (const Results& cpu, const std::map<int, double>& zitaAt48, co
     {
         const std::string what = "High at 48 kHz / one zita-convolver engine, " + std::to_string (block);
         printRatio (what.c_str(), at48.at (3).at (std::to_string (block)).percentPerChannel / zita, block == 64 ? 0.4 : 0.6);
+    }
+
+    // The rates below 44.1 kHz (their responses converted from the stored
+    // sets) cost no more than 44.1 kHz, and 384 kHz at most twice 192 kHz: the
+    // worst ratio over the qualities and patterns.
+    const std::pair<double, double> bounds[] = { { 8000.0, 44100.0 }, { 11025.0, 44100.0 }, { 16000.0, 44100.0 }, { 22050.0, 44100.0 },
+                                                 { 32000.0, 44100.0 }, { 384000.0, 192000.0 } };
+    for (const auto& [rate, above] : bounds)
+    {
+        double ratio = 0.0;
+        for (const auto& [quality, byPattern] : cpu.at (rate))
+            for (const auto& [name, cost] : byPattern)
+                ratio = std::max (ratio, cost.percentPerChannel / cpu.at (above).at (quality).at (name).percentPerChannel);
+
+        char what[96];
+        std::snprintf (what, sizeof (what), "%.3g kHz / %.3g kHz, worst quality and pattern", rate / 1000.0, above / 1000.0);
+        printRatio (what, ratio, rate > above ? 2.0 : 1.0);
     }
 
     double worst = 0, worst999 = 0;
@@ -449,12 +521,17 @@ int main (int argc, char** argv)
     std::printf ("\nBytes per instance (stereo, 48 kHz, blocks of up to 1024)\n");
     for (int quality : { 3, 2, 1 })
         std::printf ("%-8s %10.1f MB\n", names[quality], makeProcessor (48000.0, quality, 1024)->getEngineStatus().memoryBytes / 1.0e6);
+    std::printf ("of which the input history new stages are primed with: %.1f MB at every rate and quality\n",
+                 InputHistory().getMemoryBytes() / 1.0e6);
 
-    std::printf ("\nA change of \"type\" to the new response sounding (48 kHz, 64-sample blocks paced in real time, 12 changes)\n");
+    std::printf ("\nA change of \"type\" to the new response sounding, primed with what came before (48 kHz, 64-sample blocks of\n"
+                 "noise paced in real time, 12 changes), the dearest call until the fade has ended, and the worker's CPU time\n"
+                 "to prime a stage of the longest response at full length (its length of input and 10 ms, stereo)\n");
     for (int quality : { 3, 2, 1 })
     {
         const auto t = measureTypeChange (quality);
-        std::printf ("%-8s median %6.1f ms, worst %6.1f ms\n", names[quality], t.medianMs, t.worstMs);
+        std::printf ("%-8s median %6.1f ms, worst %6.1f ms; dearest call %5.1f %% of the period; priming %6.1f ms\n", names[quality], t.medianMs,
+                     t.worstMs, t.worstCallPercent, measurePriming (quality));
     }
 
     return 0;

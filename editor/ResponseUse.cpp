@@ -5,7 +5,7 @@
 
 ResponseUse ResponseUse::of (const ConvolutionStage::Settings& settings) noexcept
 {
-    const auto lengths = settings.responseLengths();
+    const auto lengths = settings.lengths();
     const auto rate = (double) settings.setRate;
     if (lengths.channelCount < 1 || rate <= 0.0)
         return {};

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
+#include "engine/BuiltInResponse.h"
 #include "engine/ImpulseDecimator.h"
 #include "engine/ImpulseNames.h"
 #include "engine/RateFactors.h"
@@ -23,7 +25,7 @@ constexpr int plannedCallSamples = 256;
 
 bool ConvolutionStage::Settings::isValid() const noexcept
 {
-    return (setRate == 44100 || setRate == 48000) && quality >= 1 && quality <= 3
+    return setRate >= static_cast<int> (lowestHostRate) && setRate <= highestSetRate && quality >= 1 && quality <= 3
         && (file != nullptr || (type >= 1 && type <= impulseResponseCount)) && length > 0.0f && length <= 1.0f && channels >= 1 && channels <= maxChannels && maximumBlockSize >= 1;
 }
 
@@ -33,14 +35,9 @@ bool ConvolutionStage::Settings::operator== (const Settings& other) const noexce
         && length == other.length && channels == other.channels && maximumBlockSize == other.maximumBlockSize;
 }
 
-StoredResponse ConvolutionStage::Settings::response() const noexcept
+StoredResponse ConvolutionStage::Settings::lengths() const noexcept
 {
-    return file != nullptr ? file->at (setRate) : builtInResponse (setRate, type);
-}
-
-StoredResponse ConvolutionStage::Settings::responseLengths() const noexcept
-{
-    return file != nullptr ? file->lengthsAt (setRate) : builtInResponse (setRate, type);
+    return file != nullptr ? file->lengthsAt (setRate) : BuiltInResponse::lengthsAt (setRate, type);
 }
 
 ConvolutionStage::BuildResult ConvolutionStage::build (const Settings& settings, unsigned requestNumber) noexcept
@@ -64,13 +61,20 @@ ConvolutionStage::BuildResult ConvolutionStage::build (const Settings& settings,
 }
 
 ConvolutionStage::ConvolutionStage (const Settings& s, unsigned request)
-    : settings (s), requestNumber (request), factor (qualityFactorFor (s.quality))
+    : settings (s), requestNumber (request), factor (qualityFactorFor (s.quality, s.setRate))
 {
 }
 
 EngineResult ConvolutionStage::plan()
 {
-    const auto impulse = prepareImpulse (settings.response(), settings.setRate, settings.quality, settings.length, settings.channels);
+    // The user's response is converted to the set rate on its first use (see
+    // UserImpulse::at) and kept there; a built-in one at a rate no stored set
+    // has is converted for this build only.
+    std::optional<BuiltInResponse> builtIn;
+    if (settings.file == nullptr)
+        builtIn.emplace (BuiltInResponse::at (settings.setRate, settings.type));
+    const auto response = builtIn.has_value() ? builtIn->get() : settings.file->at (settings.setRate);
+    const auto impulse = prepareImpulse (response, settings.setRate, settings.quality, settings.length, settings.channels);
     impulseLength = static_cast<int> (impulse.samples.size());
 
     const int maximumCall = settings.maximumBlockSize / factor + 1;
@@ -158,11 +162,16 @@ bool ConvolutionStage::isSilent() const noexcept
     });
 }
 
+int ConvolutionStage::getHistoryNeeded() const noexcept
+{
+    return impulseLength * factor + static_cast<int> (filterRingOutSeconds * settings.setRate);
+}
+
 double ConvolutionStage::responseSecondsFor (const Settings& s) noexcept
 {
-    const int f = qualityFactorFor (s.quality);
+    const int f = qualityFactorFor (s.quality, s.setRate);
     const int delay = f > 1 ? ImpulseDecimator::orderFor (f) / 2 : 0;
-    return static_cast<double> (keptImpulseLength (s.responseLengths(), s.setRate, s.length) + delay) / s.setRate + filterRingOutSeconds;
+    return static_cast<double> (keptImpulseLength (s.lengths(), s.setRate, s.length) + delay) / s.setRate + filterRingOutSeconds;
 }
 
 std::size_t ConvolutionStage::getMemoryBytes() const noexcept

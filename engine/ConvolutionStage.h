@@ -11,7 +11,7 @@
 #include "engine/UserImpulse.h"
 
 // The part of the wet path that one impulse response decides, for one or two
-// channels at the impulse-response set's rate: down by the quality's factor f,
+// channels at the set rate: down by the quality's factor f,
 // convolve, up by f.
 //
 // Built whole on a worker thread from a Settings value by build() (this
@@ -26,7 +26,7 @@ public:
 
     struct Settings
     {
-        int setRate = 44100;       // 44100 or 48000
+        int setRate = 44100;       // 8000 to 48000 (see RateFactors.h)
         int quality = 2;           // 1..3
         int type = 1;              // 1..38, the built-in response when there is no file
         float length = 0.5f;       // 0.01..1
@@ -37,12 +37,9 @@ public:
         // Whether a stage can be built for these settings at all.
         bool isValid() const noexcept;
 
-        // The response these settings convolve with, at their set rate (the
-        // user's is converted to it on the first call: see UserImpulse::at).
-        StoredResponse response() const noexcept;
-        // The lengths response() would give, known without converting or
-        // waiting (UserImpulse::lengthsAt): what "length" keeps of it.
-        StoredResponse responseLengths() const noexcept;
+        // The lengths of the response these settings convolve with, at their
+        // set rate (no samples, no conversion).
+        StoredResponse lengths() const noexcept;
 
         bool operator== (const Settings& other) const noexcept;
         bool operator!= (const Settings& other) const noexcept { return ! (*this == other); }
@@ -73,6 +70,22 @@ public:
     // Nothing held anywhere but zeros: fed zeros, the stage would output zeros.
     bool isSilent() const noexcept;
 
+    // Where in the chain's set-rate input stream (InputHistory) a primed stage
+    // stands: the position of the next sample it expects, in the history's
+    // epoch. Position -1: the stage has heard nothing and starts wherever it is
+    // installed.
+    struct StreamPosition
+    {
+        long long position = -1;
+        unsigned epoch = 0;
+    };
+    void setStreamPosition (StreamPosition p) noexcept { streamPosition = p; }
+    StreamPosition getStreamPosition() const noexcept { return streamPosition; }
+
+    // Set-rate samples of past input that decide the stage's output: its
+    // response and the quality converters' ring-out.
+    int getHistoryNeeded() const noexcept;
+
     const Settings& getSettings() const noexcept { return settings; }
     unsigned getRequestNumber() const noexcept { return requestNumber; }
     int getImpulseLength() const noexcept { return impulseLength; }
@@ -94,6 +107,7 @@ private:
 
     Settings settings;
     unsigned requestNumber = 0;
+    StreamPosition streamPosition;
     int factor = 1;
     int impulseLength = 0;
     bool channelsShareResponse = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/AlignedFloats.h"
+#include "engine/BuiltInResponse.h"
 #include "engine/ImpulseDecimator.h"
 #include "engine/ImpulseLibrary.h"
 #include "engine/RateFactors.h"
@@ -139,7 +140,7 @@ int keptImpulseLength (const StoredResponse& response, int setRate, float length
 
 int keptImpulseLength (int setRate, int number, float length) noexcept
 {
-    return keptImpulseLength (builtInResponse (setRate, number), setRate, length);
+    return keptImpulseLength (BuiltInResponse::lengthsAt (setRate, number), setRate, length);
 }
 
 float pinkNoiseLevelGain (const std::vector<const float*>& channels, int count, int rate)
@@ -161,7 +162,7 @@ PreparedImpulse prepareImpulse (const StoredResponse& response, int setRate, int
 {
     PreparedImpulse prepared;
     prepared.setRate = setRate;
-    prepared.factor = qualityFactorFor (quality);
+    prepared.factor = qualityFactorFor (quality, setRate);
 
     const int kept = keptImpulseLength (response, setRate, length);
 
@@ -204,5 +205,5 @@ PreparedImpulse prepareImpulse (const StoredResponse& response, int setRate, int
 
 PreparedImpulse prepareImpulse (int setRate, int quality, int number, float length)
 {
-    return prepareImpulse (builtInResponse (setRate, number), setRate, quality, length, 1);
+    return prepareImpulse (BuiltInResponse::at (setRate, number).get(), setRate, quality, length, 1);
 }

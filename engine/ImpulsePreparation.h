@@ -7,7 +7,7 @@
 // host rate, shortened and faded to "length", decimated to the processing rate
 // that "quality" asks for. Runs off the audio thread (allocates).
 
-// The longest response "length" can keep: 4 s at 48 kHz.
+// The longest response "length" can keep: 4 s at 48 kHz (the highest set rate).
 inline constexpr int maxImpulseSeconds = 4;
 inline constexpr int maxImpulseSamples = maxImpulseSeconds * 48000;
 
@@ -21,7 +21,9 @@ struct StoredResponse
     int fullLength = 0;  // samples of the whole response: more than held when it was cut at maxImpulseSeconds
 };
 
-// Built-in response `number` (1..38) of the set for setRate; no channels for an unknown number.
+// Built-in response `number` (1..38) of the stored set for setRate (44100 picks
+// the 44.1 kHz set, any other rate the 48 kHz one); no channels for an unknown
+// number. BuiltInResponse has it at any set rate.
 StoredResponse builtInResponse (int setRate, int number) noexcept;
 
 struct PreparedImpulse

@@ -5,10 +5,12 @@
 void RateConverter::init (Direction newDirection, int newFactor) noexcept
 {
     direction = newDirection;
-    factor = (newFactor == 2 || newFactor == 4) ? newFactor : 1;
+    factor = (newFactor == 2 || newFactor == 4 || newFactor == 8) ? newFactor : 1;
 
     if (factor == 2)
         filter.setDesign (converterSections2, converterGain2);
+    else if (factor == 8)
+        filter.setDesign (converterSections8, converterGain8);
     else
         filter.setDesign (converterSections4, converterGain4);
 
@@ -87,6 +89,8 @@ void RateConverter::holdInterpolated (float* highRate, const float* lowRate, int
     {
         if (factor == 2)
             holdWholeGroups<2> (highRate + i, lowRate, whole);
+        else if (factor == 8)
+            holdWholeGroups<8> (highRate + i, lowRate, whole);
         else
             holdWholeGroups<4> (highRate + i, lowRate, whole);
 

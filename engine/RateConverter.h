@@ -2,7 +2,7 @@
 
 #include "engine/IirCascade.h"
 
-// Integer-factor rate change of one channel of a continuous stream, by 1, 2 or 4.
+// Integer-factor rate change of one channel of a continuous stream, by 1, 2, 4 or 8.
 //
 //   down: low-pass every high-rate sample, keep those whose stream position is a
 //         multiple of D;
@@ -21,7 +21,7 @@ class RateConverter
 public:
     enum class Direction { down, up };
 
-    // Selects the filter for the factor (2 or 4; any other factor passes samples
+    // Selects the filter for the factor (2, 4 or 8; any other factor passes samples
     // through unchanged as factor 1) and clears the state and phase.
     void init (Direction newDirection, int newFactor) noexcept;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/StagePriming.h"
+
 namespace
 {
 // A host that announces no useful maximum call size is planned for this one;
@@ -14,7 +16,9 @@ constexpr int setRateBeforePrepare = 48000;
 } // namespace
 
 Reverb::Reverb (ResponseSource responseSource)
-    : source (std::move (responseSource)), loader ([this] { return currentStageSettings(); })
+    : source (std::move (responseSource)),
+      loader ([this] { return currentStageSettings(); },
+              [this] (ConvolutionStage& stage) { StagePriming::primeFromHistory (stage, chain.getHistory()); })
 {
 }
 
@@ -32,7 +36,7 @@ ConvolutionStage::Settings Reverb::currentStageSettings() const
     // fed the input, as a stereo input would be; a mono response runs once and
     // feeds both outputs.
     const int inputs = preparedInputs.load();
-    s.channels = inputs == 1 && preparedOutputs.load() == 2 && s.responseLengths().channelCount == 2 ? 2 : inputs;
+    s.channels = inputs == 1 && preparedOutputs.load() == 2 && s.lengths().channelCount == 2 ? 2 : inputs;
     return s;
 }
 
@@ -186,7 +190,8 @@ void Reverb::collectStages (bool offline) noexcept
 bool Reverb::isWorthInstalling (const ConvolutionStage& stage) const noexcept
 {
     const auto& built = stage.getSettings();
-    const auto* running = chain.getStage();
+    // A stage still catching up counts as the running one.
+    const auto* running = chain.getPendingStage() != nullptr ? chain.getPendingStage() : chain.getStage();
     const bool fitsChain = built.setRate == chain.getImpulseSetRate() && built.maximumBlockSize == chain.getMaximumSetRateBlock();
     return loader.isCurrent (stage) && fitsChain && (running == nullptr || running->getSettings() != built);
 }

@@ -33,6 +33,9 @@
 //   between blocks, or while it is not processing. getTailSeconds() asks the
 //   response source as well: call it on any thread but the audio thread (hosts
 //   ask for the tail from their main thread).
+// The worker primes every stage it builds with the input the chain kept
+// (StagePriming), so a change of response is heard with the tail the new one
+// would have had; the chain catches it up and fades to it (ReverbChain).
 // The worker reads the response to build through the ResponseSource given to
 // the constructor, on its own thread, when a build starts; prepare() and
 // getTailSeconds() read it on theirs. The audio thread never calls it, so the

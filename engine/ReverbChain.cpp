@@ -44,7 +44,12 @@ void ReverbChain::prepare (double hostRate, int maximumBlockSize)
         c.fadeScratch.assign (static_cast<size_t> (chunkSize), 0.0f);
     }
 
+    for (auto& buffer : catchUp)
+        buffer.assign (static_cast<size_t> (getMaximumSetRateBlock()), 0.0f);
+
+    history.reset();
     current.reset();
+    pending.reset();
     for (auto& f : fading)
         f = {};
     for (auto& f : finished)
@@ -55,21 +60,71 @@ void ReverbChain::prepare (double hostRate, int maximumBlockSize)
 
 bool ReverbChain::install (std::unique_ptr<ConvolutionStage>& stage) noexcept
 {
-    if (stage == nullptr)
+    const bool fadeSlotFree = std::any_of (fading.begin(), fading.end(), [] (const Fading& f) { return f.stage == nullptr; });
+
+    if (stage == nullptr || pending != nullptr || (current != nullptr && ! fadeSlotFree))
         return false;
 
+    // Primed up to a point the history still holds: catch up from there first.
+    const auto primed = stage->getStreamPosition();
+    const long long written = history.getWritten();
+    if (primed.position >= 0 && primed.epoch == history.getEpoch() && primed.position < written
+        && written - primed.position <= InputHistory::capacity)
+    {
+        pending = std::move (stage);
+        pendingPosition = primed.position;
+        return true;
+    }
+
+    takeOver (stage);
+    return true;
+}
+
+void ReverbChain::takeOver (std::unique_ptr<ConvolutionStage>& stage) noexcept
+{
+    // install() made sure a fading place is free.
     if (current != nullptr)
     {
         auto slot = std::find_if (fading.begin(), fading.end(), [] (const Fading& f) { return f.stage == nullptr; });
-
-        if (slot == fading.end())
-            return false;
-
         *slot = { std::move (current), 0 };
     }
 
     current = std::move (stage);
-    return true;
+}
+
+void ReverbChain::catchUpPending (int numChannels, int count) noexcept
+{
+    if (pending == nullptr)
+        return;
+
+    const long long target = history.getWritten() - count;
+    const unsigned epoch = history.getEpoch();
+    long long budget = count + std::max (count, 64);
+    float* samples[maxChannels] {};
+    for (int c = 0; c < numChannels; ++c)
+        samples[c] = catchUp[static_cast<size_t> (c)].data();
+
+    while (pendingPosition < target && budget > 0)
+    {
+        const auto n = static_cast<int> (std::min ({ target - pendingPosition, budget, static_cast<long long> (catchUp[0].size()) }));
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            // No longer held (the stream ran on further than the ring reaches): it starts from here as it is.
+            if (! history.read (c, pendingPosition, n, samples[c], epoch))
+            {
+                takeOver (pending);
+                return;
+            }
+        }
+
+        pending->process (samples, numChannels, n);
+        pendingPosition += n;
+        budget -= n;
+    }
+
+    if (pendingPosition == target)
+        takeOver (pending);
 }
 
 std::unique_ptr<ConvolutionStage> ReverbChain::takeFinishedStage() noexcept
@@ -160,6 +215,8 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
 
     const int count = channels[0].down.lowRateCountFor (numSamples);
     convert (&Channel::down, highRate, samples, numChannels, numSamples);
+    history.write (samples, numChannels, count);
+    catchUpPending (numChannels, count);
 
     if (current != nullptr)
     {
@@ -246,7 +303,7 @@ void ReverbChain::advanceFades (int count) noexcept
 
 bool ReverbChain::isSilent (int numChannels) const noexcept
 {
-    if (isFading() || (current != nullptr && ! current->isSilent()))
+    if (isFading() || pending != nullptr || (current != nullptr && ! current->isSilent()))
         return false;
 
     for (int c = 0; c < numChannels; ++c)
@@ -261,6 +318,11 @@ bool ReverbChain::isSilent (int numChannels) const noexcept
 
 void ReverbChain::skip (int numSamples) noexcept
 {
+    // The running stages stand still while the wet path is skipped, hearing
+    // nothing: a stage still catching up takes over as it is, frozen likewise.
+    if (pending != nullptr)
+        takeOver (pending);
+
     if (supported)
         skipChunk (std::max (numSamples, 0));
 }
@@ -268,6 +330,7 @@ void ReverbChain::skip (int numSamples) noexcept
 void ReverbChain::skipChunk (int numSamples) noexcept
 {
     const int setRateCount = channels[0].down.lowRateCountFor (numSamples);
+    history.writeSilence (setRateCount);
 
     for (auto& ch : channels)
     {
@@ -293,8 +356,14 @@ std::size_t ReverbChain::getMemoryBytes() const noexcept
     for (const auto& ch : channels)
         bytes += (ch.hostRate.capacity() + ch.setRate.capacity() + ch.fadeScratch.capacity()) * sizeof (float);
 
-    if (current != nullptr)
-        bytes += current->getMemoryBytes();
+    for (const auto& buffer : catchUp)
+        bytes += buffer.capacity() * sizeof (float);
+
+    bytes += history.getMemoryBytes();
+
+    for (const auto* stage : { current.get(), pending.get() })
+        if (stage != nullptr)
+            bytes += stage->getMemoryBytes();
 
     for (const auto& f : fading)
         if (f.stage != nullptr)

@@ -6,6 +6,7 @@
 
 #include "engine/ChangeFade.h"
 #include "engine/ConvolutionStage.h"
+#include "engine/InputHistory.h"
 #include "engine/RateConverter.h"
 #include "engine/ToneStage.h"
 
@@ -25,8 +26,16 @@
 // hand-over). Before any stage is installed the set-rate signal passes
 // unconvolved.
 //
-// Threads: prepare() allocates and must not overlap process(); everything else
-// is for the audio thread and never allocates, locks or waits.
+// The stages' input is kept in an InputHistory, so a new stage can be primed
+// with it on the worker (StagePriming). A primed stage that is a little behind
+// the stream when it is installed waits while the chain feeds it what it
+// missed, from the history, at most as many samples again as a call brings
+// (and 64 more) per call, so no call costs more than about twice its share;
+// once it has caught up it takes over and the old stage fades out.
+//
+// Threads: prepare() allocates and must not overlap process(); getHistory()
+// may be read from any thread (see InputHistory); everything else is for the
+// audio thread and never allocates, locks or waits.
 class ReverbChain
 {
 public:
@@ -50,6 +59,9 @@ public:
     // A stage that has faded out, to be freed elsewhere; null if none.
     std::unique_ptr<ConvolutionStage> takeFinishedStage() noexcept;
     const ConvolutionStage* getStage() const noexcept { return current.get(); }
+    // A primed stage installed but still catching up; null if none.
+    const ConvolutionStage* getPendingStage() const noexcept { return pending.get(); }
+    const InputHistory& getHistory() const noexcept { return history; }
     bool isFading() const noexcept;
 
     // How a new tone setting is reached.
@@ -63,7 +75,8 @@ public:
     void process (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept;
 
     // Moves the stream on by numSamples without running anything: the wet path
-    // is frozen where it is (the dry/wet mix is at dry).
+    // is frozen where it is (the dry/wet mix is at dry). A stage still
+    // catching up takes over at once.
     void skip (int numSamples) noexcept;
 
     // Heap bytes of the chain's buffers and the stages it holds.
@@ -87,6 +100,12 @@ private:
     };
 
     void processChunk (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept;
+    // The stage takes over now; the running one (if any) starts fading.
+    void takeOver (std::unique_ptr<ConvolutionStage>& stage) noexcept;
+    // Feeds the pending stage what it missed before the chunk of `count`
+    // samples just written to the history, and lets it take over once it has
+    // caught up.
+    void catchUpPending (int numChannels, int count) noexcept;
     // Runs one converter of each channel (both channels side by side).
     void convert (RateConverter Channel::*converter, float* const* highRate, float* const* lowRate, int numChannels, int numSamples) noexcept;
     void addFadingStages (float* const* samples, int numChannels, int count) noexcept;
@@ -100,7 +119,10 @@ private:
     int chunkSize = 0;
     int fadeSamples = 882;
     std::array<Channel, maxChannels> channels;
-    std::unique_ptr<ConvolutionStage> current;
+    InputHistory history;
+    std::unique_ptr<ConvolutionStage> current, pending;
+    long long pendingPosition = 0; // the history position of the next sample the pending stage needs
+    std::array<std::vector<float>, maxChannels> catchUp;
     std::array<Fading, 2> fading;
     std::array<std::unique_ptr<ConvolutionStage>, 2> finished;
     long long silentSamplesSkipped = 0;

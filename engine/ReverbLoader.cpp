@@ -1,6 +1,7 @@
 #include "engine/ReverbLoader.h"
 
-ReverbLoader::ReverbLoader (SettingsSource settingsSource) : source (std::move (settingsSource))
+ReverbLoader::ReverbLoader (SettingsSource settingsSource, Primer stagePrimer)
+    : source (std::move (settingsSource)), primer (std::move (stagePrimer))
 {
     sem_init (&wake, 0, 0);
     worker = std::thread ([this] { run(); });
@@ -93,6 +94,9 @@ void ReverbLoader::run()
             // meantime is out of date: replace it.
             if (auto stage = build (source(), generation))
             {
+                if (primer)
+                    primer (*stage);
+
                 ++buildCount;
                 delete ready.exchange (stage.release());
             }

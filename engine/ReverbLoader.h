@@ -38,8 +38,11 @@ class ReverbLoader
 {
 public:
     using SettingsSource = std::function<ConvolutionStage::Settings()>;
+    // Runs on the worker over every stage it built, before the stage is handed
+    // over (the reverb primes it with the input heard so far).
+    using Primer = std::function<void (ConvolutionStage&)>;
 
-    explicit ReverbLoader (SettingsSource source);
+    explicit ReverbLoader (SettingsSource source, Primer primer = {});
     ~ReverbLoader();
 
     ReverbLoader (const ReverbLoader&) = delete;
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<ConvolutionStage> build (const ConvolutionStage::Settings& settings, unsigned requestNumber) noexcept;
 
     SettingsSource source;
+    Primer primer;
     std::atomic<ConvolutionStage*> ready { nullptr };
     std::array<std::atomic<ConvolutionStage*>, 4> retired {};
     std::atomic<unsigned> requested { 0 }, built { 0 }, answered { 0 };

@@ -25,17 +25,6 @@ std::shared_ptr<const UserImpulse> UserImpulse::make (const Source& source)
         for (int c = 0; c < source.channelCount; ++c)
             impulse->source[static_cast<size_t> (c)].assign (source.channels[static_cast<size_t> (c)], source.channels[static_cast<size_t> (c)] + source.length);
 
-        // The whole file at each set rate, at least one sample as the
-        // converter gives it (a few samples at 384 kHz are less than half of
-        // one at 44.1 kHz); what is held of it stops at maxImpulseSeconds
-        // (the most "length" keeps).
-        for (auto* set : { &impulse->at44k, &impulse->at48k })
-        {
-            set->setRate = set == &impulse->at44k ? 44100 : 48000;
-            set->fullLength = static_cast<int> (std::clamp<long long> (std::llround (impulse->fileSeconds * set->setRate), 1, 1LL << 30));
-            set->heldLength = std::min (set->fullLength, maxImpulseSeconds * set->setRate);
-        }
-
         return impulse;
     }
     catch (const std::bad_alloc&)
@@ -44,9 +33,27 @@ std::shared_ptr<const UserImpulse> UserImpulse::make (const Source& source)
     }
 }
 
-UserImpulse::RateSet& UserImpulse::setFor (int setRate) const noexcept
+UserImpulse::RateSet* UserImpulse::setFor (int setRate) const noexcept
 {
-    return setRate == 44100 ? at44k : at48k;
+    std::lock_guard<std::mutex> lock (setsLock);
+
+    for (auto& set : sets)
+        if (set.setRate == setRate)
+            return &set;
+
+    try
+    {
+        auto& set = sets.emplace_back();
+        const auto lengths = lengthsAt (setRate);
+        set.setRate = setRate;
+        set.fullLength = lengths.fullLength;
+        set.heldLength = lengths.length;
+        return &set;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 void UserImpulse::convert (RateSet& set) const noexcept
@@ -75,27 +82,33 @@ void UserImpulse::convert (RateSet& set) const noexcept
     }
 }
 
+// The whole file at the set rate; what is held of it stops at
+// maxImpulseSeconds (the most "length" keeps).
 StoredResponse UserImpulse::lengthsAt (int setRate) const noexcept
 {
-    const auto& set = setFor (setRate);
     StoredResponse response;
     response.channelCount = channelCount;
-    response.length = set.heldLength;
-    response.fullLength = set.fullLength;
+    // At least one sample, as the converter gives it: a few samples at 384 kHz
+    // are less than half of one at 44.1 kHz.
+    response.fullLength = static_cast<int> (std::clamp<long long> (std::llround (fileSeconds * std::max (setRate, 0)), 1, 1LL << 30));
+    response.length = std::min (response.fullLength, maxImpulseSeconds * std::max (setRate, 0));
     return response;
 }
 
 StoredResponse UserImpulse::at (int setRate) const noexcept
 {
-    auto& set = setFor (setRate);
-    std::call_once (set.converted, [this, &set] { convert (set); });
+    auto* set = setFor (setRate);
+    if (set == nullptr)
+        return {};
 
-    if (! set.convertedWell)
+    std::call_once (set->converted, [this, set] { convert (*set); });
+
+    if (! set->convertedWell)
         return {};
 
     auto response = lengthsAt (setRate);
     for (int c = 0; c < channelCount; ++c)
-        response.channels[static_cast<size_t> (c)] = set.channels[static_cast<size_t> (c)].data();
+        response.channels[static_cast<size_t> (c)] = set->channels[static_cast<size_t> (c)].data();
     return response;
 }
 

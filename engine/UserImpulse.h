@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -8,8 +9,8 @@
 #include "engine/ImpulsePreparation.h"
 
 // An impulse response of the user's own: the samples a file gave (at most a
-// little over maxImpulseSeconds of them), converted to an impulse-response set
-// rate (44.1 or 48 kHz) the first time a stage is built at that rate, and kept
+// little over maxImpulseSeconds of them), converted to a set rate (8 to 48 kHz:
+// see RateFactors.h) the first time a stage is built at that rate, and kept
 // there. Converting is the slow part (a few hundred milliseconds for 4 s of
 // stereo at the best quality), so it happens on the thread that builds stages,
 // never when a file or a saved state is read, and only for the rate the host
@@ -36,15 +37,15 @@ public:
     // 2 channels, or when an allocation fails.
     static std::shared_ptr<const UserImpulse> make (const Source& source);
 
-    // The response at a set rate (44100 picks the 44.1 kHz set, any other rate
-    // the 48 kHz one), valid as long as this object. The first call for a rate
-    // converts (ResponseResampler); later ones and calls for the other rate
-    // wait for a conversion running on another thread. A conversion that fails
-    // (out of memory) gives a response with no channels.
+    // The response at a set rate, valid as long as this object. The first call
+    // for a rate converts (ResponseResampler); later ones wait for a conversion
+    // running on another thread, and calls for other rates take a short lock to
+    // find their own. A conversion that fails (out of memory) gives a response
+    // with no channels.
     StoredResponse at (int setRate) const noexcept;
 
-    // The lengths at() would give (no samples, no conversion): what "length"
-    // keeps of the response and the tail it rings, known without waiting.
+    // The lengths at() would give (no samples, no conversion, no lock): what
+    // "length" keeps of the response and the tail it rings, known without waiting.
     StoredResponse lengthsAt (int setRate) const noexcept;
 
     int getChannelCount() const noexcept { return channelCount; }
@@ -64,12 +65,16 @@ private:
     };
 
     UserImpulse() = default;
-    RateSet& setFor (int setRate) const noexcept;
+    // The set for a rate, made on its first use; null when that allocation fails.
+    RateSet* setFor (int setRate) const noexcept;
     void convert (RateSet& set) const noexcept;
 
     int channelCount = 0;
     double fileSeconds = 0.0;
     double sourceRate = 0.0;
     std::array<std::vector<float>, maxChannels> source;
-    mutable RateSet at44k, at48k;
+    // One set per rate a stage was built at (a host changes rates rarely), in
+    // a list so a set stays where it is while another is added.
+    mutable std::mutex setsLock;
+    mutable std::list<RateSet> sets;
 };

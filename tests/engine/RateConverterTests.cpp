@@ -25,8 +25,24 @@ struct Setting
 };
 
 const Setting allSettings[] = {
-    { Direction::down, 2 }, { Direction::down, 4 }, { Direction::up, 2 }, { Direction::up, 4 }
+    { Direction::down, 2 }, { Direction::down, 4 }, { Direction::down, 8 }, { Direction::up, 2 }, { Direction::up, 4 }, { Direction::up, 8 }
 };
+
+struct Design
+{
+    const IirCascade::Section* sections;
+    float gain;
+};
+
+Design designFor (int factor)
+{
+    switch (factor)
+    {
+        case 2: return { converterSections2, converterGain2 };
+        case 8: return { converterSections8, converterGain8 };
+        default: return { converterSections4, converterGain4 };
+    }
+}
 
 std::string describe (const Setting& s)
 {
@@ -103,7 +119,7 @@ double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
 // in turn, then the gain.
 std::vector<double> filterSectionBySection (const std::vector<float>& input, int factor)
 {
-    const IirCascade::Section* sections = factor == 2 ? converterSections2 : converterSections4;
+    const IirCascade::Section* sections = designFor (factor).sections;
     std::vector<double> samples (input.begin(), input.end());
 
     for (int k = 0; k < IirCascade::numSections; ++k)
@@ -121,7 +137,7 @@ std::vector<double> filterSectionBySection (const std::vector<float>& input, int
     }
 
     for (auto& sample : samples)
-        sample *= factor == 2 ? converterGain2 : converterGain4;
+        sample *= designFor (factor).gain;
     return samples;
 }
 
@@ -129,7 +145,7 @@ std::vector<double> filterSectionBySection (const std::vector<float>& input, int
 std::vector<float> filteredInOneCall (std::vector<float> samples, int factor)
 {
     IirCascade cascade;
-    cascade.setDesign (factor == 2 ? converterSections2 : converterSections4, factor == 2 ? converterGain2 : converterGain4);
+    cascade.setDesign (designFor (factor).sections, designFor (factor).gain);
     cascade.process (samples.data(), static_cast<int> (samples.size()));
     return samples;
 }
@@ -157,18 +173,19 @@ void filterInCalls (IirCascade& cascade, std::vector<float>& samples, const std:
 // noise, on a signal 200 dB down and on the decay into zeros.
 TEST (IirCascade, PipelineIsTheSectionsInSeries)
 {
-    auto input = noise (3000, 21u);
+    // The decay into zeros is long enough for the narrowest design (by 8) to
+    // fall 300 dB.
+    auto input = noise (6000, 21u);
     for (size_t i = 1000; i < 2000; ++i)
         input[i] *= 1e-10f;
     std::fill (input.begin() + 2000, input.end(), 0.0f);
-    const std::vector<int> splits[] = { { 3000 }, { 1 }, { 5, 9, 10, 11, 64, 0, 333, 2 } };
-    auto otherInput = noise (3000, 22u);
+    const std::vector<int> splits[] = { { 6000 }, { 1 }, { 5, 9, 10, 11, 64, 0, 333, 2 } };
+    auto otherInput = noise (6000, 22u);
 
-    for (int factor : { 2, 4 })
+    for (int factor : { 2, 4, 8 })
     {
         const auto expected = filterSectionBySection (input, factor);
-        const IirCascade::Section* sections = factor == 2 ? converterSections2 : converterSections4;
-        const float gain = factor == 2 ? converterGain2 : converterGain4;
+        const auto [sections, gain] = designFor (factor);
         std::vector<float> steady;
 
         for (const auto& split : splits)
@@ -215,7 +232,8 @@ TEST (RateConverter, ConstantInputSettlesToOne)
 }
 
 // Frequencies are in cycles per sample at the higher rate, where the filter runs:
-// flat within 0.1 dB at 0.2 (by 2) / 0.1 (by 4), at least 80 dB down at 0.3 / 0.15.
+// flat within 0.1 dB at 0.2 (by 2) / 0.1 (by 4) / 0.05 (by 8), at least 80 dB
+// down at 0.3 / 0.15 / 0.075.
 TEST (RateConverter, PassbandAndStopbandMeasuredWithSines)
 {
     struct Case
@@ -227,8 +245,10 @@ TEST (RateConverter, PassbandAndStopbandMeasuredWithSines)
     const Case cases[] = {
         { { Direction::down, 2 }, 0.2, 0.3 },
         { { Direction::down, 4 }, 0.1, 0.15 },
+        { { Direction::down, 8 }, 0.05, 0.075 },
         { { Direction::up, 2 }, 0.2, 0.3 },
         { { Direction::up, 4 }, 0.1, 0.15 },
+        { { Direction::up, 8 }, 0.05, 0.075 },
     };
     constexpr double amplitude = 0.5;
     constexpr int settle = 8000;   // samples at the higher rate
@@ -319,7 +339,7 @@ TEST (RateConverter, AnySplitGivesTheSameStream)
         EXPECT_EQ (convert (*pieces, input, 100), expected) << describe (setting);
     }
 
-    for (int factor : { 2, 4 })
+    for (int factor : { 2, 4, 8 })
     {
         RateConverter down, up;
         down.init (Direction::down, factor);

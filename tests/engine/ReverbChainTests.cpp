@@ -12,6 +12,7 @@
 #include "engine/ChangeFade.h"
 #include "engine/ImpulsePreparation.h"
 #include "engine/ReverbChain.h"
+#include "engine/StagePriming.h"
 #include "testsupport/DirectConvolution.h"
 #include "testsupport/TestSignals.h"
 
@@ -231,7 +232,7 @@ TEST (ReverbChain, SkippingSilenceKeepsTheStreamAsIfZerosHadPassed)
 TEST (ReverbChain, AnUnsupportedRateGivesSilence)
 {
     ReverbChain chain;
-    prepare (chain, 32000);
+    prepare (chain, 768000);
     EXPECT_FALSE (chain.isSupportedRate());
     auto stage = stageFor (chain, 3, 2);
     ASSERT_TRUE (chain.install (stage));
@@ -253,4 +254,87 @@ TEST (ReverbChain, WithoutAStageBadInputIsHeardAsSilenceOrClamped)
     const std::vector<float> x = { 0.25f, nan, -0.5f, inf, 1.0e6f, -inf, -1.0e6f, 0.125f };
     const std::vector<float> expected = { 0.25f, 0.0f, -0.5f, 0.0f, 1.0e4f, 0.0f, -1.0e4f, 0.125f };
     EXPECT_EQ (run (chain, x, { 3 }), expected);
+}
+
+// A stage primed while the stream ran on (as on the worker, while the audio
+// thread keeps going) is fed what it missed from the history, at most one
+// call's samples again (and 64 more) per call, takes over once it has caught
+// up, and from the fade's end sounds as one that ran from the start.
+TEST (ReverbChain, APrimedStageCatchesUpInBoundedSlicesAndTakesOver)
+{
+    const auto x = testsignals::noise (30000, 17, 0.5f);
+    constexpr int call = 64, primedAt = 8192, installedAt = 8192 + 40 * call;
+
+    // The new response in a chain where it ran from the start.
+    ReverbChain steady;
+    prepare (steady, 44100);
+    auto alone = stageFor (steady, 3, 9);
+    ASSERT_TRUE (steady.install (alone));
+    const auto expected = run (steady, x, { call });
+
+    ReverbChain chain;
+    prepare (chain, 44100);
+    auto old = stageFor (chain, 2, 5);
+    ASSERT_TRUE (chain.install (old));
+    std::vector<float> out;
+    auto append = [&] (const std::vector<float>& part) { out.insert (out.end(), part.begin(), part.end()); };
+    append (run (chain, { x.begin(), x.begin() + primedAt }, { call }));
+
+    auto primed = stageFor (chain, 3, 9);
+    StagePriming::primeFromHistory (*primed, chain.getHistory());
+    EXPECT_EQ (primed->getStreamPosition().position, primedAt);
+    append (run (chain, { x.begin() + primedAt, x.begin() + installedAt }, { call }));
+
+    ASSERT_TRUE (chain.install (primed));
+    ASSERT_NE (chain.getPendingStage(), nullptr);
+    // 40 calls (2560 samples) behind, at most 128 fed per 64-sample call: the
+    // 39th call's slice reaches the stream, and it takes over there.
+    int calls = 0;
+    size_t position = installedAt;
+    while (chain.getPendingStage() != nullptr && calls < 100)
+    {
+        append (run (chain, { x.begin() + static_cast<long> (position), x.begin() + static_cast<long> (position + call) }, { call }));
+        position += call;
+        ++calls;
+    }
+    EXPECT_EQ (calls, 39);
+    EXPECT_NE (chain.getStage(), nullptr);
+    append (run (chain, { x.begin() + static_cast<long> (position), x.end() }, { call }));
+
+    const size_t fadeEnd = position + static_cast<size_t> (changeFadeSeconds * 44100) + call;
+    const std::vector<float> heard (out.begin() + static_cast<long> (fadeEnd), out.end());
+    const std::vector<float> had (expected.begin() + static_cast<long> (fadeEnd), expected.end());
+    ASSERT_EQ (heard.size(), had.size());
+    EXPECT_LE (largestDifference (heard, had), 1e-5 * peak (expected));
+}
+
+// What the history holds is read back as written; a position written over,
+// not yet written or from before a reset is refused.
+TEST (InputHistory, ReadsWhatIsHeldAndRefusesTheRest)
+{
+    InputHistory history;
+    const auto a = testsignals::noise (1000, 3, 0.5f), b = testsignals::noise (1000, 4, 0.5f);
+    const float* both[] = { a.data(), b.data() };
+    history.write (both, 2, 1000);
+    std::vector<float> back (600);
+
+    ASSERT_TRUE (history.read (1, 300, 600, back.data(), history.getEpoch()));
+    EXPECT_TRUE (std::equal (back.begin(), back.end(), b.begin() + 300));
+    EXPECT_FALSE (history.read (0, 900, 200, back.data(), history.getEpoch())) << "not written yet";
+
+    const unsigned before = history.getEpoch();
+    history.writeSilence (InputHistory::capacity - 500);
+    EXPECT_FALSE (history.read (0, 300, 600, back.data(), before)) << "written over";
+    ASSERT_TRUE (history.read (0, 600, 400, back.data(), before));
+    EXPECT_TRUE (std::equal (back.begin(), back.begin() + 400, a.begin() + 600));
+
+    history.reset();
+    EXPECT_FALSE (history.read (0, 0, 10, back.data(), before)) << "reset since";
+
+    // One channel written: the second holds the same.
+    const float* mono[] = { a.data() };
+    history.write (mono, 1, 1000);
+    std::vector<float> second (1000);
+    ASSERT_TRUE (history.read (1, 0, 1000, second.data(), history.getEpoch()));
+    EXPECT_EQ (second, a);
 }

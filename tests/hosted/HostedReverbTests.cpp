@@ -66,10 +66,10 @@ TEST_F (HostedReverbTest, MonoInFeedsBothOutputsAndStereoInFoldsToTheMean)
 
 TEST_F (HostedReverbTest, UnsupportedRatePassesAudioThroughUnchanged)
 {
-    auto plugin = load (32000, 512);
+    auto plugin = load (768000, 512); // above the highest supported rate
     ASSERT_NE (plugin, nullptr);
     const auto input = noiseBuffer (1, 8192, 8);
-    const auto output = run (*plugin, 1, 2, 32000, input);
+    const auto output = run (*plugin, 1, 2, 768000, input);
 
     for (int i = 0; i < input.getNumSamples(); ++i)
     {

@@ -1,4 +1,6 @@
 #include "HostedFixture.h"
+
+#include "engine/RateFactors.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
 #include "testsupport/TestSignals.h"
@@ -85,10 +87,10 @@ TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
 {
     // Steady blocks of the prepared maximum against 1-sample blocks, a pattern
     // that changes every call (empty calls included) and an occasional short
-    // block, at each rate family and quality, in stereo.
+    // block, at each common rate from 8 to 384 kHz and each quality, in stereo.
     const std::vector<std::vector<int>> patterns = { { 1 }, { 64, 17, 256, 1, 100, 511, 0, 512 }, { 512, 512, 100, 512 }, { 512, 100, 1, 77, 256 } };
 
-    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    for (double rate : commonHostRates)
     {
         for (int quality : { 1, 2, 3 })
         {
@@ -100,7 +102,7 @@ TEST_F (HostedStreamingTest, AnyBlockPatternGivesTheOutputOfSteadyBlocks)
 
             for (const auto& pattern : patterns)
             {
-                if (pattern.size() == 1 && rate > 44100.0)
+                if (pattern.size() == 1 && rate != 44100.0)
                     continue; // 1-sample blocks once per quality is enough
 
                 auto plugin = prepared (2, rate, settings);
@@ -156,9 +158,11 @@ TEST_F (HostedStreamingTest, ATypeChangeMidStreamFadesWithoutAClickAndIsHeard)
             juce::Thread::sleep (1000);
     });
 
+    // The new stage is primed with the input so far, so from the fade's end the
+    // output is the reference's to float rounding, its own largest step included.
     const size_t change = static_cast<size_t> (changeBlock) * 256;
     const double ownStep = std::max (largestStep (before[0], 4410, change), largestStep (reference[0], 4410, reference[0].size()));
-    EXPECT_LE (largestStep (output[0], change, change + 8820), ownStep) << "no click at the change";
+    EXPECT_LE (largestStep (output[0], change, change + 8820), ownStep * (1.0 + 1e-5)) << "no click at the change";
     EXPECT_LE (largestDifference (output, reference, 52920), 1e-5 * peak (reference)) << "the new response is heard";
     EXPECT_GT (largestDifference (output, before, 52920), 0.01) << "and not the old one";
 }

@@ -135,7 +135,7 @@ TEST_F (ParameterTest, ReportedTailIsTheResponsePlusTheFiltersAndFollowsLengthAn
         SCOPED_TRACE (what);
         processSilence (4096);
         const auto s = status();
-        const double response = static_cast<double> (s.impulseLength * qualityFactorFor (s.settings.quality)) / s.settings.setRate;
+        const double response = static_cast<double> (s.impulseLength * qualityFactorFor (s.settings.quality, s.settings.setRate)) / s.settings.setRate;
         EXPECT_GE (processor->getTailLengthSeconds(), response);
         EXPECT_LE (processor->getTailLengthSeconds(), response + 0.05);
         return processor->getTailLengthSeconds();

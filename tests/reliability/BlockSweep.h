@@ -19,15 +19,15 @@
 
 namespace sweep
 {
-inline constexpr int supportedRates = static_cast<int> (std::size (supportedHostRates));
+inline constexpr int supportedRates = static_cast<int> (std::size (commonHostRates));
 
-// Every host rate the plug-in supports, then one it does not (passed through dry).
+// The common host rates from 8 to 384 kHz, then one above them all (passed through dry).
 inline constexpr auto rates = []
 {
     std::array<double, supportedRates + 1> all {};
     for (int r = 0; r < supportedRates; ++r)
-        all[static_cast<size_t> (r)] = supportedHostRates[r];
-    all[static_cast<size_t> (supportedRates)] = 32000.0;
+        all[static_cast<size_t> (r)] = commonHostRates[r];
+    all[static_cast<size_t> (supportedRates)] = 768000.0;
     return all;
 }();
 inline constexpr int largestBlock = 65536;

@@ -115,7 +115,12 @@ TEST_F (HostedSweepTest, BlocksOfAnySizeKeepTheTailRinging)
                 if (! sweep::inTurn (s, static_cast<size_t> (r + quality), std::size (sizes)))
                     continue;
 
+                // At low rates the largest blocks last longer than the
+                // response: there is no block boundary inside the tail to test.
                 const int n = sizes[s];
+                if (2 * n > 3 * static_cast<int> (rate))
+                    continue;
+
                 sweep::setQuality (*plugin, quality);
                 ASSERT_TRUE (sweep::prepare (*plugin, 2, rate));
 
@@ -130,7 +135,7 @@ TEST_F (HostedSweepTest, BlocksOfAnySizeKeepTheTailRinging)
             }
         }
 
-        if (r == 0)
+        if (rate == 44100.0)
         {
             // A size change in the middle leaves the tail as it was: the second
             // half equals that of a steady run, within 1e-6 of the run's peak.
@@ -171,8 +176,8 @@ TEST_F (HostedSweepTest, WetOutputRecoversFromANonFiniteBurst)
     for (int r = 0; r < sweep::supportedRates; ++r)
     {
         const double rate = sweep::rates[r];
-        const int total = static_cast<int> (rate); // one second
         const int burstStart = 16 * block, burstEnd = burstStart + 3 * block;
+        const int total = std::max (static_cast<int> (rate), burstEnd + static_cast<int> (rate / 2)); // a second, or half a second after the burst
         const float length = 0.1f;                   // 0.4 s of response
         const auto responseEnd = static_cast<size_t> (burstEnd) + static_cast<size_t> (lengthSeconds (length) * rate);
 

@@ -114,7 +114,7 @@ protected:
 TEST_F (RenderToolTest, EveryBadInputFailsWithAClearMessageAndLeavesNoOutput)
 {
     const auto good = write ("good.wav", leftBurst (1, 4410), 44100);
-    const auto slow = write ("slow.wav", leftBurst (1, 4410), 32000);
+    const auto slow = write ("slow.wav", leftBurst (1, 4410), 4000);
     const auto quad = write ("quad.wav", leftBurst (4, 4410), 44100);
     folder.getChildFile ("damaged.wav").replaceWithText ("RIFF\x10\x00\x00\x00WAVEfmt nonsense");
     folder.getChildFile ("notes.txt").replaceWithText ("not audio at all\n");
@@ -204,7 +204,7 @@ TEST_F (RenderToolTest, EveryBadInputFailsWithAClearMessageAndLeavesNoOutput)
 TEST_F (RenderToolTest, ForcedUnsupportedRateRendersTheInputDryAndSaysSo)
 {
     const auto input = leftBurst (1, 6400);
-    const auto run = runTool ({ "--force", "--tail", "0", "--bits", "32", write ("slow.wav", input, 32000), path ("out.wav") });
+    const auto run = runTool ({ "--force", "--tail", "0", "--bits", "32", write ("slow.wav", input, 4000), path ("out.wav") });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("the output is the dry input"));
 

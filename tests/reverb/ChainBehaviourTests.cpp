@@ -110,7 +110,7 @@ TEST (ChainRates, UnsupportedRatePassesThroughDry)
 {
     const auto input = noiseInput (1, 8000, 11);
     RigSetup s;
-    s.rate = 32000;
+    s.rate = 768000; // above the highest supported rate
     s.outs = 2;
     const auto output = ReverbRig (s).render (input);
 
@@ -127,7 +127,7 @@ TEST (ChainBlocks, AnySplitOfTheStreamGivesTheSameOutput)
         { 256, 255 }, { 1, 3, 64, 0, 17, 512 }, { 100, 256, 256, 256 }, { 511, 7, 2, 333 },
     };
 
-    for (double rate : supportedHostRates)
+    for (double rate : commonHostRates)
     {
         for (int quality : { 1, 2, 3 })
         {
@@ -210,12 +210,14 @@ TEST (ChainReload, LengthDeadBandKeepsTheEngineAndTail)
     EXPECT_EQ (rig.buildsSinceStart(), 0);
     EXPECT_GT (rms (kept[0], 2048), 1e-3) << "the tail goes on";
 
-    // A reload starts a fresh tail; the old one fades out over 20 ms (882 samples).
+    // A reload is primed with what the reverb heard, so the tail goes on
+    // through the fade (20 ms, 882 samples) in the new response.
     rig.set (ReverbParameter::length, 0.56f);
     const auto reloaded = rig.render (Channels (1, std::vector<float> (4096)));
     EXPECT_GT (p.getEngineStatus().impulseLength, length);
-    EXPECT_GT (rms (reloaded[0], 0, 256), 1e-4) << "fading, not cut";
-    EXPECT_LT (rms (reloaded[0], 1024), 1e-6) << "gone after the fade";
+    EXPECT_EQ (rig.buildsSinceStart(), 1);
+    EXPECT_GT (rms (reloaded[0], 0, 256), 1e-3) << "fading, not cut";
+    EXPECT_GT (rms (reloaded[0], 1024), 1e-3) << "the new response rings on";
 }
 
 TEST (ChainBlocks, LongAndOddBlocksStayFinite)

@@ -29,6 +29,10 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         { 44100, 1 }, { 44100, 2 }, { 44100, 3 }, { 48000, 1 }, { 48000, 2 }, { 48000, 3 },
         { 88200, 1 }, { 88200, 2 }, { 88200, 3 }, { 96000, 1 }, { 96000, 2 }, { 96000, 3 },
         { 176400, 1 }, { 176400, 2 }, { 176400, 3 }, { 192000, 1 }, { 192000, 2 }, { 192000, 3 },
+        // Rates whose responses are converted from a stored set, and 384 kHz (F = 8).
+        // (At 32 kHz the converted response has an odd length: Mid decimates it by 2.)
+        { 8000, 1 }, { 11025, 3 }, { 16000, 2 }, { 22050, 1 }, { 22050, 3 }, { 32000, 1 }, { 32000, 2 }, { 32000, 3 },
+        { 384000, 1 }, { 384000, 2 }, { 384000, 3 },
     };
 
     const int type = 2;
@@ -45,7 +49,7 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         ReverbRig rig (s);
 
         const int F = hostRateFactorFor (c.rate);
-        const int f = qualityFactorFor (c.quality);
+        const int f = qualityFactorFor (c.quality, impulseSetRateFor (c.rate));
         const int setRate = impulseSetRateFor (c.rate);
         const auto output = rig.render (impulseInput (1, static_cast<int> (c.rate * 1.0)))[0];
 
@@ -65,7 +69,11 @@ TEST (ChainResponse, ImpulseGivesTheResponseAtEveryRateAndQuality)
         const auto expectedLow = analysis::bandLimited (expected, setRate, 0.0, passBand);
 
         const auto alignment = analysis::bestAlignment (expectedLow, wetLow, 4096);
-        EXPECT_GT (alignment.correlation, f == 4 ? 0.94 : 0.99) << "the recursive converters' phase bends the Low band edge";
+        // The recursive converters' phase bends the band edge, most at Low; Mid
+        // at 16 kHz has its edge at 2.9 kHz, among the tanks' strongest
+        // arrivals, where the bend weighs more.
+        const double correlationFloor = f == 4 ? 0.94 : (f == 2 && setRate < 32000 ? 0.98 : 0.99);
+        EXPECT_GT (alignment.correlation, correlationFloor);
 
         // Delay: the decimating filter's N/2 (20 at the set rate for D = 2, 40
         // for D = 4) and the recursive converters' group delay, which is a few

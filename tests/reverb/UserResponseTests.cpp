@@ -1,11 +1,14 @@
 #include "ReverbRig.h"
+#include "analysis/SignalAnalysis.h"
 
 #include <cmath>
 
 #include "engine/ImpulsePreparation.h"
+#include "engine/RateFactors.h"
 #include "engine/ResponseResampler.h"
 #include "testsupport/DirectConvolution.h"
 #include "testsupport/ResponseFiles.h"
+#include "testsupport/TestSignals.h"
 
 namespace
 {
@@ -61,9 +64,10 @@ struct FileCase
 // Fully wet at quality High with the tone flat, the reverb is a plain
 // convolution with the file as converted, scaled and cut: the output matches a
 // direct double-precision convolution to within -90 dB of its peak, for mono
-// and stereo files at the set rates, above them and below, whatever the blocks.
-// One input into two outputs hears a stereo file as a stereo input would: the
-// left output through the left channel, the right through the right.
+// and stereo files at the set rates, above them and below, at host rates below
+// 44.1 kHz too, whatever the blocks. One input into two outputs hears a stereo
+// file as a stereo input would: the left output through the left channel, the
+// right through the right.
 TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
 {
     const FileCase cases[] = {
@@ -75,6 +79,9 @@ TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
         { 48000, 1, 44100, 1, 0.25f }, // converted down to the 44.1 kHz set
         { 48000, 2, 48000, 1, 0.25f, 2 }, // stereo file, one input, two outputs: each output its own channel
         { 44100, 1, 44100, 1, 0.25f, 2 }, // mono file, one input, two outputs: the same wet in both
+        { 44100, 2, 8000, 2, 0.25f },  // host rates below the stored sets: the set rate is the host's
+        { 48000, 1, 32000, 1, 0.1f },
+        { 11025, 1, 22050, 1, 0.25f },
     };
 
     responsefiles::ScratchFolder scratch;
@@ -127,6 +134,43 @@ TEST (UserResponse, ConvolvesWithTheConvertedScaledAndCutFile)
         if (c.fileChannels == 1 && c.instanceChannels == 1 && outs == 2)
         {
             EXPECT_EQ (output[0], output[1]);
+        }
+    }
+}
+
+// The user's file reverberates at every common host rate and quality: in the
+// band every one of them carries (200 Hz to 3 kHz), the wet signal of noise
+// comes out at about the level it went in (the file is scaled like the
+// built-in responses), never dry or silent.
+TEST (UserResponse, ReverberatesAtEveryRateAndQuality)
+{
+    responsefiles::ScratchFolder scratch;
+    const auto file = responsefiles::write (scratch / "response.wav", responsefiles::decayingNoise (2, 24000, 48000, 0.3, 3), 48000, 24);
+
+    for (double rate : commonHostRates)
+    {
+        for (int quality : { 1, 2, 3 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, quality " << quality);
+            RigSetup setup;
+            setup.rate = rate;
+            setup.ins = setup.outs = 2;
+            setup.quality = quality;
+            setup.mix = 1.0f;
+            ReverbRig rig (setup);
+            rig.processor().loadImpulseFile (file);
+            rig.processor().waitForImpulseFile();
+            ASSERT_TRUE (rig.processor().getImpulseFileView().fileInUse);
+
+            const auto input = noiseInput (2, static_cast<int> (0.5 * rate), 5);
+            const auto output = rig.render (input);
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const auto from = static_cast<long> (0.25 * rate);
+                const analysis::Signal in (input[c].begin() + from, input[c].end()), out (output[c].begin() + from, output[c].end());
+                const double levelDb = 10.0 * std::log10 (analysis::bandEnergy (out, rate, 200.0, 3000.0) / analysis::bandEnergy (in, rate, 200.0, 3000.0));
+                EXPECT_NEAR (levelDb, 0.0, 4.0) << "channel " << c;
+            }
         }
     }
 }

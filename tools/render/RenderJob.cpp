@@ -45,7 +45,7 @@ bool RenderJob::prepare (const juce::File& bundle, const juce::MemoryBlock* stat
     const auto rate = input->sampleRate();
     if (! isSupportedHostRate (rate) && ! options.force)
         return fail (inputName.getFileName() + " is at " + juce::String (rate) + " Hz, a rate at which the plug-in "
-                     + "passes audio through dry; it reverberates at 44100, 48000, 88200, 96000, 176400 and 192000 Hz. "
+                     + "passes audio through dry; it reverberates at every rate from 8000 to 384000 Hz. "
                      + "Resample the input, or add --force to render it dry anyway");
 
     const int outputChannels = options.outputChannels.value_or (input->channels());

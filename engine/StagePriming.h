@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/ConvolutionStage.h"
+#include "engine/InputHistory.h"
+
+// Brings a newly built stage to the state it would have had if it had been
+// running all along: runs it over the recent input the chain kept (as much as
+// its response and filters reach back), output discarded, then over what
+// arrived meanwhile, until it has nearly caught up with the stream, and marks
+// where it stands (ConvolutionStage::setStreamPosition). The chain feeds it
+// the last few samples before it takes over.
+//
+// A convolution's state is nothing but its input history, so the stage's
+// output from then on is that of one that heard the whole stream, but for
+// float rounding and the quality converters' start (the history begins at a
+// multiple of 4, so their decimation phase is that of the stream).
+//
+// Worker thread only: allocates its scratch, reads the history lock-free. A
+// history that was reset, or written over faster than it could be read, leaves
+// the stage unprimed (it then starts from silence, as an unprimed one does).
+namespace StagePriming
+{
+void primeFromHistory (ConvolutionStage& stage, const InputHistory& history);
+} // namespace StagePriming
