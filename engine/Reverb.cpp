@@ -1,6 +1,7 @@
 #include "engine/Reverb.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -39,6 +40,9 @@ void Reverb::prepare (double hostRate, int maximumBlockSize, int channels, const
     preparedSetRateBlock.store (chain.getMaximumSetRateBlock());
 
     updateTone (start.tone, ReverbChain::ToneChange::jump);
+    chain.setControls (start.controls, ReverbChain::ToneChange::jump);
+    chain.seedCrashes (start.crashSeed);
+    preDelaySeconds.store (start.controls.preDelaySeconds);
     mix.prepare (hostRate, start.mix);
 
     // Nothing runs on the audio thread now: what it held is freed here. This
@@ -93,7 +97,12 @@ void Reverb::process (float* const* channels, int ins, int outs, int numSamples,
     }
 
     updateTone (block.tone, ReverbChain::ToneChange::glide);
+    chain.setControls (block.controls);
+    preDelaySeconds.store (block.controls.preDelaySeconds);
     mix.setTarget (block.mix);
+
+    if (block.crash.offset < numSamples)
+        chain.kick (block.crash.offset, block.crash.strength);
 
     for (int offset = 0; offset < numSamples; offset += ReverbChain::maxChunkSamples)
     {
@@ -202,7 +211,12 @@ void Reverb::handBack() noexcept
 
 double Reverb::getTailSeconds() const
 {
-    return chain.isSupportedRate() ? ConvolutionStage::responseSecondsFor (currentStageSettings()) : 0.0;
+    if (! chain.isSupportedRate())
+        return 0.0;
+
+    const double preDelay = preDelaySeconds.load();
+    const double heardPreDelay = std::isfinite (preDelay) ? std::clamp (preDelay, 0.0, PreDelayLine::maxSeconds) : 0.0;
+    return ConvolutionStage::responseSecondsFor (currentStageSettings()) + heardPreDelay;
 }
 
 Reverb::Status Reverb::getStatus() const

@@ -1,0 +1,97 @@
+#include "engine/DwellDrive.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ChangeFade.h"
+
+namespace
+{
+// The low band that saturates: what a transformer's core takes the flux of.
+constexpr double lowBandHz = 1000.0;
+// Offset of the curve's operating point: the asymmetry behind its even harmonics.
+constexpr double bias = 0.3;
+// Below this step between two samples the mean of the curve is taken at their midpoint.
+constexpr double smallestStep = 1.0e-7;
+
+const double biasLevel = bias / std::sqrt (1.0 + bias * bias);
+const double slopeAtRest = 1.0 / std::pow (1.0 + bias * bias, 1.5);
+
+// f (v) = (v + b) / sqrt (1 + (v + b)^2) - f_0: a soft sigmoid through 0.
+double curve (double v) noexcept
+{
+    const double w = v + bias;
+    return w / std::sqrt (1.0 + w * w) - biasLevel;
+}
+
+// Its antiderivative.
+double curveIntegral (double v) noexcept
+{
+    const double w = v + bias;
+    return std::sqrt (1.0 + w * w) - biasLevel * v;
+}
+} // namespace
+
+void DwellDrive::prepare (int rate, float newDwell) noexcept
+{
+    const double sampleRate = rate > 0 ? rate : 44100;
+    lowBand.setCutoff (lowBandHz, sampleRate);
+    dwell.prepare (sampleRate, changeFadeSeconds, std::clamp (newDwell, 0.0f, 1.0f));
+    lastDwell = -1.0f;
+    clearState();
+}
+
+void DwellDrive::setTarget (float newDwell) noexcept
+{
+    dwell.setTarget (std::clamp (newDwell, 0.0f, 1.0f));
+}
+
+void DwellDrive::clearState() noexcept
+{
+    lowBand.reset();
+    lastLow = 0.0;
+}
+
+// The mean of S over the straight line from the previous low-band sample to
+// u: (Phi (u) - Phi (u0)) / (u - u0) with Phi the antiderivative of S.
+double DwellDrive::antialiasedCurve (double u, double gain) noexcept
+{
+    const double u0 = lastLow;
+    lastLow = u;
+    const double scale = 1.0 / (gain * slopeAtRest);
+
+    if (std::abs (u - u0) < smallestStep)
+        return curve (gain * 0.5 * (u + u0)) * scale;
+
+    return (curveIntegral (gain * u) - curveIntegral (gain * u0)) * scale / (gain * (u - u0));
+}
+
+void DwellDrive::process (float* samples, int count) noexcept
+{
+    if (dwell.isSteady() && dwell.getTarget() == 0.0f)
+        return;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float d = dwell.next();
+
+        if (d != lastDwell)
+        {
+            lastDwell = d;
+            drive = std::pow (maxDrive, static_cast<double> (d));
+        }
+
+        const double x = samples[i];
+        const double low = lowBand.process (x).low;
+        samples[i] = static_cast<float> (x + d * (antialiasedCurve (low, drive) - low));
+    }
+
+    // Back at 0: out of the path, and a later dwell starts from rest.
+    if (dwell.isSteady() && dwell.getTarget() == 0.0f)
+        clearState();
+}
+
+bool DwellDrive::isSilent() const noexcept
+{
+    return (dwell.isSteady() && dwell.getTarget() == 0.0f) || (lowBand.isSilent() && lastLow == 0.0);
+}
