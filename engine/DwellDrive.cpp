@@ -54,23 +54,20 @@ void DwellDrive::clearState() noexcept
 
 // The mean of S over the straight line from the previous low-band sample to
 // u: (Phi (u) - Phi (u0)) / (u - u0) with Phi the antiderivative of S.
-double DwellDrive::antialiasedCurve (double u, double gain) noexcept
+double DwellDrive::antialiasedCurve (double u, double driveGain) noexcept
 {
     const double u0 = lastLow;
     lastLow = u;
-    const double scale = 1.0 / (gain * slopeAtRest);
+    const double scale = 1.0 / (driveGain * slopeAtRest);
 
     if (std::abs (u - u0) < smallestStep)
-        return curve (gain * 0.5 * (u + u0)) * scale;
+        return curve (driveGain * 0.5 * (u + u0)) * scale;
 
-    return (curveIntegral (gain * u) - curveIntegral (gain * u0)) * scale / (gain * (u - u0));
+    return (curveIntegral (driveGain * u) - curveIntegral (driveGain * u0)) * scale / (driveGain * (u - u0));
 }
 
-void DwellDrive::process (float* samples, int count) noexcept
+void DwellDrive::drive (float* samples, int count) noexcept
 {
-    if (dwell.isSteady() && dwell.getTarget() == 0.0f)
-        return;
-
     for (int i = 0; i < count; ++i)
     {
         const float d = dwell.next();
@@ -78,20 +75,15 @@ void DwellDrive::process (float* samples, int count) noexcept
         if (d != lastDwell)
         {
             lastDwell = d;
-            drive = std::pow (maxDrive, static_cast<double> (d));
+            gain = std::pow (maxDrive, static_cast<double> (d));
         }
 
         const double x = samples[i];
         const double low = lowBand.process (x).low;
-        samples[i] = static_cast<float> (x + d * (antialiasedCurve (low, drive) - low));
+        samples[i] = static_cast<float> (x + d * (antialiasedCurve (low, gain) - low));
     }
 
     // Back at 0: out of the path, and a later dwell starts from rest.
-    if (dwell.isSteady() && dwell.getTarget() == 0.0f)
+    if (isIdle())
         clearState();
-}
-
-bool DwellDrive::isSilent() const noexcept
-{
-    return (dwell.isSteady() && dwell.getTarget() == 0.0f) || (lowBand.isSilent() && lastLow == 0.0);
 }

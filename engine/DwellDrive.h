@@ -37,18 +37,24 @@ public:
     // The dwell to move to (0..1); once per block. An unchanged value costs nothing.
     void setTarget (float dwell) noexcept;
 
-    void process (float* samples, int count) noexcept;
+    void process (float* samples, int count) noexcept
+    {
+        if (! isIdle())
+            drive (samples, count);
+    }
 
     // Out of the path (dwell steady at 0), or holding nothing but zeros.
-    bool isSilent() const noexcept;
+    bool isSilent() const noexcept { return isIdle() || (lowBand.isSilent() && lastLow == 0.0); }
 
 private:
+    bool isIdle() const noexcept { return dwell.isSteady() && dwell.getTarget() == 0.0f; }
+    void drive (float* samples, int count) noexcept;
     void clearState() noexcept;
-    double antialiasedCurve (double u, double drive) noexcept;
+    double antialiasedCurve (double u, double driveGain) noexcept;
 
     LinearRamp dwell;
     StateVariableFilter lowBand;
     double lastLow = 0.0; // the previous low-band sample
     float lastDwell = -1.0f;                              // the dwell whose drive is cached
-    double drive = 1.0;
+    double gain = 1.0;                                    // the drive into the curve at lastDwell
 };

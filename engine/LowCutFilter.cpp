@@ -51,11 +51,8 @@ void LowCutFilter::setCutoff (double hz) noexcept
     filter.setCutoff (hz, sampleRate);
 }
 
-void LowCutFilter::process (float* samples, int count) noexcept
+void LowCutFilter::filterAndMove (float* samples, int count) noexcept
 {
-    if (! active)
-        return;
-
     for (int i = 0; i < count; ++i)
     {
         if (stepsLeft > 0)
@@ -88,9 +85,4 @@ void LowCutFilter::process (float* samples, int count) noexcept
             samples[i] = static_cast<float> (high);
         }
     }
-}
-
-bool LowCutFilter::isSilent() const noexcept
-{
-    return ! active || (stepsLeft == 0 && leavingLeft == 0 && filter.isSilent());
 }

@@ -30,14 +30,19 @@ public:
     // The cutoff to move to (as prepare() reads it); once per block.
     void setTarget (float hz) noexcept;
 
-    void process (float* samples, int count) noexcept;
+    void process (float* samples, int count) noexcept
+    {
+        if (active)
+            filterAndMove (samples, count);
+    }
 
     // Off and steady, or holding nothing but zeros.
-    bool isSilent() const noexcept;
+    bool isSilent() const noexcept { return ! active || (stepsLeft == 0 && leavingLeft == 0 && filter.isSilent()); }
 
 private:
     static float clampedCutoff (float hz) noexcept;
     void setCutoff (double hz) noexcept;
+    void filterAndMove (float* samples, int count) noexcept;
 
     double sampleRate = 44100.0;
     int glideSteps = 882;

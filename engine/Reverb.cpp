@@ -98,7 +98,8 @@ void Reverb::process (float* const* channels, int ins, int outs, int numSamples,
 
     updateTone (block.tone, ReverbChain::ToneChange::glide);
     chain.setControls (block.controls);
-    preDelaySeconds.store (block.controls.preDelaySeconds);
+    if (preDelaySeconds.load (std::memory_order_relaxed) != block.controls.preDelaySeconds)
+        preDelaySeconds.store (block.controls.preDelaySeconds);
     mix.setTarget (block.mix);
 
     if (block.crash.offset < numSamples)

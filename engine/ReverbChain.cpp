@@ -55,7 +55,7 @@ void ReverbChain::prepare (double hostRate, int maximumBlockSize)
         c.setRate.assign (static_cast<size_t> (chunkSize), 0.0f);
         c.fadeScratch.assign (static_cast<size_t> (chunkSize), 0.0f);
         c.dwell.prepare (setRate, 0.0f);
-        c.preDelay.prepare (setRate, 0.0);
+        c.preDelay.prepare (setRate, chunkSize, 0.0);
         c.lowCut.prepare (setRate, 0.0f);
     }
 
@@ -122,7 +122,7 @@ void ReverbChain::setControls (const Controls& controls, ToneChange change) noex
         if (change == ToneChange::jump)
         {
             c.dwell.prepare (setRate, controls.dwell);
-            c.preDelay.prepare (setRate, controls.preDelaySeconds);
+            c.preDelay.prepare (setRate, chunkSize, controls.preDelaySeconds);
             c.lowCut.prepare (setRate, controls.lowCutHz);
         }
         else

@@ -101,18 +101,22 @@ TEST (PlayerControls, MovingAControlDoesNotClick)
         { "low cut 200 Hz to off", { 0.0f, 0.0, 200.0f }, {} },
     };
 
+    auto render = [&] (const ReverbChain::Controls& from, const ReverbChain::Controls& to)
+    {
+        ReverbHarness harness (rate, 1, ReverbHarness::oneSampleResponse (rate), wetWith (from));
+        return harness.render ({ note }, { 441 }, [&] (long start, int) { return wetWith (start < change ? from : to); })[0];
+    };
+    // From the change to the note's fade-out: the change and whatever it starts later (a delayed onset).
+    auto above = [&] (const ReverbHarness::Signal& out, double from, double to)
+    {
+        return levelAbove (out, rate, 4000.0, static_cast<size_t> (from * rate), static_cast<size_t> (to * rate), 0.25);
+    };
+
     for (const auto& move : moves)
     {
-        ReverbHarness harness (rate, 1, ReverbHarness::oneSampleResponse (rate), wetWith (move.from));
-        const auto out = harness.render ({ note }, { 441 }, [&] (long start, int) { return wetWith (start < change ? move.from : move.to); })[0];
-
-        auto above = [&] (double from, double to)
-        {
-            return levelAbove (out, rate, 4000.0, static_cast<size_t> (from * rate), static_cast<size_t> (to * rate), 0.25);
-        };
-        const double steady = std::max ({ above (0.1, 0.45), above (0.6, 0.9), -100.0 });
-        const double moving = above (0.5, 0.55);
-        std::printf ("figure: %s: above 4 kHz %.1f dB while moving, %.1f dB steady (re the note)\n", move.name, moving, steady);
+        const double steady = std::max ({ above (render (move.from, move.from), 0.1, 0.9), above (render (move.to, move.to), 0.3, 0.9), -100.0 });
+        const double moving = above (render (move.from, move.to), 0.45, 0.9);
+        std::printf ("figure: %s: above 4 kHz %.1f dB after the change, %.1f dB steady (re the note)\n", move.name, moving, steady);
         EXPECT_LE (moving, std::max (steady + 6.0, -60.0)) << move.name;
     }
 }
