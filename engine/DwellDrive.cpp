@@ -66,24 +66,51 @@ double DwellDrive::antialiasedCurve (double u, double driveGain) noexcept
     return (curveIntegral (driveGain * u) - curveIntegral (driveGain * u0)) * scale / (driveGain * (u - u0));
 }
 
+inline float DwellDrive::step (float sample) noexcept
+{
+    const float d = dwell.next();
+
+    if (d != lastDwell)
+    {
+        lastDwell = d;
+        gain = std::pow (maxDrive, static_cast<double> (d));
+    }
+
+    const double x = sample;
+    const double low = lowBand.process (x).low;
+    return static_cast<float> (x + d * (antialiasedCurve (low, gain) - low));
+}
+
+// Back at 0: out of the path, and a later dwell starts from rest.
+void DwellDrive::finishCall() noexcept
+{
+    if (isIdle())
+        clearState();
+}
+
 void DwellDrive::drive (float* samples, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
+        samples[i] = step (samples[i]);
+
+    finishCall();
+}
+
+void DwellDrive::processPair (DwellDrive& first, float* firstSamples, DwellDrive& second, float* secondSamples, int count) noexcept
+{
+    if (first.isIdle() || second.isIdle())
     {
-        const float d = dwell.next();
-
-        if (d != lastDwell)
-        {
-            lastDwell = d;
-            gain = std::pow (maxDrive, static_cast<double> (d));
-        }
-
-        const double x = samples[i];
-        const double low = lowBand.process (x).low;
-        samples[i] = static_cast<float> (x + d * (antialiasedCurve (low, gain) - low));
+        first.process (firstSamples, count);
+        second.process (secondSamples, count);
+        return;
     }
 
-    // Back at 0: out of the path, and a later dwell starts from rest.
-    if (isIdle())
-        clearState();
+    for (int i = 0; i < count; ++i)
+    {
+        firstSamples[i] = first.step (firstSamples[i]);
+        secondSamples[i] = second.step (secondSamples[i]);
+    }
+
+    first.finishCall();
+    second.finishCall();
 }

@@ -43,12 +43,19 @@ public:
             drive (samples, count);
     }
 
+    // first.process (firstSamples, count) and second.process (secondSamples,
+    // count), with the same output: two channels sample by sample in one
+    // loop, so that their recursions overlap.
+    static void processPair (DwellDrive& first, float* firstSamples, DwellDrive& second, float* secondSamples, int count) noexcept;
+
     // Out of the path (dwell steady at 0), or holding nothing but zeros.
     bool isSilent() const noexcept { return isIdle() || (lowBand.isSilent() && lastLow == 0.0); }
 
 private:
     bool isIdle() const noexcept { return dwell.isSteady() && dwell.getTarget() == 0.0f; }
     void drive (float* samples, int count) noexcept;
+    float step (float sample) noexcept;
+    void finishCall() noexcept;
     void clearState() noexcept;
     double antialiasedCurve (double u, double driveGain) noexcept;
 

@@ -51,38 +51,51 @@ void LowCutFilter::setCutoff (double hz) noexcept
     filter.setCutoff (hz, sampleRate);
 }
 
+// One sample while active (the filter may leave the path on it).
+inline float LowCutFilter::step (float sample) noexcept
+{
+    if (stepsLeft > 0)
+    {
+        setCutoff (--stepsLeft > 0 ? cutoffHz * glideFactor : (targetHz > 0.0f ? targetHz : offHz));
+
+        // Down at offHz on the way off: a last cross-fade to the input.
+        if (stepsLeft == 0 && targetHz == 0.0f)
+            leavingLeft = glideSteps;
+    }
+
+    const double x = sample;
+    const double high = filter.process (x).high;
+
+    if (leavingLeft == 0)
+        return static_cast<float> (high);
+
+    const double share = static_cast<double> (--leavingLeft) / glideSteps;
+
+    // Out of the path: what follows passes as it is.
+    if (leavingLeft == 0)
+    {
+        active = false;
+        filter.reset();
+    }
+
+    return static_cast<float> (x + share * (high - x));
+}
+
 void LowCutFilter::filterAndMove (float* samples, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && active; ++i)
+        samples[i] = step (samples[i]);
+}
+
+void LowCutFilter::processPair (LowCutFilter& first, float* firstSamples, LowCutFilter& second, float* secondSamples, int count) noexcept
+{
+    int i = 0;
+    for (; i < count && first.active && second.active; ++i)
     {
-        if (stepsLeft > 0)
-        {
-            setCutoff (--stepsLeft > 0 ? cutoffHz * glideFactor : (targetHz > 0.0f ? targetHz : offHz));
-
-            // Down at offHz on the way off: a last cross-fade to the input.
-            if (stepsLeft == 0 && targetHz == 0.0f)
-                leavingLeft = glideSteps;
-        }
-
-        const double x = samples[i];
-        const double high = filter.process (x).high;
-
-        if (leavingLeft > 0)
-        {
-            const double share = static_cast<double> (--leavingLeft) / glideSteps;
-            samples[i] = static_cast<float> (x + share * (high - x));
-
-            if (leavingLeft == 0)
-            {
-                // Out of the path: the rest of the call passes as it is.
-                active = false;
-                filter.reset();
-                return;
-            }
-        }
-        else
-        {
-            samples[i] = static_cast<float> (high);
-        }
+        firstSamples[i] = first.step (firstSamples[i]);
+        secondSamples[i] = second.step (secondSamples[i]);
     }
+
+    first.process (firstSamples + i, count - i);
+    second.process (secondSamples + i, count - i);
 }

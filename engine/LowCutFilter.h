@@ -36,6 +36,11 @@ public:
             filterAndMove (samples, count);
     }
 
+    // first.process (firstSamples, count) and second.process (secondSamples,
+    // count), with the same output: two channels sample by sample in one
+    // loop, so that their recursions overlap.
+    static void processPair (LowCutFilter& first, float* firstSamples, LowCutFilter& second, float* secondSamples, int count) noexcept;
+
     // Off and steady, or holding nothing but zeros.
     bool isSilent() const noexcept { return ! active || (stepsLeft == 0 && leavingLeft == 0 && filter.isSilent()); }
 
@@ -43,6 +48,7 @@ private:
     static float clampedCutoff (float hz) noexcept;
     void setCutoff (double hz) noexcept;
     void filterAndMove (float* samples, int count) noexcept;
+    float step (float sample) noexcept;
 
     double sampleRate = 44100.0;
     int glideSteps = 882;

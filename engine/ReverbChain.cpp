@@ -167,12 +167,13 @@ void ReverbChain::placeKick (int numSamples) noexcept
 // What the tank is fed: the driven signal, delayed, with any crash on top.
 void ReverbChain::driveTank (float* const* samples, int numChannels, int count) noexcept
 {
+    if (numChannels == 2)
+        DwellDrive::processPair (channels[0].dwell, samples[0], channels[1].dwell, samples[1], count);
+    else if (numChannels == 1)
+        channels[0].dwell.process (samples[0], count);
+
     for (int c = 0; c < numChannels; ++c)
-    {
-        auto& ch = channels[static_cast<size_t> (c)];
-        ch.dwell.process (samples[c], count);
-        ch.preDelay.process (samples[c], count);
-    }
+        channels[static_cast<size_t> (c)].preDelay.process (samples[c], count);
 
     if (! crash.isIdle())
         crash.process (samples, numChannels, count);
@@ -258,11 +259,12 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
     }
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        auto& ch = channels[static_cast<size_t> (c)];
-        ch.tone.process (samples[c], count);
-        ch.lowCut.process (samples[c], count);
-    }
+        channels[static_cast<size_t> (c)].tone.process (samples[c], count);
+
+    if (numChannels == 2)
+        LowCutFilter::processPair (channels[0].lowCut, samples[0], channels[1].lowCut, samples[1], count);
+    else if (numChannels == 1)
+        channels[0].lowCut.process (samples[0], count);
 
     convert (&Channel::up, wet, samples, numChannels, numSamples);
     advanceFades (count);
