@@ -17,6 +17,18 @@ float sanitised (float x) noexcept
     return std::isfinite (x) ? std::clamp (x, -wetInputLimit, wetInputLimit) : 0.0f;
 }
 
+// A crash of full strength comes out of any tank at about the same loudness,
+// loud but below full scale: its burst is scaled by the tank's loudest 20 ms
+// (see ConvolutionStage::getBurstLevel) against this level. Across the
+// built-in responses the peaks then fall between about -13 and -4 dBFS.
+constexpr float crashTankLevel = 0.0335f; // -29.5 dB
+
+float crashGainFor (const ConvolutionStage* stage) noexcept
+{
+    const float level = stage != nullptr ? stage->getBurstLevel() : 0.0f;
+    return level > 0.0f ? crashTankLevel / level : 1.0f;
+}
+
 bool isAllZero (const float* samples, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
@@ -42,12 +54,18 @@ void ReverbChain::prepare (double hostRate, int maximumBlockSize)
         c.hostRate.assign (static_cast<size_t> (chunkSize), 0.0f);
         c.setRate.assign (static_cast<size_t> (chunkSize), 0.0f);
         c.fadeScratch.assign (static_cast<size_t> (chunkSize), 0.0f);
+        c.dwell.prepare (setRate, 0.0f);
+        c.preDelay.prepare (setRate, chunkSize, 0.0);
+        c.lowCut.prepare (setRate, 0.0f);
     }
 
     for (auto& buffer : catchUp)
         buffer.assign (static_cast<size_t> (getMaximumSetRateBlock()), 0.0f);
 
     history.reset();
+    crash.prepare (setRate, 0);
+    kickOffset = -1;
+
     current.reset();
     pending.reset();
     for (auto& f : fading)
@@ -152,6 +170,70 @@ void ReverbChain::setTone (ToneStage::Selection selection, int lowPassHz, int hi
     }
 }
 
+void ReverbChain::setControls (const Controls& controls, ToneChange change) noexcept
+{
+    for (auto& c : channels)
+    {
+        if (change == ToneChange::jump)
+        {
+            c.dwell.prepare (setRate, controls.dwell);
+            c.preDelay.prepare (setRate, chunkSize, controls.preDelaySeconds);
+            c.lowCut.prepare (setRate, controls.lowCutHz);
+        }
+        else
+        {
+            c.dwell.setTarget (controls.dwell);
+            c.preDelay.setTarget (controls.preDelaySeconds);
+            c.lowCut.setTarget (controls.lowCutHz);
+        }
+    }
+}
+
+void ReverbChain::seedCrashes (std::uint32_t seed) noexcept
+{
+    crash.prepare (setRate, seed);
+}
+
+void ReverbChain::kick (int offset, float strength) noexcept
+{
+    if (offset >= 0 && strength > 0.0f)
+    {
+        kickOffset = offset;
+        kickStrength = std::min (strength, 1.0f);
+    }
+}
+
+void ReverbChain::placeKick (int numSamples) noexcept
+{
+    if (kickOffset < 0)
+        return;
+
+    if (kickOffset >= numSamples)
+    {
+        kickOffset -= numSamples;
+        return;
+    }
+
+    // Before the down converter moves on: its phase says which set-rate sample the host sample falls on.
+    crash.trigger (channels[0].down.lowRateCountFor (kickOffset), kickStrength * crashGainFor (current.get()));
+    kickOffset = -1;
+}
+
+// What the tank is fed: the driven signal, delayed, with any crash on top.
+void ReverbChain::driveTank (float* const* samples, int numChannels, int count) noexcept
+{
+    if (numChannels == 2)
+        DwellDrive::processPair (channels[0].dwell, samples[0], channels[1].dwell, samples[1], count);
+    else if (numChannels == 1)
+        channels[0].dwell.process (samples[0], count);
+
+    for (int c = 0; c < numChannels; ++c)
+        channels[static_cast<size_t> (c)].preDelay.process (samples[c], count);
+
+    if (! crash.isIdle())
+        crash.process (samples, numChannels, count);
+}
+
 void ReverbChain::process (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept
 {
     const int channelCount = std::clamp (numChannels, 0, maxChannels);
@@ -214,7 +296,11 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
     }
 
     const int count = channels[0].down.lowRateCountFor (numSamples);
+    placeKick (numSamples);
     convert (&Channel::down, highRate, samples, numChannels, numSamples);
+    // The history keeps what the stages hear, driven, delayed and kicked, so a
+    // stage primed from it starts as if it had been running.
+    driveTank (samples, numChannels, count);
     history.write (samples, numChannels, count);
     catchUpPending (numChannels, count);
 
@@ -233,6 +319,11 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
 
     for (int c = 0; c < numChannels; ++c)
         channels[static_cast<size_t> (c)].tone.process (samples[c], count);
+
+    if (numChannels == 2)
+        LowCutFilter::processPair (channels[0].lowCut, samples[0], channels[1].lowCut, samples[1], count);
+    else if (numChannels == 1)
+        channels[0].lowCut.process (samples[0], count);
 
     convert (&Channel::up, wet, samples, numChannels, numSamples);
     advanceFades (count);
@@ -303,13 +394,14 @@ void ReverbChain::advanceFades (int count) noexcept
 
 bool ReverbChain::isSilent (int numChannels) const noexcept
 {
-    if (isFading() || pending != nullptr || (current != nullptr && ! current->isSilent()))
+    if (isFading() || pending != nullptr || (current != nullptr && ! current->isSilent()) || kickOffset >= 0 || ! crash.isIdle())
         return false;
 
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& ch = channels[static_cast<size_t> (c)];
-        if (! ch.down.isSilent() || ! ch.up.isSilent() || ! ch.tone.isSilent())
+        if (! ch.down.isSilent() || ! ch.up.isSilent() || ! ch.tone.isSilent() || ! ch.dwell.isSilent()
+            || ! ch.preDelay.isSilent() || ! ch.lowCut.isSilent())
             return false;
     }
 
@@ -331,11 +423,14 @@ void ReverbChain::skipChunk (int numSamples) noexcept
 {
     const int setRateCount = channels[0].down.lowRateCountFor (numSamples);
     history.writeSilence (setRateCount);
+    placeKick (numSamples);
+    crash.skip (setRateCount);
 
     for (auto& ch : channels)
     {
         ch.down.skip (numSamples);
         ch.up.skip (numSamples);
+        ch.preDelay.skip (setRateCount);
     }
 
     if (current != nullptr)
@@ -354,7 +449,7 @@ std::size_t ReverbChain::getMemoryBytes() const noexcept
     std::size_t bytes = 0;
 
     for (const auto& ch : channels)
-        bytes += (ch.hostRate.capacity() + ch.setRate.capacity() + ch.fadeScratch.capacity()) * sizeof (float);
+        bytes += (ch.hostRate.capacity() + ch.setRate.capacity() + ch.fadeScratch.capacity()) * sizeof (float) + ch.preDelay.getMemoryBytes();
 
     for (const auto& buffer : catchUp)
         bytes += buffer.capacity() * sizeof (float);
