@@ -31,6 +31,8 @@
 #include "testsupport/TestSignals.h"
 #include "ZitaReference.h"
 
+using namespace emberhollow;
+
 namespace
 {
 constexpr int sampleRate = 44100;

@@ -30,6 +30,8 @@
 #include "testsupport/ParameterAccess.h"
 #include "ZitaReference.h"
 
+using namespace emberhollow;
+
 namespace
 {
 // The rate the longest response is looked up at, and the type-change test's rate.

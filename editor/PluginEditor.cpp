@@ -11,6 +11,8 @@
 
 #include "EditorBinaryData.h"
 
+using namespace emberhollow;
+
 namespace
 {
 struct CanvasPlacement

@@ -3,6 +3,8 @@
 #include "plugin/ParameterTable.h"
 #include "plugin/ParameterText.h"
 
+using namespace emberhollow;
+
 ResponseUse ResponseUse::of (const ConvolutionStage::Settings& settings) noexcept
 {
     const auto lengths = settings.lengths();

@@ -16,7 +16,7 @@ struct ResponseUse
 
     // From the settings a stage would be built with now (no conversion, no
     // waiting): any thread but the audio thread.
-    static ResponseUse of (const ConvolutionStage::Settings& settings) noexcept;
+    static ResponseUse of (const emberhollow::ConvolutionStage::Settings& settings) noexcept;
 
     // The length knob's readout at `lengthValue`: the setting's seconds, or,
     // when the whole response is shorter, its seconds marked "(all)".

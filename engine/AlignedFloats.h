@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+namespace emberhollow
+{
 // A zero-initialised float array on 64-byte boundaries: the transforms' SIMD
 // code and the multiply-accumulate loops want aligned arrays, and every array
 // of one kind shares the alignment a transform plan was made with.
@@ -69,3 +71,4 @@ private:
     float* values = nullptr;
     std::size_t count = 0;
 };
+} // namespace emberhollow

@@ -6,6 +6,8 @@
 #include "engine/RateFactors.h"
 #include "engine/ResponseResampler.h"
 
+namespace emberhollow
+{
 StoredResponse BuiltInResponse::lengthsAt (int setRate, int number) noexcept
 {
     const int storedRate = storedSetRateFor (setRate);
@@ -45,3 +47,4 @@ BuiltInResponse BuiltInResponse::at (int setRate, int number)
     result.response.channels[0] = result.converted.data();
     return result;
 }
+} // namespace emberhollow

@@ -4,6 +4,8 @@
 
 #include "engine/ImpulsePreparation.h"
 
+namespace emberhollow
+{
 // A built-in response at any set rate: the stored one itself at 44.1 and
 // 48 kHz, and at any other rate a copy converted from the stored set of its
 // family (storedSetRateFor) with ResponseResampler, as the user's files are.
@@ -34,3 +36,4 @@ private:
     StoredResponse response;
     std::vector<float> converted; // the samples at a rate no stored set has
 };
+} // namespace emberhollow

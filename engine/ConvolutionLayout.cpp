@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace emberhollow
+{
 namespace
 {
 int divideRoundingUp (int numerator, int denominator) { return (numerator + denominator - 1) / denominator; }
@@ -198,3 +200,4 @@ int ConvolutionLayout::smallestPartition() const noexcept
 {
     return levels.empty() ? 0 : levels.front().partitionSize;
 }
+} // namespace emberhollow

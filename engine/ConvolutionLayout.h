@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace emberhollow
+{
 // How a response is cut for zero-delay convolution: its first headLength taps
 // are convolved directly, sample by sample; the rest goes to levels of
 // uniform partitions, each level with its own partition size (a power of two)
@@ -51,3 +53,4 @@ public:
     int largestPartition() const noexcept;
     int smallestPartition() const noexcept;
 };
+} // namespace emberhollow

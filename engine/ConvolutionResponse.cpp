@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace emberhollow
+{
 ConvolutionResponse::ConvolutionResponse (const float* impulse, ConvolutionLayout layoutToUse) : layout (std::move (layoutToUse))
 {
     headTaps.allocate (static_cast<size_t> (layout.headLength));
@@ -68,3 +70,4 @@ std::size_t ConvolutionResponse::getMemoryBytes() const noexcept
         bytes += silent.capacity();
     return bytes;
 }
+} // namespace emberhollow

@@ -8,6 +8,8 @@
 #include "engine/ConvolutionLayout.h"
 #include "engine/RealFft.h"
 
+namespace emberhollow
+{
 // A response prepared for StreamingConvolver: its layout, the head taps, and
 // for every level the transform plan and the spectra of its partitions.
 // Immutable once built, so channels convolving with the same response share
@@ -60,3 +62,4 @@ private:
     std::vector<AlignedFloats> partitionSpectra;
     std::vector<std::unique_ptr<RealFft>> ffts;
 };
+} // namespace emberhollow

@@ -10,6 +10,8 @@
 #include "engine/ImpulseNames.h"
 #include "engine/RateFactors.h"
 
+namespace emberhollow
+{
 namespace
 {
 // Time the rate converters' recursive filters (quality and host-rate stages
@@ -211,3 +213,4 @@ std::size_t ConvolutionStage::getMemoryBytes() const noexcept
 
     return bytes;
 }
+} // namespace emberhollow

@@ -10,6 +10,8 @@
 #include "engine/StreamingConvolver.h"
 #include "engine/UserImpulse.h"
 
+namespace emberhollow
+{
 // The part of the wet path that one impulse response decides, for one or two
 // channels at the set rate: down by the quality's factor f,
 // convolve, up by f.
@@ -119,3 +121,4 @@ private:
     std::array<std::unique_ptr<Channel>, maxChannels> channels;
     std::array<std::vector<float>, maxChannels> lowRate; // one call's samples at the processing rate
 };
+} // namespace emberhollow

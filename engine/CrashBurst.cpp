@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace emberhollow
+{
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -189,3 +191,4 @@ void CrashBurst::skip (int count) noexcept
 
     sounding = false;
 }
+} // namespace emberhollow

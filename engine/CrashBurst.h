@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace emberhollow
+{
 // A kick of the tank for one or two channels at the impulse-response set's
 // rate: what the springs do when they slap against each other and their
 // mounts. A trigger starts a burst of band-limited noise of a few tens of
@@ -80,3 +82,4 @@ private:
     float lowPass[maxChannels] {}, lowPassCoefficient = 1.0f; // the burst's brightness
     float highPassIn[maxChannels] {}, highPassOut[maxChannels] {}, highPassCoefficient = 1.0f; // no thump of DC
 };
+} // namespace emberhollow

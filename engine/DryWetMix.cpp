@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace emberhollow
+{
 void DryWetMix::prepare (double sampleRate, float mix) noexcept
 {
     ramp.prepare (sampleRate, rampSeconds, mix);
@@ -87,3 +89,4 @@ void DryWetMix::apply (float* const* channels, const float* const* wet, int ins,
         forEachSample (rest, restWet, ins, outs, count - ramped, [m] { return m; });
     }
 }
+} // namespace emberhollow

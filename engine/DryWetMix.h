@@ -2,6 +2,8 @@
 
 #include "engine/LinearRamp.h"
 
+namespace emberhollow
+{
 // The dry/wet mix of the output: out = (1 - m) dry + m wet, written over the
 // host's channels (which hold the dry signal) from the wet buffers.
 //
@@ -35,3 +37,4 @@ private:
 
     LinearRamp ramp;
 };
+} // namespace emberhollow

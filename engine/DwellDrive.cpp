@@ -5,6 +5,8 @@
 
 #include "engine/ChangeFade.h"
 
+namespace emberhollow
+{
 namespace
 {
 // The low band that saturates: what a transformer's core takes the flux of.
@@ -114,3 +116,4 @@ void DwellDrive::processPair (DwellDrive& first, float* firstSamples, DwellDrive
     first.finishCall();
     second.finishCall();
 }
+} // namespace emberhollow

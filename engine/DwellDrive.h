@@ -3,6 +3,8 @@
 #include "engine/LinearRamp.h"
 #include "engine/StateVariableFilter.h"
 
+namespace emberhollow
+{
 // "Dwell" for one channel of the wet path at the impulse-response set's rate:
 // how hard the signal drives the tank's input stage, from 0 (out of the path:
 // the samples pass untouched) to 1 (pushed deep into saturation).
@@ -65,3 +67,4 @@ private:
     float lastDwell = -1.0f;                              // the dwell whose drive is cached
     double gain = 1.0;                                    // the drive into the curve at lastDwell
 };
+} // namespace emberhollow

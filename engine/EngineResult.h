@@ -1,5 +1,7 @@
 #pragma once
 
+namespace emberhollow
+{
 // What a step that sets part of the engine up (planning a convolver, building
 // a stage) reports: done, or why not. Like zita-convolver's return codes, the
 // reason tells a caller whether to try again later or give up:
@@ -39,3 +41,4 @@ struct EngineResult
     constexpr bool operator== (EngineFailure other) const noexcept { return failure == other; }
     constexpr bool operator!= (EngineFailure other) const noexcept { return failure != other; }
 };
+} // namespace emberhollow

@@ -13,6 +13,8 @@
 // it at the end of the file, so it stays off to the end.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+namespace emberhollow
+{
 namespace
 {
 using Floats = float __attribute__ ((vector_size (32)));
@@ -387,3 +389,4 @@ const IirCascade::Section converterSections8[IirCascade::numSections] = {
 };
 
 const float converterGain8 = 0.000180902405f;
+} // namespace emberhollow

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace emberhollow
+{
 // Ten second-order sections in series, each
 //   (1 + b1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2)
 // with its zeros on the unit circle, followed by one overall gain.
@@ -86,3 +88,4 @@ extern const IirCascade::Section converterSections4[IirCascade::numSections];
 extern const float converterGain4;
 extern const IirCascade::Section converterSections8[IirCascade::numSections];
 extern const float converterGain8;
+} // namespace emberhollow

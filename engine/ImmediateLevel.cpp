@@ -5,6 +5,8 @@
 
 #include "engine/VectorKernels.h"
 
+namespace emberhollow
+{
 void ImmediateLevel::prepare (const ConvolutionResponse& response, size_t levelIndex)
 {
     bind (response, levelIndex);
@@ -113,3 +115,4 @@ std::size_t ImmediateLevel::getMemoryBytes() const noexcept
 {
     return frameCopy.bytes() + inputSpectra.bytes() + olderSum.bytes() + blockSpectrum.bytes() + product.bytes() + timeOutput.bytes() + fftScratch.bytes();
 }
+} // namespace emberhollow

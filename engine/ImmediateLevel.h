@@ -7,6 +7,8 @@
 #include "engine/ConvolutionResponse.h"
 #include "engine/LevelSpectra.h"
 
+namespace emberhollow
+{
 // The level of a ConvolutionResponse that starts at tap 0: uniform partitions
 // of Q samples, overlap-save with 2Q-point transforms and a frequency-domain
 // delay line, computed at the end of every segment of input it gets rather
@@ -59,3 +61,4 @@ private:
     AlignedFloats fftScratch;
     int newestSlot = 0;
 };
+} // namespace emberhollow

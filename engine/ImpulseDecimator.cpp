@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+namespace emberhollow
+{
 namespace
 {
 // Zeroth-order modified Bessel function of the first kind, by its power series.
@@ -93,3 +95,4 @@ void ImpulseDecimator::process (const float* input, float* output, int inputLeng
         output[m] = sum;
     }
 }
+} // namespace emberhollow

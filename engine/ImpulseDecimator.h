@@ -1,5 +1,7 @@
 #pragma once
 
+namespace emberhollow
+{
 // Low-pass and decimate an impulse response by D before it is convolved at
 // 1/D of its rate. The filter is a Kaiser-windowed sinc (beta 5) with its cutoff
 // at the new Nyquist frequency and order N = 20 D (N + 1 taps); it is causal
@@ -35,3 +37,4 @@ private:
     int factor = 2;
     const float* coefficients = nullptr;
 };
+} // namespace emberhollow

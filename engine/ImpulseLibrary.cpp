@@ -1,5 +1,7 @@
 #include "engine/ImpulseLibrary.h"
 
+namespace emberhollow
+{
 ImpulseResponseData findImpulse (int setRate, int number)
 {
     if (number < 1 || number > impulseResponseCount)
@@ -10,3 +12,4 @@ ImpulseResponseData findImpulse (int setRate, int number)
         return { irSamples44k + irOffsets44k[index], irLengths44k[index] };
     return { irSamples48k + irOffsets48k[index], irLengths48k[index] };
 }
+} // namespace emberhollow

@@ -2,6 +2,8 @@
 
 #include "engine/ImpulseNames.h"
 
+namespace emberhollow
+{
 // The impulse-response library: 38 mono responses at 44100 Hz and again at
 // 48000 Hz, linked into the module as constant data. Each set is a sample
 // pool holding the responses back to back in number order, with a table of
@@ -31,3 +33,4 @@ struct ImpulseResponseData
 // the 44100 Hz set, any other value the 48000 Hz set. A number outside 1..38
 // yields { nullptr, 0 }.
 ImpulseResponseData findImpulse (int setRate, int number);
+} // namespace emberhollow

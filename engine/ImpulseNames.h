@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+namespace emberhollow
+{
 // The impulse-response library's table, in library order: entry k describes
 // impulse response k + 1. The order is the library's own, not alphabetical.
 inline constexpr int impulseResponseCount = 38;
@@ -66,3 +68,4 @@ inline constexpr auto impulseResponseNames = []
         names[k] = impulseResponseTable[k].name;
     return names;
 }();
+} // namespace emberhollow

@@ -10,6 +10,8 @@
 #include "engine/RateFactors.h"
 #include "engine/RealFft.h"
 
+namespace emberhollow
+{
 namespace
 {
 // length x 4 s in samples, in single precision: the stored sets' lengths are
@@ -207,3 +209,4 @@ PreparedImpulse prepareImpulse (int setRate, int quality, int number, float leng
 {
     return prepareImpulse (BuiltInResponse::at (setRate, number).get(), setRate, quality, length, 1);
 }
+} // namespace emberhollow

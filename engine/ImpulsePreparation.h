@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+namespace emberhollow
+{
 // Fitting a stored impulse response to the current settings: the set for the
 // host rate, shortened and faded to "length", decimated to the processing rate
 // that "quality" asks for. Runs off the audio thread (allocates).
@@ -65,3 +67,4 @@ float pinkNoiseLevelGain (const std::vector<const float*>& channels, int count, 
 PreparedImpulse prepareImpulse (const StoredResponse& response, int setRate, int quality, float length, int outputChannels);
 // Built-in response `number`, one channel.
 PreparedImpulse prepareImpulse (int setRate, int quality, int number, float length);
+} // namespace emberhollow

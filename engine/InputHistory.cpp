@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace emberhollow
+{
 InputHistory::InputHistory()
 {
     for (auto& ring : rings)
@@ -94,3 +96,4 @@ bool InputHistory::read (int channel, long long from, int count, float* out, uns
     std::atomic_thread_fence (std::memory_order_acquire);
     return claimed.load (std::memory_order_relaxed) - from <= capacity && getEpoch() == epochSeen;
 }
+} // namespace emberhollow

@@ -5,6 +5,8 @@
 
 #include "engine/ImpulsePreparation.h"
 
+namespace emberhollow
+{
 // The recent input of the convolution stages (the chain's set-rate signal, one
 // or two channels), kept in a ring so that a stage built on the worker can be
 // run over what the running reverb has heard and take over as if it had been
@@ -65,3 +67,4 @@ private:
     int zerosBehind = capacity; // how many of the newest samples are zeros (the writer's own count)
     std::atomic<unsigned> epoch { 0 };
 };
+} // namespace emberhollow

@@ -5,6 +5,8 @@
 #include "engine/ConvolutionResponse.h"
 #include "engine/VectorKernels.h"
 
+namespace emberhollow
+{
 // What one level of a convolution reads from its (shared) response: the
 // transform for its partition size and its partitions' spectra, as laid out by
 // ConvolutionResponse. The level classes hold it and bind it in prepare().
@@ -45,3 +47,4 @@ struct LevelSpectra
         started = true;
     }
 };
+} // namespace emberhollow

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace emberhollow
+{
 // A value that moves to each new target along a straight line of a fixed time,
 // one step per sample: what keeps a gain change from clicking. It follows
 // juce::SmoothedValue's linear ramp sample for sample (the steps are the
@@ -58,3 +60,4 @@ private:
     int countdown = 0;
     float current = 0.0f, target = 0.0f, step = 0.0f;
 };
+} // namespace emberhollow

@@ -5,6 +5,8 @@
 
 #include "engine/ChangeFade.h"
 
+namespace emberhollow
+{
 float LowCutFilter::clampedCutoff (float hz) noexcept
 {
     return hz > 0.0f ? std::clamp (hz, minimumHz, maximumHz) : 0.0f;
@@ -99,3 +101,4 @@ void LowCutFilter::processPair (LowCutFilter& first, float* firstSamples, LowCut
     first.process (firstSamples + i, count - i);
     second.process (secondSamples + i, count - i);
 }
+} // namespace emberhollow

@@ -2,6 +2,8 @@
 
 #include "engine/StateVariableFilter.h"
 
+namespace emberhollow
+{
 // "Low cut" for one channel of the wet path: a second-order Butterworth
 // high-pass (12 dB per octave) from minimumHz to maximumHz, or off.
 //
@@ -60,3 +62,4 @@ private:
     int leavingLeft = 0;       // samples of the cross-fade to the input still to go
     StateVariableFilter filter;
 };
+} // namespace emberhollow

@@ -1,5 +1,7 @@
 #include "engine/OnePoleFilter.h"
 
+namespace emberhollow
+{
 float OnePoleFilter::coefficientFor (Kind kind, int rate, int frequency) noexcept
 {
     const float w = static_cast<float> (frequency) * 6.2831855f / static_cast<float> (rate);
@@ -12,3 +14,4 @@ void OnePoleFilter::init (Kind newKind, int rate, int frequency) noexcept
     reset();
     coefficient = coefficientFor (kind, rate, frequency);
 }
+} // namespace emberhollow

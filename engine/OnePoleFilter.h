@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace emberhollow
+{
 // A one-pole low-pass or high-pass, one sample at a time, in single precision:
 //   low-pass:  y = (x - y1) a + y1
 //   high-pass: y = ((x + y1) - x1) a
@@ -46,3 +48,4 @@ private:
     float lastOutput = 0.0f;
     float coefficient = 1.0f;
 };
+} // namespace emberhollow

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace emberhollow
+{
 namespace
 {
 // Bins one stage multiplies at most: a few microseconds, so that with calls of
@@ -170,3 +172,4 @@ std::size_t PartitionLevel::getMemoryBytes() const noexcept
 {
     return frame.bytes() + inputSpectra.bytes() + sum.bytes() + timeOutput.bytes() + fftScratch.bytes() + outputRing.bytes();
 }
+} // namespace emberhollow

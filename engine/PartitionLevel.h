@@ -7,6 +7,8 @@
 #include "engine/ConvolutionResponse.h"
 #include "engine/LevelSpectra.h"
 
+namespace emberhollow
+{
 // The streaming state of one level of a ConvolutionResponse: uniform
 // partitions of P samples, overlap-save with 2P-point transforms and a
 // frequency-domain delay line of the last `count` input spectra.
@@ -74,3 +76,4 @@ private:
     int64_t blockEnd = 0;
     int stagesDone = 0;
 };
+} // namespace emberhollow

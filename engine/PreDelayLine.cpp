@@ -5,6 +5,8 @@
 
 #include "engine/ChangeFade.h"
 
+namespace emberhollow
+{
 void PreDelayLine::prepare (int sampleRate, int maximumBlockSize, double seconds)
 {
     rate = sampleRate > 0 ? sampleRate : 44100;
@@ -160,3 +162,4 @@ bool PreDelayLine::isSilent() const noexcept
 {
     return fadePosition == 0 && target == delay && (delay == 0 || zerosWritten >= recorded || zerosWritten > delay);
 }
+} // namespace emberhollow

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace emberhollow
+{
 // "Pre-delay" for one channel of the wet path: a delay of 0 to maxSeconds in
 // whole samples, in front of the tank.
 //
@@ -74,3 +76,4 @@ private:
     double targetSeconds = 0.0;          // what target was set from
     int fadeSamples = 882, fadePosition = 0; // position 0: no fade running
 };
+} // namespace emberhollow

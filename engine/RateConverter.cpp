@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace emberhollow
+{
 void RateConverter::init (Direction newDirection, int newFactor) noexcept
 {
     direction = newDirection;
@@ -175,3 +177,4 @@ bool RateConverter::isSilent() const noexcept
 {
     return held == 0.0f && filter.isSilent();
 }
+} // namespace emberhollow

@@ -2,6 +2,8 @@
 
 #include "engine/IirCascade.h"
 
+namespace emberhollow
+{
 // Integer-factor rate change of one channel of a continuous stream, by 1, 2, 4 or 8.
 //
 //   down: low-pass every high-rate sample, keep those whose stream position is a
@@ -75,3 +77,4 @@ private:
     float held = 0.0f;  // low-rate sample the up converter is holding
     IirCascade filter;
 };
+} // namespace emberhollow

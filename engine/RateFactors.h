@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace emberhollow
+{
 // How the host rate and the "quality" setting map onto the rates the reverb
 // runs at. The host rate is brought down by the smallest F of 1, 2, 4 and 8
 // that leaves at most 48 kHz: the set rate, at which the responses are
@@ -79,3 +81,4 @@ inline int qualityFactorFor (int quality, int setRate) noexcept
         factor /= 2;
     return factor;
 }
+} // namespace emberhollow

@@ -10,6 +10,8 @@
 
 #include "engine/VectorKernels.h"
 
+namespace emberhollow
+{
 namespace
 {
 // FFTW's planner (and plan destruction) keeps global state: one lock for every
@@ -97,3 +99,4 @@ void RealFft::inverse (const float* real, const float* imag, float* output, floa
     joinHalfSpectra (real, imag, cosines.data(), sines.data(), scratch, size / 2);
     fftwf_execute_dft (asPlan (inversePlan), reinterpret_cast<fftwf_complex*> (scratch), reinterpret_cast<fftwf_complex*> (output));
 }
+} // namespace emberhollow

@@ -2,6 +2,8 @@
 
 #include "engine/AlignedFloats.h"
 
+namespace emberhollow
+{
 // Real-input transform of one power-of-two size N on FFTW (single precision),
 // with the spectrum in split form: N/2 + 1 real parts and N/2 + 1 imaginary
 // parts in two arrays, the layout the multiply-accumulate loops vectorise best.
@@ -49,3 +51,4 @@ private:
     void* forwardPlan = nullptr;
     void* inversePlan = nullptr;
 };
+} // namespace emberhollow

@@ -5,9 +5,9 @@
 
 #include <samplerate.h>
 
-namespace ResponseResampler
+namespace emberhollow
 {
-std::vector<float> convert (const float* samples, int count, double fromRate, double toRate)
+std::vector<float> ResponseResampler::convert (const float* samples, int count, double fromRate, double toRate)
 {
     if (samples == nullptr || count < 1 || ! (fromRate >= 1.0) || ! (toRate >= 1.0))
         return {};
@@ -42,4 +42,4 @@ std::vector<float> convert (const float* samples, int count, double fromRate, do
     output.resize (static_cast<size_t> (outputLength), 0.0f);
     return output;
 }
-} // namespace ResponseResampler
+} // namespace emberhollow

@@ -5,6 +5,8 @@
 
 #include "engine/StagePriming.h"
 
+namespace emberhollow
+{
 namespace
 {
 // A host that announces no useful maximum call size is planned for this one;
@@ -274,3 +276,4 @@ Reverb::Status Reverb::getStatus() const
 
     return status;
 }
+} // namespace emberhollow

@@ -13,6 +13,8 @@
 #include "engine/ReverbChain.h"
 #include "engine/ReverbLoader.h"
 
+namespace emberhollow
+{
 // The reverb of one plug-in instance: the wet path (ReverbChain), the worker
 // that builds its convolution stages (ReverbLoader), the hand-over of each new
 // stage to the chain and of each old one back to the worker, the rule that
@@ -168,3 +170,4 @@ private:
     // Last: its worker reads the members above.
     ReverbLoader loader;
 };
+} // namespace emberhollow

@@ -5,6 +5,8 @@
 
 #include "engine/RateFactors.h"
 
+namespace emberhollow
+{
 namespace
 {
 // Non-finite input is heard as silence and absurd levels are clamped, so one bad
@@ -466,3 +468,4 @@ std::size_t ReverbChain::getMemoryBytes() const noexcept
 
     return bytes;
 }
+} // namespace emberhollow

@@ -15,6 +15,8 @@
 #include "engine/RateConverter.h"
 #include "engine/ToneStage.h"
 
+namespace emberhollow
+{
 // The wet path of one or two channels at any host block size:
 //
 //   host rate --down by F--> set rate --dwell--pre-delay--+crash--[convolution stage]--> tone --low cut--up by F--> host rate
@@ -166,3 +168,4 @@ private:
     float kickStrength = 0.0f;
     long long silentSamplesSkipped = 0;
 };
+} // namespace emberhollow

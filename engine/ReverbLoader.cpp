@@ -1,5 +1,7 @@
 #include "engine/ReverbLoader.h"
 
+namespace emberhollow
+{
 ReverbLoader::ReverbLoader (SettingsSource settingsSource, Primer stagePrimer)
     : source (std::move (settingsSource)), primer (std::move (stagePrimer))
 {
@@ -113,3 +115,4 @@ void ReverbLoader::run()
 
     builtChanged.notify_all();
 }
+} // namespace emberhollow

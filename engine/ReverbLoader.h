@@ -13,6 +13,8 @@
 #include "engine/ConvolutionStage.h"
 #include "engine/EngineResult.h"
 
+namespace emberhollow
+{
 // Builds convolution stages on a worker thread of its own and hands them to the
 // audio thread through a lock-free single slot; stages the audio thread is done
 // with come back through a few more slots and are freed on the worker.
@@ -94,3 +96,4 @@ private:
 
     std::thread worker;
 };
+} // namespace emberhollow

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace emberhollow
+{
 namespace
 {
 // Catching up is a chase: each round runs what arrived during the round
@@ -13,9 +15,7 @@ constexpr int chaseRounds = 8;
 constexpr long long phaseAlignment = 4;
 } // namespace
 
-namespace StagePriming
-{
-void primeFromHistory (ConvolutionStage& stage, const InputHistory& history)
+void StagePriming::primeFromHistory (ConvolutionStage& stage, const InputHistory& history)
 {
     const unsigned epoch = history.getEpoch();
     long long end = history.getWritten();
@@ -52,4 +52,4 @@ void primeFromHistory (ConvolutionStage& stage, const InputHistory& history)
 
     stage.setStreamPosition ({ position, epoch });
 }
-} // namespace StagePriming
+} // namespace emberhollow

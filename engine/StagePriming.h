@@ -3,6 +3,8 @@
 #include "engine/ConvolutionStage.h"
 #include "engine/InputHistory.h"
 
+namespace emberhollow
+{
 // Brings a newly built stage to the state it would have had if it had been
 // running all along: runs it over the recent input the chain kept (as much as
 // its response and filters reach back), output discarded, then over what
@@ -18,7 +20,8 @@
 // Worker thread only: allocates its scratch, reads the history lock-free. A
 // history that was reset, or written over faster than it could be read, leaves
 // the stage unprimed (it then starts from silence, as an unprimed one does).
-namespace StagePriming
+struct StagePriming
 {
-void primeFromHistory (ConvolutionStage& stage, const InputHistory& history);
-} // namespace StagePriming
+    static void primeFromHistory (ConvolutionStage& stage, const InputHistory& history);
+};
+} // namespace emberhollow

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace emberhollow
+{
 // A second-order Butterworth state-variable filter, one sample at a time in
 // double precision, with trapezoidal integrators (the topology-preserving
 // form): its cutoff can change every sample without the state jumping, and
@@ -48,3 +50,4 @@ private:
     double g = 0.0, gain = 1.0; // the prewarped integrator gain, and 1 / (1 + g (damping + g))
     double state1 = 0.0, state2 = 0.0;
 };
+} // namespace emberhollow

@@ -6,6 +6,8 @@
 
 #include "engine/VectorKernels.h"
 
+namespace emberhollow
+{
 namespace
 {
 const ConvolutionLayout emptyLayout {};
@@ -272,3 +274,4 @@ void StreamingConvolver::setEarlyStages (bool early) noexcept
     for (auto& level : levels)
         level.setEarly (early);
 }
+} // namespace emberhollow

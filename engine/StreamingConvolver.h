@@ -11,6 +11,8 @@
 #include "engine/ImmediateLevel.h"
 #include "engine/PartitionLevel.h"
 
+namespace emberhollow
+{
 // Zero-delay convolution of one channel with a fixed response, for calls of
 // any size: output sample n = sum_k h[k] x[n - k], starting in the same call as
 // the input. Any sequence of call sizes gives the same output to within float
@@ -131,3 +133,4 @@ private:
     int64_t silenceSpan = 0;    // zeros after which nothing of an input remains
     bool earlyStages = false;
 };
+} // namespace emberhollow

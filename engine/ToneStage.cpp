@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace emberhollow
+{
 void ToneStage::Ramp::start (float newTarget, int length) noexcept
 {
     if (newTarget == target)
@@ -141,3 +143,4 @@ bool ToneStage::isSilent() const noexcept
     return ! isMoving() && lastInput == 0.0f && (! isHeard (Selection::lowPass) || lowPass.isSilent())
         && (! isHeard (Selection::highPass) || highPass.isSilent());
 }
+} // namespace emberhollow

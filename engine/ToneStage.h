@@ -5,6 +5,8 @@
 #include "engine/ChangeFade.h"
 #include "engine/OnePoleFilter.h"
 
+namespace emberhollow
+{
 // The wet path's tone control for one channel: a one-pole low-pass, a one-pole
 // high-pass, or neither.
 //
@@ -63,3 +65,4 @@ private:
     std::array<Ramp, 3> weights; // how much of none, low-pass and high-pass is heard
     float lastInput = 0.0f;      // what a filter coming into use is primed with
 };
+} // namespace emberhollow

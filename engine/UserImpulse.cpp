@@ -6,6 +6,8 @@
 
 #include "engine/ResponseResampler.h"
 
+namespace emberhollow
+{
 std::shared_ptr<const UserImpulse> UserImpulse::make (const Source& source)
 {
     if (source.channelCount < 1 || source.channelCount > maxChannels || source.length < 1 || ! (source.rate > 0.0))
@@ -116,3 +118,4 @@ double UserImpulse::getUsedSeconds() const noexcept
 {
     return std::min (fileSeconds, static_cast<double> (maxImpulseSeconds));
 }
+} // namespace emberhollow

@@ -8,6 +8,8 @@
 
 #include "engine/ImpulsePreparation.h"
 
+namespace emberhollow
+{
 // An impulse response of the user's own: the samples a file gave (at most a
 // little over maxImpulseSeconds of them), converted to a set rate (8 to 48 kHz:
 // see RateFactors.h) the first time a stage is built at that rate, and kept
@@ -78,3 +80,4 @@ private:
     mutable std::mutex setsLock;
     mutable std::list<RateSet> sets;
 };
+} // namespace emberhollow

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace emberhollow
+{
 // EMBERHOLLOW_VECTOR_CLONES before a function compiles it three times, for
 // x86-64-v4 (AVX-512: 32 vector registers, where the converters' pipelines
 // keep their state without spilling), for AVX2 and for the baseline
@@ -17,3 +19,4 @@
 #else
 #define EMBERHOLLOW_VECTOR_CLONES
 #endif
+} // namespace emberhollow

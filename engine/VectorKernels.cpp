@@ -2,6 +2,8 @@
 
 #include "engine/VectorClones.h"
 
+namespace emberhollow
+{
 EMBERHOLLOW_VECTOR_CLONES
 void multiplySpectra (float* __restrict sumReal, float* __restrict sumImag, const float* __restrict xReal, const float* __restrict xImag,
                       const float* __restrict hReal, const float* __restrict hImag, int bins) noexcept
@@ -127,3 +129,4 @@ void addSamples (const float* __restrict input, float* __restrict output, int nu
     for (int i = 0; i < numSamples; ++i)
         output[i] += input[i];
 }
+} // namespace emberhollow

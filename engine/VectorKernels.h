@@ -1,5 +1,7 @@
 #pragma once
 
+namespace emberhollow
+{
 // The convolution's inner loops. Each is compiled twice, for AVX2 and for the
 // baseline instruction set, and the loader picks the one the processor runs
 // (GCC's and clang's target_clones). Both versions add in the same order (no
@@ -35,3 +37,4 @@ void joinHalfSpectra (const float* real, const float* imag, const float* cosines
 
 // output[i] += input[i].
 void addSamples (const float* input, float* output, int numSamples) noexcept;
+} // namespace emberhollow

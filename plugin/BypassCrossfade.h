@@ -60,7 +60,7 @@ private:
     void keepDry (const juce::AudioBuffer<float>& buffer, int inputs, int channels, int offset, int count) noexcept;
     void mixWithDry (juce::AudioBuffer<float>& part, int channels) noexcept;
 
-    LinearRamp share; // of the reverb's output against the dry signal
+    emberhollow::LinearRamp share; // of the reverb's output against the dry signal
     bool started = false;
     juce::AudioBuffer<float> dry;
 };

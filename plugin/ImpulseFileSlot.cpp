@@ -2,6 +2,8 @@
 
 #include "state/ImpulseFileReader.h"
 
+using namespace emberhollow;
+
 std::optional<ImpulseFileSlot::Loaded> ImpulseFileSlot::Loaded::from (EmbeddedImpulse embedded, juce::String* whyNot)
 {
     auto response = embedded.toUserImpulse (whyNot);

@@ -35,7 +35,7 @@ public:
     struct Loaded
     {
         EmbeddedImpulse embedded;
-        std::shared_ptr<const UserImpulse> response;
+        std::shared_ptr<const emberhollow::UserImpulse> response;
 
         // Decodes the embedded samples for the engine (nothing when that
         // fails, with why in whyNot when given: see toUserImpulse).
@@ -81,7 +81,7 @@ public:
     bool isFileInUse() const noexcept { return fileInUse.load(); }
 
     // The response the reverb should use: the file's, or null for the built-in one.
-    std::shared_ptr<const UserImpulse> responseInUse() const;
+    std::shared_ptr<const emberhollow::UserImpulse> responseInUse() const;
     // The file as a saved state keeps it, if one is loaded.
     std::optional<EmbeddedImpulse> embedded() const;
 

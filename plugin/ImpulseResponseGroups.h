@@ -10,14 +10,14 @@ inline constexpr const char* impulseResponseGroups[] = { "Yolande YE701 Space Ec
 // The group of impulse response `type`, or an empty text for one on its own.
 inline const char* impulseResponseGroupOf (int type)
 {
-    if (type < 1 || type > impulseResponseCount)
+    if (type < 1 || type > emberhollow::impulseResponseCount)
         return "";
 
-    switch (impulseResponseTable[type - 1].group)
+    switch (emberhollow::impulseResponseTable[type - 1].group)
     {
-        case ImpulseResponseGroup::tapeMachine: return impulseResponseGroups[0];
-        case ImpulseResponseGroup::tapeWithSpring: return impulseResponseGroups[1];
-        case ImpulseResponseGroup::none: break;
+        case emberhollow::ImpulseResponseGroup::tapeMachine: return impulseResponseGroups[0];
+        case emberhollow::ImpulseResponseGroup::tapeWithSpring: return impulseResponseGroups[1];
+        case emberhollow::ImpulseResponseGroup::none: break;
     }
     return "";
 }

@@ -31,7 +31,7 @@ constexpr const char* qualityNameOf (int quality) noexcept
 // an empty text for any other value.
 constexpr const char* impulseResponseNameOf (int type) noexcept
 {
-    return type >= 1 && type <= impulseResponseCount ? impulseResponseNames[type - 1] : "";
+    return type >= 1 && type <= emberhollow::impulseResponseCount ? emberhollow::impulseResponseNames[type - 1] : "";
 }
 
 // How a value reads as text, for hosts and on the panel (ParameterText.h).
@@ -78,7 +78,7 @@ inline constexpr ParameterDeclaration parameterTable[parameterCount] = {
     // names and saved projects carry them, so they stay exactly so.
     { ReverbParameter::tone, "tone", "tone", 0.0, 1.0, 0.01, 0.5, false, nullptr, "", draggedDeadBand, 1.0, ReadoutFormat::toneFilter },
     { ReverbParameter::quality, "quality", "Quality", 1.0, 3.0, 1.0, 2.0, true, qualityNameOf, "", 0.0, 1.0, ReadoutFormat::stepName },
-    { ReverbParameter::type, "type", "type", 1.0, impulseResponseCount, 1.0, 1.0, true, impulseResponseNameOf, "", 0.0, 1.0, ReadoutFormat::stepName },
+    { ReverbParameter::type, "type", "type", 1.0, emberhollow::impulseResponseCount, 1.0, 1.0, true, impulseResponseNameOf, "", 0.0, 1.0, ReadoutFormat::stepName },
 };
 
 constexpr int indexOf (ReverbParameter parameter) noexcept { return static_cast<int> (parameter); }
@@ -95,7 +95,7 @@ constexpr double normalisedValue (ReverbParameter parameter, double value) noexc
 }
 
 // Seconds of response that a "length" value keeps at most.
-constexpr double lengthSeconds (double length) noexcept { return maxImpulseSeconds * length; }
+constexpr double lengthSeconds (double length) noexcept { return emberhollow::maxImpulseSeconds * length; }
 
 static_assert ([] {
     for (int k = 0; k < parameterCount; ++k)

@@ -5,6 +5,8 @@
 
 #include "plugin/ToneLaw.h"
 
+using namespace emberhollow;
+
 namespace
 {
 juce::String withUnit (const juce::String& number, const ParameterDeclaration& declaration)

@@ -7,6 +7,8 @@
 #include "plugin/ToneLaw.h"
 #include "state/SavedStateBlock.h"
 
+using namespace emberhollow;
+
 namespace
 {
 ToneStage::Selection toneSelectionFor (float tone) noexcept

@@ -78,11 +78,11 @@ public:
 
     // What the reverb is running, for tests and diagnostics, with the last
     // failed build if any. Read it while the audio thread is not processing.
-    using EngineStatus = Reverb::Status;
+    using EngineStatus = emberhollow::Reverb::Status;
     EngineStatus getEngineStatus() const;
 
     // The settings a stage would be built with now.
-    ConvolutionStage::Settings currentStageSettings() const { return reverb.currentStageSettings(); }
+    emberhollow::ConvolutionStage::Settings currentStageSettings() const { return reverb.currentStageSettings(); }
 
     // The settings the reactions last acted on (-1 before the first change or
     // prepareToPlay): a notification within their dead band changes nothing.
@@ -112,7 +112,7 @@ public:
 
 private:
     void applyToneLaw() noexcept;
-    Reverb::Block blockSettings() const noexcept;
+    emberhollow::Reverb::Block blockSettings() const noexcept;
 
     ReverbParameters parameters { *this };
 
@@ -126,7 +126,7 @@ private:
     // Before the reverb, whose worker asks it for the response in use.
     ImpulseFileSlot impulseFile { [this] { responseChanged(); } };
 
-    Reverb reverb { [this] { return Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get(),
+    emberhollow::Reverb reverb { [this] { return emberhollow::Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get(),
                                                        impulseFile.responseInUse() }; } };
 
     BypassCrossfade bypassFade;

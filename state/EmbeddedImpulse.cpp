@@ -8,6 +8,8 @@
 #include "engine/ResponseResampler.h"
 #include "audiofiles/FlacStreamReader.h"
 
+using namespace emberhollow;
+
 namespace
 {
 constexpr int flacBits = 24;

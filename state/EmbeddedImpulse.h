@@ -17,7 +17,7 @@
 // a state, so both sound exactly alike.
 struct EmbeddedImpulse
 {
-    static constexpr double keptSeconds = maxImpulseSeconds + 0.1;
+    static constexpr double keptSeconds = emberhollow::maxImpulseSeconds + 0.1;
     static constexpr double highestKeptRate = 48000.0;
     // A float file's samples may lie beyond full scale, up to +120 dB.
     static constexpr double highestPeak = 1.0e6;
@@ -46,7 +46,7 @@ struct EmbeddedImpulse
     // The response for the engine; null when the FLAC does not hold what the
     // fields say or memory runs out, with why in whyNot when given (worded
     // like fromSamples' reasons).
-    std::shared_ptr<const UserImpulse> toUserImpulse (juce::String* whyNot = nullptr) const;
+    std::shared_ptr<const emberhollow::UserImpulse> toUserImpulse (juce::String* whyNot = nullptr) const;
 
     // Whether the fields are in the ranges a kept response can have (a state
     // read from a host is checked with this before its FLAC is trusted).

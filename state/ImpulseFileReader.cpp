@@ -4,6 +4,8 @@
 
 #include "audiofiles/InputAudioFile.h"
 
+using namespace emberhollow;
+
 namespace
 {
 constexpr int stretchSamples = 1 << 16;

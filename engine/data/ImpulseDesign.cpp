@@ -213,7 +213,7 @@ UnitDesign designUnit (int number)
 
     UnitDesign unit;
     unit.number = number;
-    unit.name = impulseResponseNames[number - 1];
+    unit.name = emberhollow::impulseResponseNames[number - 1];
     unit.lengths[0] = unitLengths[number - 1][0];
     unit.lengths[1] = unitLengths[number - 1][1];
     const std::string& name = unit.name;

@@ -26,6 +26,8 @@
 #include "testsupport/ParameterAccess.h"
 #include "testsupport/ResponseFiles.h"
 
+using namespace emberhollow;
+
 namespace
 {
 thread_local bool onAudioThread = false;
@@ -352,7 +354,7 @@ TEST (PlayerControlsOnTheAudioThread, MovingEveryControlAndKickingTheTankAllocat
     // Dwell, pre-delay and low cut moving every few blocks of changing size,
     // crashes among them, at a host rate that runs the chain's converters.
     Reverb reverb ([] { return Reverb::Response { 4, 2, 0.1f, nullptr }; });
-    reverb.prepare (96000.0, 512, 2, { ToneStage::Selection::none, 1.0f, false });
+    reverb.prepare (96000.0, 512, 2, 2, { ToneStage::Selection::none, 1.0f, false });
     std::vector<float> left (2000), right (2000);
     float* channels[] = { left.data(), right.data() };
     juce::Random random { 3 };

@@ -20,6 +20,8 @@
 #include "plugin/ToneLaw.h"
 #include "testsupport/ParameterAccess.h"
 
+using namespace emberhollow;
+
 namespace
 {
 using parameteraccess::setValue;

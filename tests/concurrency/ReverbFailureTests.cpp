@@ -12,6 +12,8 @@
 #include "tests/concurrency/AllocationControl.h"
 #include "testsupport/ParameterAccess.h"
 
+using namespace emberhollow;
+
 namespace
 {
 // Larger than any buffer of the processor's own calls, smaller than every

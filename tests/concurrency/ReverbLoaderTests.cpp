@@ -13,6 +13,8 @@
 #include "engine/ReverbLoader.h"
 #include "tests/concurrency/AllocationControl.h"
 
+using namespace emberhollow;
+
 namespace
 {
 // Short responses keep each build quick.

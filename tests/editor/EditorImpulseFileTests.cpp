@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+using namespace emberhollow;
+
 // JUCE's own message loop turn (what MessageManager::runDispatchLoopUntil runs,
 // which plug-in builds leave out): dispatches one message, or returns false at
 // once when none is waiting.

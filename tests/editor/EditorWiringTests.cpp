@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+using namespace emberhollow;
+
 namespace
 {
 using Items = std::vector<std::pair<juce::String, int>>;

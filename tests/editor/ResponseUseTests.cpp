@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace emberhollow;
+
 // The length readout names what the reverb keeps: a built-in response shorter
 // than the setting reads as its own seconds, "(all)"; one longer reads as the setting.
 TEST (ResponseUse, LengthReadoutSaysWhatOfTheResponseIsUsed)

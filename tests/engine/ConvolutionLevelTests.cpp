@@ -16,6 +16,8 @@
 #include "testsupport/DirectConvolution.h"
 #include "testsupport/TestSignals.h"
 
+using namespace emberhollow;
+
 namespace
 {
 using testsignals::largestDifference;

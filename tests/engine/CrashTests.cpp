@@ -8,6 +8,8 @@
 #include "PlayerSignals.h"
 #include "ReverbHarness.h"
 
+using namespace emberhollow;
+
 namespace
 {
 using namespace playersignals;

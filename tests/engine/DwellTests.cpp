@@ -7,6 +7,8 @@
 #include "PlayerSignals.h"
 #include "ReverbHarness.h"
 
+using namespace emberhollow;
+
 namespace
 {
 using namespace playersignals;

@@ -7,6 +7,8 @@
 
 #include "engine/ImpulseDecimator.h"
 
+using namespace emberhollow;
+
 namespace
 {
 struct TableCase

@@ -9,6 +9,8 @@
 #include "PlayerSignals.h"
 #include "ReverbHarness.h"
 
+using namespace emberhollow;
+
 namespace
 {
 using namespace playersignals;

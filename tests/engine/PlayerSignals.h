@@ -8,7 +8,7 @@
 
 #include "testsupport/TestSignals.h"
 #include "testsupport/FftwReference.h"
-#include "tests/library/SignalAnalysis.h"
+#include "analysis/SignalAnalysis.h"
 
 // Signals and measurements the tests of the player's controls share.
 namespace playersignals

@@ -9,6 +9,8 @@
 #include "engine/RateConverter.h"
 #include "testsupport/TestSignals.h"
 
+using namespace emberhollow;
+
 namespace
 {
 using testsignals::noise;

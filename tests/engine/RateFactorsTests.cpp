@@ -2,6 +2,8 @@
 
 #include "engine/RateFactors.h"
 
+using namespace emberhollow;
+
 // Every supported host rate is brought to a set rate of at most 48 kHz by the
 // smallest factor that does it, the common families landing on the stored
 // sets; quality lowers the convolution rate only as far as 8 kHz.

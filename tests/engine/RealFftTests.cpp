@@ -10,6 +10,8 @@
 #include "engine/RealFft.h"
 #include "testsupport/TestSignals.h"
 
+using namespace emberhollow;
+
 using testsignals::pi;
 
 // The spectrum against a direct DFT in double precision, and the way back, for

@@ -5,6 +5,8 @@
 
 #include "engine/ResponseResampler.h"
 
+using namespace emberhollow;
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;

@@ -19,12 +19,12 @@ public:
     using Signal = std::vector<float>;
     using Channels = std::vector<Signal>;
     // The Block for the call that starts at stream sample `start` and holds `count` samples.
-    using BlockFor = std::function<Reverb::Block (long start, int count)>;
+    using BlockFor = std::function<emberhollow::Reverb::Block (long start, int count)>;
 
-    ReverbHarness (double hostRate, int channels, Reverb::Response response, const Reverb::Block& start = {}, int maximumBlock = 512)
+    ReverbHarness (double hostRate, int channels, emberhollow::Reverb::Response response, const emberhollow::Reverb::Block& start = {}, int maximumBlock = 512)
         : responseInUse (std::move (response)), reverb ([this] { return responseInUse; })
     {
-        reverb.prepare (hostRate, maximumBlock, channels, start);
+        reverb.prepare (hostRate, maximumBlock, channels, channels, start);
     }
 
     // Every output channel of the input (one channel per input channel, in and out alike).
@@ -36,7 +36,7 @@ public:
         for (long start = 0; start < length;)
         {
             const int n = static_cast<int> (std::min<long> (sizes[call++ % sizes.size()], length - start));
-            float* channels[Reverb::maxChannels] {};
+            float* channels[emberhollow::Reverb::maxChannels] {};
             for (size_t c = 0; c < input.size(); ++c)
                 channels[c] = input[c].data() + start;
 
@@ -49,34 +49,34 @@ public:
     }
 
     // One channel in steady calls of one Block.
-    Signal render (const Signal& input, const Reverb::Block& block, int size = 512)
+    Signal render (const Signal& input, const emberhollow::Reverb::Block& block, int size = 512)
     {
         return render (Channels { input }, { size }, [&] (long, int) { return block; })[0];
     }
 
-    Reverb& engine() { return reverb; }
+    emberhollow::Reverb& engine() { return reverb; }
 
     // A response of one sample (at the set rate of a host rate): the wet
     // signal is the wet path's own, with no tank.
-    static Reverb::Response oneSampleResponse (double hostRate)
+    static emberhollow::Reverb::Response oneSampleResponse (double hostRate)
     {
-        const double rate = impulseSetRateFor (hostRate);
+        const double rate = emberhollow::impulseSetRateFor (hostRate);
         static const float one = 1.0f;
-        UserImpulse::Source source;
+        emberhollow::UserImpulse::Source source;
         source.channels[0] = &one;
         source.channelCount = 1;
         source.length = 1;
         source.rate = rate;
         source.fileSeconds = 1.0 / rate;
-        Reverb::Response response;
+        emberhollow::Reverb::Response response;
         response.quality = 3;
-        response.file = UserImpulse::make (source);
+        response.file = emberhollow::UserImpulse::make (source);
         return response;
     }
 
-    static Reverb::Response builtIn (int type, int quality = 3, float length = 0.25f)
+    static emberhollow::Reverb::Response builtIn (int type, int quality = 3, float length = 0.25f)
     {
-        Reverb::Response response;
+        emberhollow::Reverb::Response response;
         response.type = type;
         response.quality = quality;
         response.length = length;
@@ -84,6 +84,6 @@ public:
     }
 
 private:
-    Reverb::Response responseInUse;
-    Reverb reverb;
+    emberhollow::Reverb::Response responseInUse;
+    emberhollow::Reverb reverb;
 };

@@ -14,6 +14,8 @@
 #include "testsupport/DirectConvolution.h"
 #include "testsupport/TestSignals.h"
 
+using namespace emberhollow;
+
 namespace
 {
 using testsignals::noise;

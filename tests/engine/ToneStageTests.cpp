@@ -12,6 +12,8 @@
 #include "engine/ToneStage.h"
 #include "testsupport/TestSignals.h"
 
+using namespace emberhollow;
+
 namespace
 {
 constexpr int rate = 48000;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace emberhollow;
+
 namespace
 {
 juce::AudioBuffer<float> noiseBuffer (int channels, int samples, unsigned seed)

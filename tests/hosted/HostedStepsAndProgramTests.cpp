@@ -6,6 +6,8 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+using namespace emberhollow;
+
 namespace
 {
 // Program names as a VST3 host reads them: through the component's unit

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace emberhollow;
+
 // What a host sees of the streaming wet path: any cut of the stream into blocks,
 // changes of settings while audio runs, the tail it reports, automated mix.
 namespace

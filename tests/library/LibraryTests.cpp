@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace emberhollow;
+
 namespace
 {
 struct StoredSet

@@ -9,6 +9,8 @@
 
 #include "engine/DryWetMix.h"
 
+using namespace emberhollow;
+
 namespace
 {
 struct Stereo

@@ -5,6 +5,8 @@
 #include "engine/ImpulseNames.h"
 #include "engine/RateFactors.h"
 
+using namespace emberhollow;
+
 namespace
 {
 struct ExpectedParameter

@@ -9,7 +9,7 @@
 #include "testsupport/ParameterAccess.h"
 
 // Stage settings as failures print them.
-inline void PrintTo (const ConvolutionStage::Settings& s, std::ostream* out)
+inline void PrintTo (const emberhollow::ConvolutionStage::Settings& s, std::ostream* out)
 {
     *out << "{ set rate " << s.setRate << ", quality " << s.quality << ", type " << s.type << ", length " << s.length
          << ", " << s.channels << " ch, block " << s.maximumBlockSize << " }";

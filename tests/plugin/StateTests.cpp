@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+using namespace emberhollow;
+
 namespace
 {
 // A binary XML block holding `text` byte for byte, valid UTF-8 or not.

@@ -3,6 +3,8 @@
 #include "engine/OnePoleFilter.h"
 #include "plugin/ToneLaw.h"
 
+using namespace emberhollow;
+
 namespace
 {
 struct ToneCase

@@ -19,14 +19,14 @@
 
 namespace sweep
 {
-inline constexpr int supportedRates = static_cast<int> (std::size (commonHostRates));
+inline constexpr int supportedRates = static_cast<int> (std::size (emberhollow::commonHostRates));
 
 // The common host rates from 8 to 384 kHz, then one above them all (passed through dry).
 inline constexpr auto rates = []
 {
     std::array<double, supportedRates + 1> all {};
     for (int r = 0; r < supportedRates; ++r)
-        all[static_cast<size_t> (r)] = commonHostRates[r];
+        all[static_cast<size_t> (r)] = emberhollow::commonHostRates[r];
     all[static_cast<size_t> (supportedRates)] = 768000.0;
     return all;
 }();

@@ -22,6 +22,8 @@
 #include "testsupport/TestSignals.h"
 #include "analysis/SignalAnalysis.h"
 
+using namespace emberhollow;
+
 namespace
 {
 using blockrendering::Channels;

@@ -25,6 +25,8 @@
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
 
+using namespace emberhollow;
+
 namespace
 {
 struct ToolRun

@@ -7,6 +7,8 @@
 #include "engine/BuiltInResponse.h"
 #include "engine/RateFactors.h"
 
+using namespace emberhollow;
+
 namespace
 {
 analysis::Signal samplesOf (const StoredResponse& response)

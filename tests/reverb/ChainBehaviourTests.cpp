@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 
+using namespace emberhollow;
+
 namespace
 {
 using testsignals::pi;

@@ -4,6 +4,8 @@
 #include "engine/ImpulsePreparation.h"
 #include "engine/RateFactors.h"
 
+using namespace emberhollow;
+
 namespace
 {
 // The stored response cut to the length setting and faded, at its own rate:

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace emberhollow;
+
 namespace
 {
 // The level gain of stored response `number` kept to `kept` samples, faded by `fade` per sample.

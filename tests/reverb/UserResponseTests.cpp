@@ -10,6 +10,8 @@
 #include "testsupport/ResponseFiles.h"
 #include "testsupport/TestSignals.h"
 
+using namespace emberhollow;
+
 namespace
 {
 // The file's response as the reverb should hear it at setRate: converted,

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace emberhollow;
+
 namespace
 {
 constexpr size_t mostSuggestions = 6;

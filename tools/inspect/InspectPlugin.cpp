@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+using namespace emberhollow;
+
 namespace
 {
 juce::String layoutText (const juce::AudioProcessor::BusesLayout& layout)

@@ -20,6 +20,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace emberhollow;
+
 namespace
 {
 const juce::String usageText =

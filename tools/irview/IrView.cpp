@@ -23,6 +23,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace emberhollow;
+
 namespace
 {
 constexpr int width = 1000, panelHeight = 360;

@@ -6,6 +6,8 @@
 #include "engine/ImpulseLibrary.h"
 #include "state/SavedStateBlock.h"
 
+using namespace emberhollow;
+
 double ReverbSettings::lengthUsedSeconds() const
 {
     if (fileName.isNotEmpty())

@@ -8,6 +8,8 @@
 
 #include <sstream>
 
+using namespace emberhollow;
+
 namespace
 {
 // Blocks read from the input at a time: large enough for few reads, small

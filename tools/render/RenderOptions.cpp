@@ -7,6 +7,8 @@
 #include "plugin/ImpulseResponseGroups.h"
 #include "plugin/ParameterTable.h"
 
+using namespace emberhollow;
+
 namespace
 {
 // "1.5s" gives seconds, a bare number the plug-in's own 0.01..1 value.
