@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "testsupport/FftwReference.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/FftwReference.h"
+#include "analysis/TestSignals.h"
 
 namespace analysis
 {

@@ -28,7 +28,7 @@
 #include "engine/StreamingConvolver.h"
 #include "engine/VectorKernels.h"
 #include "testsupport/CpuClock.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 #include "ZitaReference.h"
 
 using namespace emberhollow;

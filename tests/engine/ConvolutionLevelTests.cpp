@@ -14,7 +14,7 @@
 #include "engine/ImmediateLevel.h"
 #include "engine/PartitionLevel.h"
 #include "testsupport/DirectConvolution.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 using namespace emberhollow;
 

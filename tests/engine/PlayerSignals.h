@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "testsupport/TestSignals.h"
-#include "testsupport/FftwReference.h"
+#include "analysis/TestSignals.h"
+#include "analysis/FftwReference.h"
 #include "analysis/SignalAnalysis.h"
 
 // Signals and measurements the tests of the player's controls share.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/RateConverter.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 using namespace emberhollow;
 

@@ -8,7 +8,7 @@
 
 #include "engine/AlignedFloats.h"
 #include "engine/RealFft.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 using namespace emberhollow;
 

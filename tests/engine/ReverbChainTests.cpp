@@ -14,7 +14,7 @@
 #include "engine/ReverbChain.h"
 #include "engine/StagePriming.h"
 #include "testsupport/DirectConvolution.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 using namespace emberhollow;
 

@@ -12,7 +12,7 @@
 
 #include "engine/StreamingConvolver.h"
 #include "testsupport/DirectConvolution.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 using namespace emberhollow;
 

@@ -10,7 +10,7 @@
 
 #include "engine/OnePoleFilter.h"
 #include "engine/ToneStage.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 using namespace emberhollow;
 

@@ -3,7 +3,7 @@
 // measure the switch itself, which must not click.
 
 #include "HostedFixture.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 #include <cmath>
 #include <iostream>

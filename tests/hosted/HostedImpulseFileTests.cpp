@@ -7,7 +7,7 @@
 #include "state/SavedStateBlock.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 #include <cmath>
 #include <functional>

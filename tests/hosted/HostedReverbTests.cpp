@@ -2,7 +2,7 @@
 #include "engine/ImpulsePreparation.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "engine/RateFactors.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 #include <cmath>
 

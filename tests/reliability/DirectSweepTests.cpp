@@ -14,7 +14,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "testsupport/BlockRendering.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 namespace
 {

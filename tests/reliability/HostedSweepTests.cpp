@@ -4,7 +4,7 @@
 #include "BlockSweep.h"
 #include "HostedFixture.h"
 #include "testsupport/BlockRendering.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 #include <cmath>
 #include <iostream>

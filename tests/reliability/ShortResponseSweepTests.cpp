@@ -19,7 +19,7 @@
 #include "plugin/PluginProcessor.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ResponseFiles.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 #include "analysis/SignalAnalysis.h"
 
 using namespace emberhollow;

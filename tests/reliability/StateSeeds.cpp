@@ -49,7 +49,7 @@ int main (int argc, char** argv)
     const float settings[][parameterCount] = {
         { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f },
         { 0.25f, 0.8f, 0.44f, 0.0f, normalised (ReverbParameter::type, 19) },
-        { 0.9f, 0.1f, 0.56f, 1.0f, normalised (ReverbParameter::type, impulseResponseCount) },
+        { 0.9f, 0.1f, 0.56f, 1.0f, normalised (ReverbParameter::type, emberhollow::impulseResponseCount) },
         { 0.013f, 0.333f, 0.999f, 0.5f, normalised (ReverbParameter::type, 6) },
     };
 

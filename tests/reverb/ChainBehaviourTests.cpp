@@ -1,7 +1,7 @@
 #include "ReverbRig.h"
 #include "analysis/SignalAnalysis.h"
 #include "engine/RateFactors.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 #include <cmath>
 #include <complex>

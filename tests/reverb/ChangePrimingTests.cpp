@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "testsupport/ResponseFiles.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 // A change of response is heard as if the new one had been running all
 // along: the new stage is primed with the input heard so far, so from the

@@ -4,7 +4,7 @@
 #include "engine/ImpulseLibrary.h"
 #include "engine/ImpulsePreparation.h"
 #include "analysis/CharacterFigures.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 #include <cmath>
 #include <algorithm>

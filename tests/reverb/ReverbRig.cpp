@@ -1,7 +1,7 @@
 #include "ReverbRig.h"
 
 #include "testsupport/ParameterAccess.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 ReverbRig::ReverbRig (const RigSetup& s) : settings (s)
 {

@@ -8,7 +8,7 @@
 #include "engine/ResponseResampler.h"
 #include "testsupport/DirectConvolution.h"
 #include "testsupport/ResponseFiles.h"
-#include "testsupport/TestSignals.h"
+#include "analysis/TestSignals.h"
 
 using namespace emberhollow;
 
