@@ -69,7 +69,7 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> wetProcessor()
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     processor->setNonRealtime (true);
     parameteraccess::setValue (*processor, ReverbParameter::mix, 1.0);
-    sweep::prepare (*processor, 2, 32000.0, maximumBlock);
+    sweep::prepare (*processor, 2, sweep::rates[sweep::supportedRates], maximumBlock);
     return processor;
 }
 
