@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iterator>
+#include <string_view>
 
 // The factory bank: starting points grouped by use, which hosts see as the
 // plug-in's program list (in this order) and the panel's menu shows by group.
@@ -58,5 +59,14 @@ inline constexpr FactoryPreset factoryPresets[] = {
 };
 
 inline constexpr int factoryPresetCount = static_cast<int> (std::size (factoryPresets));
+
+// The preset's setting of parameter `id`, or null when it leaves it at its default.
+constexpr const PresetSetting* settingOf (const FactoryPreset& preset, std::string_view id) noexcept
+{
+    for (const auto& setting : preset.settings)
+        if (setting.id != nullptr && id == setting.id)
+            return &setting;
+    return nullptr;
+}
 
 static_assert (factoryPresetCount >= 20 && factoryPresetCount <= 30, "a bank of 20 to 30 starting points");

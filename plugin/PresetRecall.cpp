@@ -1,16 +1,5 @@
 #include "plugin/PresetRecall.h"
 
-namespace
-{
-const PresetSetting* settingOf (const FactoryPreset& preset, const juce::String& id)
-{
-    for (const auto& setting : preset.settings)
-        if (setting.id != nullptr && id == setting.id)
-            return &setting;
-    return nullptr;
-}
-} // namespace
-
 SavedStateBlock::Values factoryPresetValues (const FactoryPreset& preset, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
     SavedStateBlock::Values values;
@@ -21,7 +10,7 @@ SavedStateBlock::Values factoryPresetValues (const FactoryPreset& preset, const 
             continue;
 
         // convertTo0to1 clamps: "lowcut" 0 is its lowest setting, off.
-        const auto* setting = settingOf (preset, ranged->paramID);
+        const auto* setting = settingOf (preset, ranged->paramID.toStdString());
         const auto value = setting != nullptr ? ranged->convertTo0to1 (static_cast<float> (setting->value)) : ranged->getDefaultValue();
         values.emplace_back (ranged->paramID, static_cast<double> (value));
     }
