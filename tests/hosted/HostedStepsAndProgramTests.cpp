@@ -30,15 +30,20 @@ juce::StringArray programListNames (juce::AudioPluginInstance& plugin)
         || finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk)
         return names;
 
+    // As Steinberg's validator checks them: each list is a unit's, and every
+    // program in it has a name.
+    Steinberg::Vst::UnitInfo root {};
+    EXPECT_EQ (units->getUnitInfo (0, root), Steinberg::kResultOk);
     for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
     {
         Steinberg::Vst::ProgramListInfo info {};
         if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
             continue;
+        EXPECT_EQ (info.id, root.programListId) << "the root unit holds the list";
         for (Steinberg::int32 program = 0; program < info.programCount; ++program)
         {
             Steinberg::Vst::String128 name {};
-            units->getProgramName (info.id, program, name);
+            EXPECT_EQ (units->getProgramName (info.id, program, name), Steinberg::kResultOk) << program;
             names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
         }
     }
