@@ -226,25 +226,16 @@ void PresetBar::saveAs (const juce::String& presetName)
         return;
     }
 
-    juce::Component::SafePointer<PresetBar> bar (this);
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                                      .withTitle ("Replace preset")
-                                      .withMessage ("A preset named \"" + presetName + "\" exists. Replace it?")
-                                      .withButton ("Replace")
-                                      .withButton ("Cancel")
-                                      .withAssociatedComponent (this),
-                                  [bar, presetName, state] (int result)
-                                  {
-                                      if (bar == nullptr || result != 1)
-                                          return;
-                                      const auto again = bar->userPresets.write (presetName, state, UserPresetFolder::Replace::yes);
-                                      if (again.done)
-                                          bar->processor.notePresetSaved (presetName);
-                                      else
-                                          bar->say ("Not saved: " + again.reason);
-                                      bar->refresh();
-                                  });
+    confirm ("Replace preset", "A preset named \"" + presetName + "\" exists. Replace it?", "Replace",
+             [this, presetName, state]
+             {
+                 const auto again = userPresets.write (presetName, state, UserPresetFolder::Replace::yes);
+                 if (again.done)
+                     processor.notePresetSaved (presetName);
+                 else
+                     say ("Not saved: " + again.reason);
+                 refresh();
+             });
 }
 
 void PresetBar::askForName()
@@ -273,20 +264,29 @@ void PresetBar::confirmDelete()
         return;
 
     const auto presetName = name;
+    confirm ("Delete preset", "Delete the preset \"" + presetName + "\"?", "Delete",
+             [this, presetName]
+             {
+                 if (const auto problem = userPresets.remove (presetName); problem.isNotEmpty())
+                     say ("Not deleted: " + problem);
+             });
+}
+
+// Asks without blocking; `onYes` runs only if the bar is still there.
+void PresetBar::confirm (const juce::String& title, const juce::String& question, const juce::String& yes, std::function<void()> onYes)
+{
     juce::Component::SafePointer<PresetBar> bar (this);
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Delete preset")
-                                      .withMessage ("Delete the preset \"" + presetName + "\"?")
-                                      .withButton ("Delete")
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle (title)
+                                      .withMessage (question)
+                                      .withButton (yes)
                                       .withButton ("Cancel")
                                       .withAssociatedComponent (this),
-                                  [bar, presetName] (int result)
+                                  [bar, onYes = std::move (onYes)] (int result)
                                   {
-                                      if (bar == nullptr || result != 1)
-                                          return;
-                                      if (const auto problem = bar->userPresets.remove (presetName); problem.isNotEmpty())
-                                          bar->say ("Not deleted: " + problem);
+                                      if (bar != nullptr && result == 1)
+                                          onYes();
                                   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 #include "plugin/UserPresetFolder.h"
@@ -63,6 +64,7 @@ private:
     juce::PopupMenu menu() const;
     void askForName();
     void confirmDelete();
+    void confirm (const juce::String& title, const juce::String& question, const juce::String& yes, std::function<void()> onYes);
     void importFile();
     void exportFile();
     void say (const juce::String& text);
