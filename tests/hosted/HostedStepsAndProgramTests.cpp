@@ -168,6 +168,7 @@ TEST_F (HostedStepsAndProgramTest, AProgramChangeRecallsEachPresetWhichRendersWi
         mono[i] = static_cast<float> (pink[i] / pinkRms * 0.25); // -12 dBFS RMS
     const blockrendering::Channels input { mono, mono };
     const auto inputDb = juce::Decibels::gainToDecibels (testsignals::rms (mono));
+    double lowestDb = 100.0, highestDb = -100.0;
 
     for (int program = 1; program <= factoryPresetCount; ++program)
     {
@@ -201,7 +202,10 @@ TEST_F (HostedStepsAndProgramTest, AProgramChangeRecallsEachPresetWhichRendersWi
             // After the first second the reverb has filled in.
             const auto levelDb = juce::Decibels::gainToDecibels (testsignals::rms (channel, static_cast<size_t> (rate)));
             EXPECT_NEAR (levelDb, inputDb, 6.0);
+            lowestDb = std::min (lowestDb, levelDb - inputDb);
+            highestDb = std::max (highestDb, levelDb - inputDb);
         }
         plugin->releaseResources();
     }
+    std::cout << "preset levels " << lowestDb << " to " << highestDb << " dB relative to the input\n";
 }
