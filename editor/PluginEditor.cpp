@@ -38,7 +38,7 @@ CanvasPlacement placeCanvas (int width, int height)
 juce::Image backgroundScaledToCanvas()
 {
     return juce::ImageCache::getFromMemory (EditorBinaryData::background_png, EditorBinaryData::background_pngSize)
-        .rescaled (EmberHollowReverbAudioProcessorEditor::canvasWidth, EmberHollowReverbAudioProcessorEditor::canvasHeight,
+        .rescaled (EmberHollowReverbAudioProcessorEditor::canvasWidth, EmberHollowReverbAudioProcessorEditor::unitHeight,
                    juce::Graphics::highResamplingQuality);
 }
 
@@ -182,22 +182,29 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
     }
 
     messageLine.setName ("impulse message");
-    contentArea.addAndMakeVisible (messageLine);
+    unitArea.addAndMakeVisible (messageLine);
 
-    footswitch.placeOnCanvas (canvasWidth, canvasHeight);
+    footswitch.placeOnCanvas (canvasWidth, unitHeight);
     footswitch.onClick = [this] { switchHostBypass(); };
-    contentArea.addAndMakeVisible (footswitch);
+    unitArea.addAndMakeVisible (footswitch);
     lampLit = ! processor.isHostBypassed();
     footswitchSwitchable = processor.getHostBypassSwitch().canSwitch();
     footswitch.setSwitchable (footswitchSwitchable);
 
     websiteLink.setFont (websiteLinkFont(), false, juce::Justification::topRight);
-    contentArea.addAndMakeVisible (donationLink);
+    unitArea.addAndMakeVisible (donationLink);
     setResizable (true, true);
     setResizeLimits (smallestWidth, smallestHeight, largestWidth, largestHeight);
     setSize (canvasWidth, canvasHeight);
-    contentArea.addAndMakeVisible (websiteLink);
+    unitArea.addAndMakeVisible (websiteLink);
     contentArea.setBounds (0, 0, canvasWidth, canvasHeight);
+    unitArea.setBounds (0, PresetBar::height, canvasWidth, unitHeight);
+    // The unit paints nothing of its own: the editor draws the picture under it.
+    unitArea.setInterceptsMouseClicks (false, true);
+    contentArea.addAndMakeVisible (unitArea);
+    presetBar = std::make_unique<PresetBar> (processor, popupLookAndFeel);
+    presetBar->setBounds (0, 0, canvasWidth, PresetBar::height);
+    contentArea.addAndMakeVisible (*presetBar);
     addAndMakeVisible (contentArea);
 
     // Requests made while no editor was open are not this editor's business.
@@ -210,6 +217,7 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
 EmberHollowReverbAudioProcessorEditor::~EmberHollowReverbAudioProcessorEditor()
 {
     // The look-and-feel members die before the controls that use them.
+    presetBar.reset();
     for (auto* slider : sliders)
         slider->setLookAndFeel (nullptr);
     for (auto* box : comboBoxes)
@@ -230,7 +238,7 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (ReverbParameter entry, juce
     slider->setLookAndFeel (&retroLookAndFeel);
     slider->setValue (parameter.get(), juce::sendNotificationAsync);
     slider->addListener (this);
-    contentArea.addAndMakeVisible (slider);
+    unitArea.addAndMakeVisible (slider);
     knobs[(size_t) indexOf (entry)] = slider;
 }
 
@@ -257,7 +265,7 @@ void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (ReverbParameter
 {
     box.addListener (this);
     menus[(size_t) indexOf (entry)] = &box;
-    contentArea.addAndMakeVisible (box);
+    unitArea.addAndMakeVisible (box);
 }
 
 void EmberHollowReverbAudioProcessorEditor::resized()
@@ -294,6 +302,7 @@ void EmberHollowReverbAudioProcessorEditor::timerCallback()
     // "length" or the response may have changed what the file's line says.
     showImpulseMessage();
     showBypassState();
+    presetBar->refresh();
 }
 
 void EmberHollowReverbAudioProcessorEditor::repaintWholeWindow()
@@ -316,7 +325,7 @@ void EmberHollowReverbAudioProcessorEditor::showBypassState()
     if (lit != lampLit)
     {
         lampLit = lit;
-        repaint (canvasToWindow (PilotLamp::litArea().transformedBy (panelgeometry::pictureToCanvas (canvasWidth, canvasHeight))));
+        repaint (canvasToWindow (PilotLamp::litArea().transformedBy (panelgeometry::pictureToCanvas (canvasWidth, unitHeight))));
     }
 
     // The host may hand over its component handler after the window opened.
@@ -330,7 +339,10 @@ void EmberHollowReverbAudioProcessorEditor::showBypassState()
 
 juce::Rectangle<int> EmberHollowReverbAudioProcessorEditor::canvasToWindow (juce::Rectangle<float> canvasArea) const
 {
-    return canvasArea.transformedBy (placeCanvas (getWidth(), getHeight()).transform()).getSmallestIntegerContainer().expanded (1);
+    return canvasArea.translated (0.0f, (float) PresetBar::height)
+        .transformedBy (placeCanvas (getWidth(), getHeight()).transform())
+        .getSmallestIntegerContainer()
+        .expanded (1);
 }
 
 void EmberHollowReverbAudioProcessorEditor::drawLamp (juce::Graphics& g)
@@ -340,7 +352,7 @@ void EmberHollowReverbAudioProcessorEditor::drawLamp (juce::Graphics& g)
         return;
 
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (panelgeometry::pictureToCanvas (canvasWidth, canvasHeight));
+    g.addTransform (panelgeometry::pictureToCanvas (canvasWidth, unitHeight));
     PilotLamp::drawLit (g);
 }
 
@@ -647,6 +659,8 @@ void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
     g.addTransform (placeCanvas (getWidth(), getHeight()).transform());
 
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    // The unit below the preset bar's strip, which the bar paints itself.
+    g.addTransform (juce::AffineTransform::translation (0.0f, (float) PresetBar::height));
 
     if (canvasPicture.isValid())
         g.drawImageAt (canvasPicture, 0, 0);

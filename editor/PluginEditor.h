@@ -8,6 +8,7 @@
 #include "editor/ForcePopupsInParentWindow.h"
 #include "editor/ImpulseMessageLine.h"
 #include "editor/ParameterKnob.h"
+#include "editor/PresetBar.h"
 #include "editor/ResponseMenuBox.h"
 #include "editor/RetroLookAndFeel.h"
 #include "plugin/ImpulseFileSlot.h"
@@ -16,8 +17,9 @@
 
 class EmberHollowReverbAudioProcessor;
 
-// The plug-in window. One control per processor parameter sits on a fixed
-// 500 x 430 canvas that is scaled uniformly to the window and centred in it.
+// The plug-in window. One control per processor parameter sits on the painted
+// unit's fixed 500 x 430 area, below the preset bar's strip (PresetBar); the
+// canvas of both is scaled uniformly to the window and centred in it.
 // There are no parameter attachments: a 33 ms timer copies the parameters into
 // the controls, a knob writes its parameter at once, and a drop-down box only
 // raises a flag that the next tick turns into a parameter write. Every write
@@ -44,7 +46,9 @@ class EmberHollowReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     static constexpr int canvasWidth = 500;
-    static constexpr int canvasHeight = 430;
+    // The painted unit, and the preset bar's strip above it: the canvas is both.
+    static constexpr int unitHeight = 430;
+    static constexpr int canvasHeight = PresetBar::height + unitHeight;
     // Below four fifths of the canvas the smallest labels ("ON", "BYPASS" in
     // the picture, the links, the knobs' end captions) shrink under 7 pixels
     // and stop reading: the window keeps to that, and to four times the canvas.
@@ -60,7 +64,7 @@ public:
     EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner, ReverbParameters& parameters);
     ~EmberHollowReverbAudioProcessorEditor() override;
 
-    // Where the message line sits on the canvas: on the face plate, under the
+    // Where the message line sits on the unit: on the face plate, under the
     // footswitch's label and clear of the screws.
     static juce::Rectangle<int> messageLineBounds() { return { 56, 313, 190, 44 }; }
 
@@ -123,10 +127,14 @@ private:
     // The lamp and the footswitch follow the host's bypass, checked by the timer.
     void showBypassState();
     void drawLamp (juce::Graphics& g);
-    // A canvas area (in canvas units) in window pixels.
+    // A unit area (in unit coordinates) in window pixels.
     juce::Rectangle<int> canvasToWindow (juce::Rectangle<float> canvasArea) const;
 
     juce::Component contentArea;
+    // The painted unit inside the canvas, below the preset bar: the controls'
+    // bounds are in its coordinates.
+    juce::Component unitArea;
+    std::unique_ptr<PresetBar> presetBar;
     juce::OwnedArray<ParameterKnob> sliders;
     juce::OwnedArray<juce::ComboBox> comboBoxes;
     ResponseMenuBox* typeBox = nullptr;

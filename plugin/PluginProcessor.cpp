@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "editor/PluginEditor.h"
+#include "plugin/PresetRecall.h"
 #include "plugin/ToneLaw.h"
 #include "state/SavedStateBlock.h"
 
@@ -39,6 +40,8 @@ EmberHollowReverbAudioProcessor::EmberHollowReverbAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     addListener (this);
+    recalledPreset.recalled (defaultProgramName, currentValues());
+    comparison.restore ({}, 0, recalledPreset.setting (currentValues()));
 }
 
 EmberHollowReverbAudioProcessor::~EmberHollowReverbAudioProcessor()
@@ -87,12 +90,34 @@ juce::AudioProcessorEditor* EmberHollowReverbAudioProcessor::createEditor()
     return new EmberHollowReverbAudioProcessorEditor (*this, parameters);
 }
 
-int EmberHollowReverbAudioProcessor::getNumPrograms() { return 1; }
-int EmberHollowReverbAudioProcessor::getCurrentProgram() { return 0; }
-void EmberHollowReverbAudioProcessor::setCurrentProgram (int) {}
-// VST3 program lists need a name for every program; the one program is the
-// plug-in's current settings, and no saved state refers to its name.
-const juce::String EmberHollowReverbAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+// Program 0 is the plug-in's defaults, as a new instance has them: hosts
+// that keep the program of a project saved before the bank, or that show the
+// current program of a fresh instance, find the settings it has. The factory
+// presets follow from program 1 on.
+int EmberHollowReverbAudioProcessor::getNumPrograms() { return 1 + factoryPresetCount; }
+
+int EmberHollowReverbAudioProcessor::getCurrentProgram()
+{
+    const juce::ScopedLock lock (presetLock);
+    return 1 + factoryPresetIndexOf (recalledPreset.name());
+}
+
+void EmberHollowReverbAudioProcessor::setCurrentProgram (int index)
+{
+    if (index == 0)
+        recallDefaults();
+    else
+        recallFactoryPreset (index - 1);
+}
+
+const juce::String EmberHollowReverbAudioProcessor::getProgramName (int index)
+{
+    if (index == 0)
+        return defaultProgramName;
+    return juce::isPositiveAndBelow (index - 1, factoryPresetCount) ? juce::String (factoryPresets[index - 1].name) : juce::String();
+}
+
+// The bank is fixed: hosts that rename programs keep their names to themselves.
 void EmberHollowReverbAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void EmberHollowReverbAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
@@ -239,24 +264,45 @@ void EmberHollowReverbAudioProcessor::requestEditorLayout()
     editorLayoutRequested.store (true);
 }
 
-void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+SavedStateBlock::Values EmberHollowReverbAudioProcessor::currentValues() const
+{
+    return currentParameterValues (getParameters());
+}
+
+SavedStateBlock::Contents EmberHollowReverbAudioProcessor::stateContents()
 {
     SavedStateBlock::Contents contents;
-
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            contents.parameters.emplace_back (withId->paramID, static_cast<double> (withId->getValue()));
+    contents.parameters = currentValues();
 
     // The user's file travels with the project: its samples follow the XML.
     contents.file = impulseFile.embedded();
     contents.fileInUse = impulseFile.isFileInUse();
+    return contents;
+}
+
+void EmberHollowReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock (presetLock);
+    auto contents = stateContents();
+    const auto current = recalledPreset.setting (contents.parameters);
+    contents.presetName = current.presetName;
+    contents.presetEdited = current.presetEdited;
+    contents.comparison = comparison.sides (current);
+    contents.comparisonShown = comparison.shownSide();
     destData = SavedStateBlock::write (contents);
 }
 
 void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, static_cast<size_t> (juce::jmax (0, sizeInBytes)), true);
+}
+
+juce::String EmberHollowReverbAudioProcessor::restoreState (const void* data, size_t size, bool withComparison)
+{
+    const juce::ScopedLock lock (presetLock);
+
     // A block that does not read is ignored as a whole.
-    auto read = SavedStateBlock::read (data, static_cast<size_t> (juce::jmax (0, sizeInBytes)), parameterIdsOf (getParameters()));
+    auto read = SavedStateBlock::read (data, size, parameterIdsOf (getParameters()));
 
     // Another element (another plug-in's, or a host's guess) changes nothing,
     // but the window lays itself out again as on any restore.
@@ -264,7 +310,7 @@ void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int
     {
         if (read.otherElement)
             requestEditorLayout();
-        return;
+        return read.refusal;
     }
 
     auto& state = *read.contents;
@@ -272,27 +318,121 @@ void EmberHollowReverbAudioProcessor::setStateInformation (const void* data, int
 
     if (state.file)
     {
-        file = ImpulseFileSlot::Loaded::from (std::move (*state.file));
+        juce::String whyNot;
+        file = ImpulseFileSlot::Loaded::from (std::move (*state.file), &whyNot);
         if (! file)
-            return;
+            return "the impulse response it holds cannot be used: " + whyNot;
     }
 
+    // A state before versions kept what it did not hold; a versioned one was
+    // written before the parameters it lacks, which then take their neutral
+    // value, so it sounds as it did.
+    applyValues (state.parameters, state.version == SavedStateBlock::unversioned ? Missing::keep : Missing::takeDefault);
+
+    // After the parameters, whose change of "type" picks the built-in response.
+    // A preset without a file of its own leaves the user's file loaded, unused.
+    if (file || withComparison)
+    {
+        if (impulseFile.restore (std::move (file), state.fileInUse))
+            reverb.requestResponse();
+    }
+    else if (impulseFile.useBuiltIn())
+    {
+        reverb.requestResponse();
+    }
+
+    const auto values = currentValues();
+    recalledPreset.restore (state.presetName, state.presetEdited, values);
+    if (withComparison)
+        comparison.restore (state.comparison, state.comparisonShown, recalledPreset.setting (values));
+
+    requestEditorLayout();
+    return {};
+}
+
+void EmberHollowReverbAudioProcessor::applyValues (const SavedStateBlock::Values& values, Missing missing)
+{
     for (auto* parameter : getParameters())
     {
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
         {
-            // A state before versions kept what it did not hold; a versioned
-            // one was written before the parameters it lacks, which then take
-            // their neutral value, so it sounds as it did.
-            const auto fallback = state.version == SavedStateBlock::unversioned ? withId->getValue() : withId->getDefaultValue();
-            const auto value = state.valueOf (withId->paramID).value_or (static_cast<double> (fallback));
+            const auto fallback = missing == Missing::keep ? withId->getValue() : withId->getDefaultValue();
+            auto value = static_cast<double> (fallback);
+            for (const auto& [id, saved] : values)
+                if (id == withId->paramID)
+                    value = saved;
             withId->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, static_cast<float> (value)));
         }
     }
+}
 
-    // After the parameters, whose change of "type" picks the built-in response.
-    if (impulseFile.restore (std::move (file), state.fileInUse))
-        reverb.requestResponse();
-
+void EmberHollowReverbAudioProcessor::applySetting (const SavedStateBlock::Setting& setting)
+{
+    applyValues (setting.parameters, Missing::takeDefault);
+    recalledPreset.restore (setting.presetName, setting.presetEdited, currentValues());
     requestEditorLayout();
+}
+
+void EmberHollowReverbAudioProcessor::recallFactoryPreset (int index)
+{
+    if (juce::isPositiveAndBelow (index, factoryPresetCount))
+        recallBuiltIn (factoryPresetValues (factoryPresets[index], getParameters()), factoryPresets[index].name);
+}
+
+void EmberHollowReverbAudioProcessor::recallDefaults()
+{
+    recallBuiltIn ({}, defaultProgramName);
+}
+
+void EmberHollowReverbAudioProcessor::recallBuiltIn (const SavedStateBlock::Values& values, const juce::String& name)
+{
+    const juce::ScopedLock lock (presetLock);
+    applyValues (values, Missing::takeDefault);
+    // A built-in preset is a built-in response: the user's file stays loaded, unused.
+    useBuiltInResponse();
+    recalledPreset.recalled (name, currentValues());
+    requestEditorLayout();
+}
+
+juce::String EmberHollowReverbAudioProcessor::recallPreset (const juce::MemoryBlock& preset, const juce::String& name)
+{
+    const juce::ScopedLock lock (presetLock);
+    const auto refusal = restoreState (preset.getData(), preset.getSize(), false);
+    if (refusal.isEmpty())
+        recalledPreset.recalled (name, currentValues());
+    return refusal;
+}
+
+juce::MemoryBlock EmberHollowReverbAudioProcessor::presetState (const juce::String& name)
+{
+    const juce::ScopedLock lock (presetLock);
+    auto contents = stateContents();
+    contents.presetName = name;
+    return SavedStateBlock::write (contents);
+}
+
+void EmberHollowReverbAudioProcessor::notePresetSaved (const juce::String& name)
+{
+    const juce::ScopedLock lock (presetLock);
+    recalledPreset.recalled (name, currentValues());
+}
+
+EmberHollowReverbAudioProcessor::PresetView EmberHollowReverbAudioProcessor::getPresetView() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return { recalledPreset.name(), recalledPreset.isEdited (currentValues()), comparison.shownSide() };
+}
+
+void EmberHollowReverbAudioProcessor::showComparisonSide (int side)
+{
+    const juce::ScopedLock lock (presetLock);
+    if (auto setting = comparison.show (side, recalledPreset.setting (currentValues())))
+        applySetting (*setting);
+}
+
+void EmberHollowReverbAudioProcessor::copyComparisonAToB()
+{
+    const juce::ScopedLock lock (presetLock);
+    if (auto setting = comparison.copyAToB (recalledPreset.setting (currentValues())))
+        applySetting (*setting);
 }

@@ -7,8 +7,10 @@
 
 #include "engine/Reverb.h"
 #include "plugin/BypassCrossfade.h"
+#include "plugin/ComparisonSlots.h"
 #include "plugin/HostBypassSwitch.h"
 #include "plugin/ImpulseFileSlot.h"
+#include "plugin/RecalledPreset.h"
 #include "plugin/ReverbParameters.h"
 #include "plugin/SettingReactions.h"
 
@@ -107,11 +109,55 @@ public:
     // Blocks until a file being loaded is in place or refused (tests, offline tools).
     void waitForImpulseFile() { impulseFile.waitUntilIdle(); }
 
+    // Presets and the A/B comparison. Any thread but the audio thread (the host
+    // changes programs and restores states on threads of its own); the calls
+    // are serialised. The factory bank (FactoryPresets.h) is the program list:
+    // a program change recalls one (after program 0, the defaults), and the current program is the recalled
+    // factory preset (0, "Default", for any other).
+    void recallFactoryPreset (int index);
+    // The defaults of every parameter, as program 0 ("Default").
+    void recallDefaults();
+    static constexpr const char* defaultProgramName = "Default";
+    // A preset file's bytes (a saved state of this plug-in): its settings and
+    // file recalled under `name`, the A/B sides left as they are; or the reason
+    // it is refused, with nothing changed.
+    juce::String recallPreset (const juce::MemoryBlock& preset, const juce::String& name);
+    // The settings and the user's file as a preset file holds them, under `name`.
+    juce::MemoryBlock presetState (const juce::String& name);
+    // After the current settings were saved as preset `name`: that is the
+    // preset recalled now.
+    void notePresetSaved (const juce::String& name);
+
+    struct PresetView
+    {
+        juce::String name; // empty: no preset recalled
+        bool edited = false;
+        int comparisonSide = 0; // 0: A is shown, 1: B
+    };
+    PresetView getPresetView() const;
+    void showComparisonSide (int side);
+    void copyComparisonAToB();
+
     // Number of times the editor was asked to lay itself out again.
     int getLayoutRequestCount() const noexcept { return layoutRequestCount.load(); }
 
 private:
     void applyToneLaw() noexcept;
+
+    // Sets every parameter: to its value in `values`, or when missing there to
+    // `fallback`'s choice (its default, or for a state before versions its own value).
+    enum class Missing { takeDefault, keep };
+    void applyValues (const SavedStateBlock::Values& values, Missing missing);
+    void applySetting (const SavedStateBlock::Setting& setting);
+    void recallBuiltIn (const SavedStateBlock::Values& values, const juce::String& name);
+    SavedStateBlock::Values currentValues() const;
+    SavedStateBlock::Contents stateContents();
+    // Restores a saved state or a preset file: the reason it is refused, or empty.
+    juce::String restoreState (const void* data, size_t size, bool withComparison);
+
+    mutable juce::CriticalSection presetLock;
+    RecalledPreset recalledPreset;
+    ComparisonSlots comparison;
     emberhollow::Reverb::Block blockSettings() const noexcept;
 
     ReverbParameters parameters { *this };

@@ -12,6 +12,12 @@ namespace
 {
 const juce::Identifier versionAttribute { "version" };
 const juce::Identifier inUseAttribute { "inUse" };
+const juce::Identifier presetAttribute { "preset" };
+const juce::Identifier presetEditedAttribute { "presetEdited" };
+const juce::Identifier shownAttribute { "shown" };
+
+// Preset names are the user's own words; a state holds at most this many characters of one.
+constexpr int longestPresetName = 200;
 
 // Whether a block's text (numBytes, or up to a zero byte before them) is UTF-8
 // as JUCE writes it: every character in its shortest form, none above U+10FFFF,
@@ -189,6 +195,8 @@ std::optional<double> SavedStateBlock::readNumber (const juce::XmlElement& eleme
 // One attribute per parameter ID, holding the parameter's 0..1 value.
 const juce::Identifier SavedStateBlock::settingsTag { "EMBERHOLLOWSETTINGS" };
 const juce::Identifier SavedStateBlock::fileTag { "IMPULSEFILE" };
+const juce::Identifier SavedStateBlock::comparisonTag { "COMPARISON" };
+const juce::Identifier SavedStateBlock::slotTag { "SLOT" };
 
 std::optional<double> SavedStateBlock::Contents::valueOf (juce::StringRef id) const
 {
@@ -254,6 +262,71 @@ std::optional<EmbeddedImpulse> SavedStateBlock::readFile (const juce::XmlElement
     return file;
 }
 
+std::optional<SavedStateBlock::Values> SavedStateBlock::readValues (const juce::XmlElement& element, const juce::StringArray& parameterIds,
+                                                                   juce::String& unreadable)
+{
+    Values values;
+    for (const auto& id : parameterIds)
+    {
+        if (! element.hasAttribute (id))
+            continue;
+        const auto value = readNumber (element, id, 0.0);
+        if (! value)
+        {
+            unreadable = id;
+            return std::nullopt;
+        }
+        values.emplace_back (id, *value);
+    }
+    return values;
+}
+
+// Both sides or none: a comparison with one side, or with a side that does not
+// read, is damaged.
+std::optional<std::vector<SavedStateBlock::Setting>> SavedStateBlock::readComparison (const juce::XmlElement& settings,
+                                                                                     const juce::StringArray& parameterIds, int& shown)
+{
+    std::vector<Setting> sides;
+    const auto* element = settings.getChildByName (comparisonTag);
+    if (element == nullptr)
+        return sides;
+
+    for (const auto* slot : element->getChildWithTagNameIterator (slotTag))
+    {
+        juce::String unreadable;
+        auto values = readValues (*slot, parameterIds, unreadable);
+        if (! values || sides.size() == 2)
+            return std::nullopt;
+        sides.push_back ({ std::move (*values), slot->getStringAttribute (presetAttribute).substring (0, longestPresetName),
+                           slot->getBoolAttribute (presetEditedAttribute) });
+    }
+
+    const auto shownText = element->getStringAttribute (shownAttribute);
+    if (sides.size() != 2 || (shownText != "A" && shownText != "B"))
+        return std::nullopt;
+
+    shown = shownText == "B" ? 1 : 0;
+    return sides;
+}
+
+void SavedStateBlock::writeComparison (juce::XmlElement& settings, const Contents& contents)
+{
+    if (contents.comparison.size() != 2)
+        return;
+
+    auto* element = settings.createNewChildElement (comparisonTag);
+    element->setAttribute (shownAttribute, contents.comparisonShown == 1 ? "B" : "A");
+
+    for (const auto& side : contents.comparison)
+    {
+        auto* slot = element->createNewChildElement (slotTag);
+        for (const auto& [id, value] : side.parameters)
+            slot->setAttribute (juce::Identifier (id), value);
+        slot->setAttribute (presetAttribute, side.presetName);
+        slot->setAttribute (presetEditedAttribute, side.presetEdited);
+    }
+}
+
 SavedStateBlock::Read SavedStateBlock::read (const void* data, size_t size, const juce::StringArray& parameterIds, Trailing trailing)
 {
     constexpr auto largest = static_cast<size_t> (std::numeric_limits<int>::max());
@@ -273,15 +346,18 @@ SavedStateBlock::Read SavedStateBlock::read (const void* data, size_t size, cons
 
     // A value that is not a number would poison the parameter: such a block is
     // refused whole, like any other unreadable state.
-    for (const auto& id : parameterIds)
-    {
-        if (! settings->hasAttribute (id))
-            continue;
-        const auto value = readNumber (*settings, id, 0.0);
-        if (! value)
-            return { std::nullopt, id + "=\"" + settings->getStringAttribute (id) + "\" is not a value from 0 to 1", {}, false };
-        contents.parameters.emplace_back (id, *value);
-    }
+    juce::String unreadable;
+    auto values = readValues (*settings, parameterIds, unreadable);
+    if (! values)
+        return { std::nullopt, unreadable + "=\"" + settings->getStringAttribute (unreadable) + "\" is not a value from 0 to 1", {}, false };
+    contents.parameters = std::move (*values);
+    contents.presetName = settings->getStringAttribute (presetAttribute).substring (0, longestPresetName);
+    contents.presetEdited = settings->getBoolAttribute (presetEditedAttribute);
+
+    auto comparison = readComparison (*settings, parameterIds, contents.comparisonShown);
+    if (! comparison)
+        return { std::nullopt, "its A/B comparison is damaged", {}, false };
+    contents.comparison = std::move (*comparison);
 
     auto tail = tailOffset (data);
     const auto* element = settings->getChildByName (fileTag);
@@ -326,6 +402,13 @@ juce::MemoryBlock SavedStateBlock::write (const Contents& contents)
 
     for (const auto& [id, value] : contents.parameters)
         settings.setAttribute (juce::Identifier (id), value);
+
+    if (contents.presetName.isNotEmpty())
+    {
+        settings.setAttribute (presetAttribute, contents.presetName);
+        settings.setAttribute (presetEditedAttribute, contents.presetEdited);
+    }
+    writeComparison (settings, contents);
 
     return write (std::move (settings), contents.file ? &*contents.file : nullptr, contents.fileInUse);
 }

@@ -16,7 +16,9 @@
 // go; the processor, the render tool and the tests read and write through it.
 //
 // The settings element carries the format's version. Version 1 had none; from
-// version 2 on the attribute is written. A reader keeps what it knows of any
+// version 2 on the attribute is written; version 3 adds the recalled preset's
+// name and the A/B comparison's two sides (a child element older builds pass
+// over). A reader keeps what it knows of any
 // version: parameters it does not know are passed over, and parameters a state
 // does not hold are missing from what read() gives, for the caller to leave at
 // their neutral value. Every function may run on any thread.
@@ -24,15 +26,34 @@ class SavedStateBlock
 {
 public:
     // The version this build writes.
-    static constexpr int currentVersion = 2;
+    static constexpr int currentVersion = 3;
     // The version of a state whose settings carry none.
     static constexpr int unversioned = 1;
+
+    // 0..1 values by parameter ID, in the order they are written.
+    using Values = std::vector<std::pair<juce::String, double>>;
+
+    // One side of the A/B comparison: its values, and the preset it came from
+    // with whether a control moved since that preset was recalled.
+    struct Setting
+    {
+        Values parameters;
+        juce::String presetName;
+        bool presetEdited = false;
+    };
 
     struct Contents
     {
         int version = currentVersion;
-        // 0..1 values by parameter ID, in the order they are written.
-        std::vector<std::pair<juce::String, double>> parameters;
+        Values parameters;
+        // The preset last recalled (empty: none, as in states before version 3)
+        // and whether a control moved since.
+        juce::String presetName;
+        bool presetEdited = false;
+        // A and B, or none (states before version 3); comparisonShown is the
+        // one the parameters are, 0 for A.
+        std::vector<Setting> comparison;
+        int comparisonShown = 0;
         std::optional<EmbeddedImpulse> file;
         bool fileInUse = false;
 
@@ -88,10 +109,16 @@ public:
     // The settings element's tag, and the tag of the file's element in it.
     static const juce::Identifier settingsTag;
     static const juce::Identifier fileTag;
+    // The A/B comparison's element in the settings, and each side's in it.
+    static const juce::Identifier comparisonTag;
+    static const juce::Identifier slotTag;
 
 private:
     static std::optional<double> readNumber (const juce::XmlElement& element, juce::StringRef name, double fallback);
     static std::optional<int> readVersion (const juce::XmlElement& settings);
     static std::optional<EmbeddedImpulse> readFile (const juce::XmlElement& element, const void* flacBytes, size_t size);
     static std::unique_ptr<juce::XmlElement> fileElement (const EmbeddedImpulse& file, bool inUse);
+    static std::optional<Values> readValues (const juce::XmlElement& element, const juce::StringArray& parameterIds, juce::String& unreadable);
+    static std::optional<std::vector<Setting>> readComparison (const juce::XmlElement& settings, const juce::StringArray& parameterIds, int& shown);
+    static void writeComparison (juce::XmlElement& settings, const Contents& contents);
 };

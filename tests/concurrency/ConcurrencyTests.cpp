@@ -167,7 +167,7 @@ void expectDryAtMixZero (juce::AudioProcessor& processor, int block)
 }
 } // namespace
 
-TEST (Concurrency, AutomationAndRestoresWhileProcessing)
+TEST (Concurrency, AutomationRestoresAndPresetsWhileProcessing)
 {
     constexpr int block = 256;
     auto processor = preparedProcessor (48000, block);
@@ -186,9 +186,23 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     AudioRun run;
     auto audio = audioThread (*processor, { block }, run, [] (long) {});
 
-    // Any of the five parameters, or a whole saved state, in random order and
-    // in bursts, for three seconds and until 100 blocks and 20 new stages have
-    // run alongside. (Lengths up to half keep the builds quicker.)
+    // The window's timer and the host's saves read the preset and the state meanwhile.
+    std::atomic<bool> reading { true };
+    std::thread reader ([&]
+    {
+        while (reading.load())
+        {
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+            EXPECT_TRUE (processor->getPresetView().comparisonSide == 0 || processor->getPresetView().comparisonSide == 1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    // Any of the five parameters, a whole saved state, a program change or an
+    // A/B switch, in random order and in bursts, for three seconds and until
+    // 100 blocks and 20 new stages have run alongside. (Lengths up to half keep
+    // the builds quicker.)
     const auto start = std::chrono::steady_clock::now();
     int changes = 0;
 
@@ -196,12 +210,20 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
     {
         for (int i = 0; i < 25; ++i, ++changes)
         {
-            const auto what = static_cast<int> (random() % (parameterCount + 1));
+            const auto what = static_cast<int> (random() % (parameterCount + 3));
             if (what < parameterCount)
             {
                 const auto parameter = static_cast<ReverbParameter> (what);
                 const float value = unit (random);
                 parameteraccess::setNormalised (*processor, parameter, parameter == ReverbParameter::length ? 0.5f * value : value);
+            }
+            else if (what == parameterCount + 1)
+            {
+                processor->setCurrentProgram (static_cast<int> (random() % static_cast<unsigned> (processor->getNumPrograms())));
+            }
+            else if (what == parameterCount + 2)
+            {
+                processor->showComparisonSide (static_cast<int> (random() % 2));
             }
             else
             {
@@ -220,6 +242,8 @@ TEST (Concurrency, AutomationAndRestoresWhileProcessing)
 
     run.running = false;
     audio.join();
+    reading = false;
+    reader.join();
 
     std::cout << changes << " changes, " << run.blocks.load() << " blocks, " << run.installs.load() << " new stages, "
               << processor->getEngineStatus().buildCount << " builds\n";

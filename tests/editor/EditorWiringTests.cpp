@@ -47,8 +47,9 @@ TEST_F (EditorFixture, ControlsFollowTheParameterListWithTheirCanvasBounds)
         EXPECT_EQ (isKnob, name == "length" || name == "mix" || name == "tone") << name;
     }
 
+    // The unit's 430 below the preset bar's strip.
     EXPECT_EQ (editor->getWidth(), 500);
-    EXPECT_EQ (editor->getHeight(), 430);
+    EXPECT_EQ (editor->getHeight(), 460);
     EXPECT_TRUE (editor->isResizable());
 
     auto& mix = control<juce::Slider> ("mix");

@@ -31,17 +31,18 @@ TEST_F (HostedShellTest, HostSeesTheIdentity)
     EXPECT_TRUE (plugin->hasEditor());
 }
 
-TEST_F (HostedShellTest, HostSeesFiveParametersAndTheWrappersBypass)
+TEST_F (HostedShellTest, HostSeesFiveParametersTheWrappersBypassAndProgram)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), 6);
+    ASSERT_EQ (parameters.size(), 7);
 
-    const char* names[] = { "Length", "Mix", "tone", "Quality", "type", "Bypass" };
-    const float defaults[] = { (0.5f - 0.01f) / 0.99f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f };
+    // The wrapper's program change selects the programs (the factory bank).
+    const char* names[] = { "Length", "Mix", "tone", "Quality", "type", "Bypass", "Program" };
+    const float defaults[] = { (0.5f - 0.01f) / 0.99f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f };
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
     {
         EXPECT_EQ (parameters[i]->getName (100), names[i]);
         EXPECT_NEAR (parameters[i]->getDefaultValue(), defaults[i], 1e-6) << names[i];
@@ -114,7 +115,7 @@ TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
     const auto component = componentState (state);
     const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
     EXPECT_EQ (bytes.substr (0, 4), "VC2!");
-    EXPECT_NE (bytes.find ("<EMBERHOLLOWSETTINGS version=\"2\" length=\"0.2525252"), std::string::npos);
+    EXPECT_NE (bytes.find ("<EMBERHOLLOWSETTINGS version=\"3\" length=\"0.2525252"), std::string::npos);
     EXPECT_NE (bytes.find ("JUCEPrivateData"), std::string::npos);
 
     auto second = load();

@@ -1,5 +1,10 @@
 #include "HostedFixture.h"
+#include "analysis/SignalAnalysis.h"
 #include "engine/ImpulseNames.h"
+#include "plugin/FactoryPresets.h"
+#include "state/SavedStateBlock.h"
+#include "testsupport/BlockRendering.h"
+#include "analysis/TestSignals.h"
 #include "testsupport/ParameterAccess.h"
 #include "testsupport/ParameterTextCases.h"
 
@@ -11,7 +16,7 @@ using namespace emberhollow;
 namespace
 {
 // Program names as a VST3 host reads them: through the component's unit
-// information, list by list. JUCE's own host shows no list of one program.
+// information, list by list.
 juce::StringArray programListNames (juce::AudioPluginInstance& plugin)
 {
     struct ComponentFinder : juce::ExtensionsVisitor
@@ -27,15 +32,20 @@ juce::StringArray programListNames (juce::AudioPluginInstance& plugin)
         || finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk)
         return names;
 
+    // As Steinberg's validator checks them: each list is a unit's, and every
+    // program in it has a name.
+    Steinberg::Vst::UnitInfo root {};
+    EXPECT_EQ (units->getUnitInfo (0, root), Steinberg::kResultOk);
     for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
     {
         Steinberg::Vst::ProgramListInfo info {};
         if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
             continue;
+        EXPECT_EQ (info.id, root.programListId) << "the root unit holds the list";
         for (Steinberg::int32 program = 0; program < info.programCount; ++program)
         {
             Steinberg::Vst::String128 name {};
-            units->getProgramName (info.id, program, name);
+            EXPECT_EQ (units->getProgramName (info.id, program, name), Steinberg::kResultOk) << program;
             names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
         }
     }
@@ -132,10 +142,72 @@ TEST_F (HostedStepsAndProgramTest, StateWrittenByTheModuleFormatRestoresTheSameS
     EXPECT_EQ (parameteraccess::parameterAt (*plugin, ReverbParameter::type).getCurrentValueAsText(), "Mode 05 long");
 }
 
-TEST_F (HostedStepsAndProgramTest, TheOneProgramHasAName)
+TEST_F (HostedStepsAndProgramTest, TheProgramListIsTheDefaultsThenTheFactoryBank)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
 
-    EXPECT_EQ (programListNames (*plugin), juce::StringArray ("Default"));
+    juce::StringArray expected ("Default");
+    for (const auto& preset : factoryPresets)
+        expected.add (preset.name);
+    EXPECT_EQ (programListNames (*plugin), expected);
+    EXPECT_EQ (plugin->getNumPrograms(), expected.size());
+}
+
+// A host's program change sets every parameter the preset names to its value
+// and the others to their defaults; each preset then renders pink noise finite
+// and at about the level it went in, as the responses are matched to keep it.
+TEST_F (HostedStepsAndProgramTest, AProgramChangeRecallsEachPresetWhichRendersWithinTheLevelRules)
+{
+    constexpr double rate = 44100.0;
+    auto plugin = load (rate, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto pink = analysis::periodicPinkNoise (static_cast<size_t> (rate * 3), rate, 7);
+    std::vector<float> mono (pink.size());
+    const auto pinkRms = analysis::rmsOf (pink);
+    for (size_t i = 0; i < pink.size(); ++i)
+        mono[i] = static_cast<float> (pink[i] / pinkRms * 0.25); // -12 dBFS RMS
+    const blockrendering::Channels input { mono, mono };
+    const auto inputDb = juce::Decibels::gainToDecibels (testsignals::rms (mono));
+    double lowestDb = 100.0, highestDb = -100.0;
+
+    for (int program = 1; program <= factoryPresetCount; ++program)
+    {
+        const auto& preset = factoryPresets[program - 1];
+        SCOPED_TRACE (preset.name);
+        plugin->setCurrentProgram (program);
+        EXPECT_EQ (plugin->getCurrentProgram(), program);
+
+        // What the plug-in holds, as its saved state says (JUCE's host updates
+        // its own copies of the values later).
+        const auto component = componentState (saveState (*plugin));
+        const auto read = SavedStateBlock::read (component.getData(), component.getSize(), { "length", "mix", "tone", "quality", "type" },
+                                                 SavedStateBlock::Trailing::kept);
+        ASSERT_TRUE (read.contents) << read.refusal;
+        EXPECT_EQ (read.contents->presetName, preset.name);
+        for (const auto& declaration : parameterTable)
+        {
+            double value = declaration.defaultValue;
+            for (const auto& setting : preset.settings)
+                if (setting.id != nullptr && juce::String (setting.id) == declaration.id)
+                    value = setting.value;
+            EXPECT_NEAR (read.contents->valueOf (declaration.id).value_or (-1.0), declaration.toNormalised (value), 1e-6) << declaration.id;
+        }
+
+        plugin->prepareToPlay (rate, 512);
+        const auto output = blockrendering::renderInBlocks (*plugin, input, { 512, 77, 300 });
+        for (const auto& channel : output)
+        {
+            EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
+            EXPECT_LT (testsignals::peak (channel), 1.0) << "no clipping at -12 dBFS in";
+            // After the first second the reverb has filled in.
+            const auto levelDb = juce::Decibels::gainToDecibels (testsignals::rms (channel, static_cast<size_t> (rate)));
+            EXPECT_NEAR (levelDb, inputDb, 6.0);
+            lowestDb = std::min (lowestDb, levelDb - inputDb);
+            highestDb = std::max (highestDb, levelDb - inputDb);
+        }
+        plugin->releaseResources();
+    }
+    std::cout << "preset levels " << lowestDb << " to " << highestDb << " dB relative to the input\n";
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "plugin/FactoryPresets.h"
 #include "state/ImpulseFileReader.h"
 #include "state/SavedStateBlock.h"
 #include "testsupport/AudioFileReading.h"
@@ -187,7 +188,11 @@ TEST_F (Lv2Test, Lv2infoListsThePluginWithItsPortsAndParameters)
     EXPECT_TRUE (info.contains ("Author:            Quillmoor")) << info;
     for (const char* port : { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2" })
         EXPECT_TRUE (info.contains (juce::String ("Symbol:      ") + port)) << port;
-    EXPECT_TRUE (info.contains ("Default")) << "the program's name as a preset";
+    // JUCE's wrapper exports the programs as LV2 presets: the defaults and the factory bank.
+    const auto presets = info.fromFirstOccurrenceOf ("Presets:", false, false).upToFirstOccurrenceOf ("Port 0:", false, false);
+    EXPECT_TRUE (presets.contains ("Default")) << info;
+    for (const auto& preset : factoryPresets)
+        EXPECT_TRUE (presets.contains (juce::String ("\n\t         ") + preset.name + "\n")) << preset.name;
 
     // The parameters are the plug-in's patch properties, written out by -p.
     const auto description = folder.getChildFile ("description.ttl");

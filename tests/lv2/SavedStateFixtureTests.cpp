@@ -90,8 +90,8 @@ TEST (SavedStateFixtures, EachOpensWithItsValuesAndRendersAsTheBuildThatSavedIt)
     }
 }
 
-// Saved again, an old VST3 state is the same but for the version it now names:
-// the same settings text, the same file with the same use, the same wrapper data.
+// Saved again, an old VST3 state is the same but for the version it now names
+// and the A/B comparison that version adds: the same settings text, the same file with the same use, the same wrapper data.
 TEST (SavedStateFixtures, AnOldStateSavedAgainDiffersOnlyByItsVersion)
 {
     for (const auto* name : { "five-parameters", "file-in-use", "file-not-in-use" })
@@ -122,6 +122,15 @@ TEST (SavedStateFixtures, AnOldStateSavedAgainDiffersOnlyByItsVersion)
 
         const auto textOf = [] (const juce::MemoryBlock& block)
         { return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (SavedStateBlock::tailOffset (block.getData())) - 9); };
-        EXPECT_EQ (textOf (*after).replace (" version=\"2\"", ""), textOf (*before));
+        // What the version adds: no preset was recalled, and both sides of the
+        // A/B comparison are the settings restored.
+        const auto settings = textOf (*before).fromFirstOccurrenceOf ("<EMBERHOLLOWSETTINGS ", false, false).upToFirstOccurrenceOf ("/>", false, false)
+                                  .upToFirstOccurrenceOf ("><IMPULSEFILE", false, false);
+        const auto side = "<SLOT " + settings + " preset=\"\" presetEdited=\"0\"/>";
+        const auto comparison = "<COMPARISON shown=\"A\">" + side + side + "</COMPARISON>";
+        auto expected = textOf (*before).replace ("<EMBERHOLLOWSETTINGS ", "<EMBERHOLLOWSETTINGS version=\"3\" ");
+        expected = expected.contains ("><IMPULSEFILE") ? expected.replace ("><IMPULSEFILE", ">" + comparison + "<IMPULSEFILE")
+                                                        : expected.replace ("/>", ">" + comparison + "</EMBERHOLLOWSETTINGS>");
+        EXPECT_EQ (textOf (*after), expected);
     }
 }

@@ -1,3 +1,4 @@
+#include "plugin/FactoryPresets.h"
 #include "ProcessorFixture.h"
 
 #include <cmath>
@@ -85,13 +86,18 @@ TEST_F (ParameterTest, IdentityAndProgramsAreFixed)
     EXPECT_TRUE (processor->hasEditor());
     EXPECT_EQ (processor->getLatencySamples(), 0);
 
-    EXPECT_EQ (processor->getNumPrograms(), 1);
-    EXPECT_EQ (processor->getCurrentProgram(), 0);
-    processor->setCurrentProgram (3);
-    processor->changeProgramName (0, "renamed");
+    // Program 0 is the defaults a new instance starts with, then the factory bank.
+    EXPECT_EQ (processor->getNumPrograms(), 1 + factoryPresetCount);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (processor->getProgramName (0), "Default");
-    EXPECT_EQ (processor->getProgramName (7), "");
+    EXPECT_EQ (processor->getProgramName (1), factoryPresets[0].name);
+    EXPECT_EQ (processor->getProgramName (factoryPresetCount + 1), "");
+    processor->setCurrentProgram (3);
+    processor->changeProgramName (3, "renamed");
+    EXPECT_EQ (processor->getCurrentProgram(), 3);
+    EXPECT_EQ (processor->getProgramName (3), factoryPresets[2].name);
+    processor->setCurrentProgram (factoryPresetCount + 1);
+    EXPECT_EQ (processor->getCurrentProgram(), 3) << "a program beyond the list changes nothing";
 
     EXPECT_EQ (processor->getTotalNumInputChannels(), 2);
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);

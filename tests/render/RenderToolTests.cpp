@@ -25,6 +25,9 @@
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ParameterAccess.h"
 
+#include "plugin/FactoryPresets.h"
+#include "testsupport/ScratchDataHome.h"
+
 using namespace emberhollow;
 
 namespace
@@ -186,6 +189,8 @@ TEST_F (RenderToolTest, EveryBadInputFailsWithAClearMessageAndLeavesNoOutput)
         { "option without value", { good, out, "--mix" }, 2, "needs a value" },
         { "unknown option", { "--wet", "1", good, out }, 2, "unknown option" },
         { "no output named", { good }, 2, "give an INPUT and an OUTPUT" },
+        { "preset unknown", { "--preset", "cathedral", good, out }, 2, "no factory preset, user preset or file of that name" },
+        { "preset with a state", { "--preset", "Dub Snare Splash", "--state", path ("bad.state"), good, out }, 2, "give one of them" },
     };
 
     ASSERT_TRUE (folder.getChildFile ("batch").createDirectory());
@@ -250,6 +255,40 @@ TEST_F (RenderToolTest, SavedStateRendersTheSameAsTheOptionsThatMadeIt)
     ASSERT_EQ (own.exitCode, 0) << own.output;
     EXPECT_TRUE (lineStarting (own.output, "settings:").contains ("type 12 \"MME-II (Brilliance 100)\"")) << own.output;
     EXPECT_TRUE (lineStarting (own.output, "settings:").endsWith ("quality High")) << own.output;
+}
+
+// A factory preset by its name (any case) renders as the settings it names; a
+// user preset is found by name in the user's folder, and listed with the bank.
+TEST_F (RenderToolTest, PresetsRenderAsTheirSettingsAndTheListShowsThem)
+{
+    const ScratchDataHome dataHome;
+    const auto input = write ("in.wav", leftBurst (2, 8820), 44100);
+
+    const auto preset = runTool ({ "--preset", "DUB SNARE SPLASH", "--tail", "1", "--bits", "32", "--save-state", path ("p.state"), input, path ("a.wav") });
+    ASSERT_EQ (preset.exitCode, 0) << preset.output;
+    EXPECT_EQ (lineStarting (preset.output, "preset:"), "preset:    Dub Snare Splash");
+    const juce::String expected = "settings:  type 7 \"Dubb king 1\", length 0.80 (3.20 s), mix 0.55, tone 0.50, quality Mid";
+    EXPECT_EQ (lineStarting (preset.output, "settings:"), expected);
+
+    const auto spelt = runTool ({ "--type", "7", "--length", "0.8", "--mix", "0.55", "--tone", "0.5", "--quality", "mid", "--tail", "1", "--bits", "32",
+                                  input, path ("b.wav") });
+    ASSERT_EQ (spelt.exitCode, 0) << spelt.output;
+    const auto a = readAudioFile (folder.getChildFile ("a.wav")), b = readAudioFile (folder.getChildFile ("b.wav"));
+    ASSERT_EQ (a.samples.getNumSamples(), b.samples.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (largestDifference (a.samples, b.samples, c, a.samples.getNumSamples()), 0.0f) << c;
+
+    ASSERT_TRUE (dataHome.presetFolder().createDirectory());
+    ASSERT_TRUE (juce::File (path ("p.state")).copyFileTo (dataHome.presetFolder().getChildFile ("My Snare.ehpreset")));
+    const auto own = runTool ({ "--preset", "my snare", "--mix", "1", "--tail", "0", input, path ("c.wav") });
+    ASSERT_EQ (own.exitCode, 0) << own.output;
+    EXPECT_EQ (lineStarting (own.output, "settings:"), expected.replace ("mix 0.55", "mix 1.00"));
+
+    const auto list = runTool ({ "--list-presets" });
+    ASSERT_EQ (list.exitCode, 0);
+    for (const auto& factory : factoryPresets)
+        EXPECT_TRUE (list.output.contains (factory.name)) << factory.name;
+    EXPECT_TRUE (list.output.contains ("User presets (" + dataHome.presetFolder().getFullPathName() + "):\n      My Snare\n")) << list.output;
 }
 
 namespace

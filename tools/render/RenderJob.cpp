@@ -55,7 +55,9 @@ bool RenderJob::prepare (const juce::File& bundle, const juce::MemoryBlock* stat
         return false;
 
     if (state != nullptr && ! reverb->restoreState (*state, problem))
-        return fail ((options.stateIn != juce::File() ? options.stateIn : options.impulse).getFullPathName() + ": " + problem);
+        return fail ((options.preset.isNotEmpty() ? "--preset " + options.preset
+                      : (options.stateIn != juce::File() ? options.stateIn : options.impulse).getFullPathName())
+                     + ": " + problem);
 
     reverb->applyOptions (options);
     const auto settings = reverb->settings();

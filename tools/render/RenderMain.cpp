@@ -1,5 +1,6 @@
 // emberhollow-render: renders audio files through the EmberHollow plug-in,
 // loaded from its VST3 bundle as a DAW loads it. See --help.
+#include "PresetArgument.h"
 #include "CommandLineReader.h"
 #include "FileClash.h"
 #include "PluginLoader.h"
@@ -261,6 +262,17 @@ int render (const RenderOptions& options)
     if (options.stateIn != juce::File() && ! options.stateIn.loadFileAsData (stateFile))
         return complain ("cannot read the state file " + options.stateIn.getFullPathName()), 1;
 
+    if (options.preset.isNotEmpty())
+    {
+        auto preset = presetargument::choose (options.preset, juce::File::getCurrentWorkingDirectory());
+        if (! preset.state)
+            return complain (preset.error), 2;
+        stateFile = std::move (*preset.state);
+        std::cout << "preset:    " << preset.name << "\n";
+    }
+    const bool startsFromState = options.stateIn != juce::File() || options.preset.isNotEmpty();
+    const auto stateSource = options.preset.isNotEmpty() ? "--preset " + options.preset : options.stateIn.getFullPathName();
+
     // The file is read and checked by the plug-in's own reader, before any work.
     std::optional<EmbeddedImpulse> impulse;
     if (options.impulse != juce::File())
@@ -271,10 +283,9 @@ int render (const RenderOptions& options)
         impulse = std::move (read.impulse);
     }
 
-    const auto state = renderstate::compose (options.stateIn != juce::File() ? &stateFile : nullptr, impulse ? &*impulse : nullptr,
-                                             options.type.has_value());
+    const auto state = renderstate::compose (startsFromState ? &stateFile : nullptr, impulse ? &*impulse : nullptr, options.type.has_value());
     if (state.error.isNotEmpty())
-        return complain (options.stateIn.getFullPathName() + ": " + state.error), 1;
+        return complain (stateSource + ": " + state.error), 1;
 
     // Shared with the thread that waits for a stop signal, which may come
     // until the process has ended.
@@ -309,6 +320,8 @@ int main (int argc, char* argv[])
         std::cout << versionText (toolName);
     else if (parsed.options.showList)
         std::cout << impulseResponseList();
+    else if (parsed.options.showPresets)
+        std::cout << presetargument::list();
     else
         return render (parsed.options);
 

@@ -142,6 +142,9 @@ juce::String usageText()
            "                        a stereo file convolves left with left and right with right.\n"
            "                        --save-state keeps its samples in the state, so --state\n"
            "                        renders the same without the file. Not with --type\n"
+           "  --preset NAME|FILE    start from a factory preset or one of your own, by its name\n"
+           "                        (see --list-presets), or from a preset file. Not with --state\n"
+           "                        or --impulse; --type, --mix and the rest change it\n"
            "  --state FILE          start from a state saved with --save-state\n"
            "  --save-state FILE     write the settings used, for --state\n"
            "\n"
@@ -162,6 +165,7 @@ juce::String usageText()
            "  --plugin BUNDLE       the EmberHollow1.vst3 to load (default: the one this build made)\n"
            "\n"
            "  --list                print the impulse responses and exit\n"
+           "  --list-presets        print the factory presets by group and your own, and exit\n"
            "  --help                print this text and exit\n"
            "  --version             print the version and exit\n"
            "\n"
@@ -192,6 +196,13 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
             options.showVersion = true;
         else if (argument == "--list")
             options.showList = true;
+        else if (argument == "--list-presets")
+            options.showPresets = true;
+        else if (argument == "--preset")
+        {
+            if (const auto value = commandLine.value())
+                options.preset = *value;
+        }
         else if (argument == "--force")
             options.force = true;
         else if (argument == "--type")
@@ -287,8 +298,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     }
 
     parsed.error = commandLine.error();
-    if (parsed.error.isNotEmpty() || options.showHelp || options.showList || options.showVersion)
+    if (parsed.error.isNotEmpty() || options.showHelp || options.showList || options.showPresets || options.showVersion)
         return parsed;
+
+    if (options.preset.isNotEmpty() && (options.stateIn != juce::File() || options.impulse != juce::File()))
+        return parsed.error = "--preset chooses the settings to start from, as --state and --impulse do: give one of them", parsed;
 
     if (options.type && options.impulse != juce::File())
         return parsed.error = "--impulse and --type both choose the response: give one of them", parsed;

@@ -21,6 +21,7 @@ struct RenderOptions
     std::optional<float> tone;    // 0..1
     std::optional<int> quality;   // 1 Low, 2 Mid, 3 High
     juce::File impulse;           // the user's own response, in place of a type
+    juce::String preset;          // --preset NAME|FILE: the settings to start from (PresetArgument.h)
 
     int blockSize = 512;
     std::optional<double> tailSeconds; // unset: long enough for the length in use
@@ -36,7 +37,7 @@ struct RenderOptions
     std::optional<double> spectrogramSeconds;
     juce::File bundle; // unset: the bundle this build produced
 
-    bool showList = false, showHelp = false, showVersion = false;
+    bool showList = false, showPresets = false, showHelp = false, showVersion = false;
 
     bool isBatch() const { return outputDirectory != juce::File(); }
 };
