@@ -1,6 +1,7 @@
 #include "engine/ConvolutionStage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "engine/ImpulseDecimator.h"
@@ -19,6 +20,28 @@ constexpr double filterRingOutSeconds = 0.01;
 // 256 costs about the same on long calls: measured with the processor
 // benchmark's steady and varying blocks.
 constexpr int plannedCallSamples = 256;
+
+// The RMS of the loudest stretch of burstSeconds of the response, the mean of
+// its channels, as a response at the set rate. A response at a processing
+// rate f times lower holds f times the set rate's values at a sample (so it
+// passes the same level): its energy over a time, divided by f, is the set
+// rate's.
+float burstLevelOf (const PreparedImpulse& impulse) noexcept
+{
+    const auto& first = impulse.samples;
+    const auto& second = impulse.secondChannel.size() == first.size() ? impulse.secondChannel : first;
+    const auto window = std::max<size_t> (1, static_cast<size_t> (ConvolutionStage::burstSeconds * impulse.setRate / impulse.factor));
+    auto power = [&] (size_t i) { return 0.5 * (static_cast<double> (first[i]) * first[i] + static_cast<double> (second[i]) * second[i]); };
+
+    double sum = 0.0, loudest = 0.0;
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        sum += power (i) - (i >= window ? power (i - window) : 0.0);
+        loudest = std::max (loudest, sum);
+    }
+
+    return static_cast<float> (std::sqrt (loudest / (impulse.factor * ConvolutionStage::burstSeconds * impulse.setRate)));
+}
 } // namespace
 
 bool ConvolutionStage::Settings::isValid() const noexcept
@@ -72,6 +95,7 @@ EngineResult ConvolutionStage::plan()
 {
     const auto impulse = prepareImpulse (settings.response(), settings.setRate, settings.quality, settings.length, settings.channels);
     impulseLength = static_cast<int> (impulse.samples.size());
+    burstLevel = burstLevelOf (impulse);
 
     const int maximumCall = settings.maximumBlockSize / factor + 1;
     for (auto& buffer : lowRate)

@@ -76,6 +76,10 @@ public:
     const Settings& getSettings() const noexcept { return settings; }
     unsigned getRequestNumber() const noexcept { return requestNumber; }
     int getImpulseLength() const noexcept { return impulseLength; }
+    // RMS of the response over its loudest stretch of burstSeconds, as a
+    // response at the set rate: how loud a short burst comes out of it.
+    float getBurstLevel() const noexcept { return burstLevel; }
+    static constexpr double burstSeconds = 0.02;
     std::size_t getMemoryBytes() const noexcept;
 
     // Seconds from an input sample to the end of its response, filters
@@ -96,6 +100,7 @@ private:
     unsigned requestNumber = 0;
     int factor = 1;
     int impulseLength = 0;
+    float burstLevel = 0.0f;
     bool channelsShareResponse = false;
     std::array<std::unique_ptr<Channel>, maxChannels> channels;
     std::array<std::vector<float>, maxChannels> lowRate; // one call's samples at the processing rate

@@ -1,6 +1,7 @@
 #include "engine/Reverb.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -49,6 +50,9 @@ void Reverb::prepare (double hostRate, int maximumBlockSize, int inputs, int out
     prepared.store (true);
 
     updateTone (start.tone, ReverbChain::ToneChange::jump);
+    chain.setControls (start.controls, ReverbChain::ToneChange::jump);
+    chain.seedCrashes (start.crashSeed);
+    preDelaySeconds.store (start.controls.preDelaySeconds);
     mix.prepare (hostRate, start.mix);
 
     // Nothing runs on the audio thread now: what it held is freed here. This
@@ -112,7 +116,13 @@ void Reverb::process (float* const* channels, int ins, int outs, int numSamples,
     }
 
     updateTone (block.tone, ReverbChain::ToneChange::glide);
+    chain.setControls (block.controls);
+    if (preDelaySeconds.load (std::memory_order_relaxed) != block.controls.preDelaySeconds)
+        preDelaySeconds.store (block.controls.preDelaySeconds);
     mix.setTarget (block.mix);
+
+    if (block.crash.offset < numSamples)
+        chain.kick (block.crash.offset, block.crash.strength);
 
     for (int offset = 0; offset < numSamples; offset += ReverbChain::maxChunkSamples)
     {
@@ -230,7 +240,9 @@ double Reverb::getTailSeconds() const
     else if (! chain.isSupportedRate())
         return 0.0;
 
-    return ConvolutionStage::responseSecondsFor (settings);
+    const double preDelay = preDelaySeconds.load();
+    const double heardPreDelay = std::isfinite (preDelay) ? std::clamp (preDelay, 0.0, PreDelayLine::maxSeconds) : 0.0;
+    return ConvolutionStage::responseSecondsFor (settings) + heardPreDelay;
 }
 
 Reverb::Status Reverb::getStatus() const

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -52,12 +53,30 @@ public:
     };
     using ResponseSource = std::function<Response()>;
 
-    // What one call to process() is told besides the audio.
+    // A kick of the tank within one call to process().
+    struct Crash
+    {
+        int offset = -1;        // the call's sample it starts on; outside the call: no crash
+        float strength = 0.0f;  // 0..1 (a MIDI velocity, a click)
+    };
+
+    // What one call to process() is told besides the audio. The player's
+    // controls and the crash are set by name; left alone they are neutral.
     struct Block
     {
+        Block (ToneStage::Selection toneSelection = ToneStage::Selection::none, float mixAmount = 0.5f, bool isOffline = false) noexcept
+            : tone (toneSelection), mix (mixAmount), offline (isOffline)
+        {
+        }
+
         ToneStage::Selection tone = ToneStage::Selection::none;
         float mix = 0.5f;
         bool offline = false;
+        ReverbChain::Controls controls; // dwell, pre-delay, low cut
+        Crash crash;
+        // Where the crashes' random details start (read by prepare() only): the
+        // same seed and triggers give the same crashes, in every render.
+        std::uint32_t crashSeed = 0;
     };
 
     struct Status
@@ -104,7 +123,8 @@ public:
     ConvolutionStage::Settings currentStageSettings() const;
 
     // Seconds from an input sample to the end of its reverb at the current
-    // settings (0 at an unsupported rate); before prepare(), at 48 kHz.
+    // settings, the pre-delay last given included (0 at an unsupported rate);
+    // before prepare(), at 48 kHz.
     double getTailSeconds() const;
 
     Status getStatus() const;
@@ -132,6 +152,7 @@ private:
 
     std::atomic<int> lowPassCutoffHz { 21100 };
     std::atomic<int> highPassCutoffHz { 10 };
+    std::atomic<double> preDelaySeconds { 0.0 };
 
     // A built stage the chain could not take yet (two fades still running).
     std::unique_ptr<ConvolutionStage> waitingStage;

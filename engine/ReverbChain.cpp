@@ -17,6 +17,18 @@ float sanitised (float x) noexcept
     return std::isfinite (x) ? std::clamp (x, -wetInputLimit, wetInputLimit) : 0.0f;
 }
 
+// A crash of full strength comes out of any tank at about the same loudness,
+// loud but below full scale: its burst is scaled by the tank's loudest 20 ms
+// (see ConvolutionStage::getBurstLevel) against this level. Across the
+// built-in responses the peaks then fall between about -13 and -4 dBFS.
+constexpr float crashTankLevel = 0.0335f; // -29.5 dB
+
+float crashGainFor (const ConvolutionStage* stage) noexcept
+{
+    const float level = stage != nullptr ? stage->getBurstLevel() : 0.0f;
+    return level > 0.0f ? crashTankLevel / level : 1.0f;
+}
+
 bool isAllZero (const float* samples, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
@@ -42,7 +54,13 @@ void ReverbChain::prepare (double hostRate, int maximumBlockSize)
         c.hostRate.assign (static_cast<size_t> (chunkSize), 0.0f);
         c.setRate.assign (static_cast<size_t> (chunkSize), 0.0f);
         c.fadeScratch.assign (static_cast<size_t> (chunkSize), 0.0f);
+        c.dwell.prepare (setRate, 0.0f);
+        c.preDelay.prepare (setRate, chunkSize, 0.0);
+        c.lowCut.prepare (setRate, 0.0f);
     }
+
+    crash.prepare (setRate, 0);
+    kickOffset = -1;
 
     current.reset();
     for (auto& f : fading)
@@ -95,6 +113,70 @@ void ReverbChain::setTone (ToneStage::Selection selection, int lowPassHz, int hi
         else
             c.tone.setTarget (selection, lowPassHz, highPassHz);
     }
+}
+
+void ReverbChain::setControls (const Controls& controls, ToneChange change) noexcept
+{
+    for (auto& c : channels)
+    {
+        if (change == ToneChange::jump)
+        {
+            c.dwell.prepare (setRate, controls.dwell);
+            c.preDelay.prepare (setRate, chunkSize, controls.preDelaySeconds);
+            c.lowCut.prepare (setRate, controls.lowCutHz);
+        }
+        else
+        {
+            c.dwell.setTarget (controls.dwell);
+            c.preDelay.setTarget (controls.preDelaySeconds);
+            c.lowCut.setTarget (controls.lowCutHz);
+        }
+    }
+}
+
+void ReverbChain::seedCrashes (std::uint32_t seed) noexcept
+{
+    crash.prepare (setRate, seed);
+}
+
+void ReverbChain::kick (int offset, float strength) noexcept
+{
+    if (offset >= 0 && strength > 0.0f)
+    {
+        kickOffset = offset;
+        kickStrength = std::min (strength, 1.0f);
+    }
+}
+
+void ReverbChain::placeKick (int numSamples) noexcept
+{
+    if (kickOffset < 0)
+        return;
+
+    if (kickOffset >= numSamples)
+    {
+        kickOffset -= numSamples;
+        return;
+    }
+
+    // Before the down converter moves on: its phase says which set-rate sample the host sample falls on.
+    crash.trigger (channels[0].down.lowRateCountFor (kickOffset), kickStrength * crashGainFor (current.get()));
+    kickOffset = -1;
+}
+
+// What the tank is fed: the driven signal, delayed, with any crash on top.
+void ReverbChain::driveTank (float* const* samples, int numChannels, int count) noexcept
+{
+    if (numChannels == 2)
+        DwellDrive::processPair (channels[0].dwell, samples[0], channels[1].dwell, samples[1], count);
+    else if (numChannels == 1)
+        channels[0].dwell.process (samples[0], count);
+
+    for (int c = 0; c < numChannels; ++c)
+        channels[static_cast<size_t> (c)].preDelay.process (samples[c], count);
+
+    if (! crash.isIdle())
+        crash.process (samples, numChannels, count);
 }
 
 void ReverbChain::process (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept
@@ -159,7 +241,9 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
     }
 
     const int count = channels[0].down.lowRateCountFor (numSamples);
+    placeKick (numSamples);
     convert (&Channel::down, highRate, samples, numChannels, numSamples);
+    driveTank (samples, numChannels, count);
 
     if (current != nullptr)
     {
@@ -176,6 +260,11 @@ void ReverbChain::processChunk (const float* const* input, float* const* wet, in
 
     for (int c = 0; c < numChannels; ++c)
         channels[static_cast<size_t> (c)].tone.process (samples[c], count);
+
+    if (numChannels == 2)
+        LowCutFilter::processPair (channels[0].lowCut, samples[0], channels[1].lowCut, samples[1], count);
+    else if (numChannels == 1)
+        channels[0].lowCut.process (samples[0], count);
 
     convert (&Channel::up, wet, samples, numChannels, numSamples);
     advanceFades (count);
@@ -246,13 +335,14 @@ void ReverbChain::advanceFades (int count) noexcept
 
 bool ReverbChain::isSilent (int numChannels) const noexcept
 {
-    if (isFading() || (current != nullptr && ! current->isSilent()))
+    if (isFading() || (current != nullptr && ! current->isSilent()) || kickOffset >= 0 || ! crash.isIdle())
         return false;
 
     for (int c = 0; c < numChannels; ++c)
     {
         const auto& ch = channels[static_cast<size_t> (c)];
-        if (! ch.down.isSilent() || ! ch.up.isSilent() || ! ch.tone.isSilent())
+        if (! ch.down.isSilent() || ! ch.up.isSilent() || ! ch.tone.isSilent() || ! ch.dwell.isSilent()
+            || ! ch.preDelay.isSilent() || ! ch.lowCut.isSilent())
             return false;
     }
 
@@ -268,11 +358,14 @@ void ReverbChain::skip (int numSamples) noexcept
 void ReverbChain::skipChunk (int numSamples) noexcept
 {
     const int setRateCount = channels[0].down.lowRateCountFor (numSamples);
+    placeKick (numSamples);
+    crash.skip (setRateCount);
 
     for (auto& ch : channels)
     {
         ch.down.skip (numSamples);
         ch.up.skip (numSamples);
+        ch.preDelay.skip (setRateCount);
     }
 
     if (current != nullptr)
@@ -291,7 +384,7 @@ std::size_t ReverbChain::getMemoryBytes() const noexcept
     std::size_t bytes = 0;
 
     for (const auto& ch : channels)
-        bytes += (ch.hostRate.capacity() + ch.setRate.capacity() + ch.fadeScratch.capacity()) * sizeof (float);
+        bytes += (ch.hostRate.capacity() + ch.setRate.capacity() + ch.fadeScratch.capacity()) * sizeof (float) + ch.preDelay.getMemoryBytes();
 
     if (current != nullptr)
         bytes += current->getMemoryBytes();

@@ -1,17 +1,26 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/ChangeFade.h"
 #include "engine/ConvolutionStage.h"
+#include "engine/CrashBurst.h"
+#include "engine/DwellDrive.h"
+#include "engine/LowCutFilter.h"
+#include "engine/PreDelayLine.h"
 #include "engine/RateConverter.h"
 #include "engine/ToneStage.h"
 
 // The wet path of one or two channels at any host block size:
 //
-//   host rate --down by F--> set rate --[convolution stage]--> tone --up by F--> host rate
+//   host rate --down by F--> set rate --dwell--pre-delay--+crash--[convolution stage]--> tone --low cut--up by F--> host rate
+//
+// The player's controls run at the set rate, whatever the host rate and the
+// quality: the saturation's anti-aliasing and the filters are designed there,
+// and the pre-delay is exact there in whole samples.
 //
 // where the set rate is that of the impulse-response set (44.1 or 48 kHz) and
 // F is 1, 2 or 4. Every stage keeps its state and decimation phase from call to
@@ -58,6 +67,27 @@ public:
     // The tone to move to (over changeFadeSeconds), or to take at once (after prepare).
     void setTone (ToneStage::Selection selection, int lowPassHz, int highPassHz, ToneChange change = ToneChange::glide) noexcept;
 
+    // The player's controls; at their neutral values (the defaults) each is out
+    // of the path and the wet signal is what it is without them.
+    struct Controls
+    {
+        float dwell = 0.0f;            // 0..1
+        double preDelaySeconds = 0.0;  // 0..PreDelayLine::maxSeconds
+        float lowCutHz = 0.0f;         // 0: off, else LowCutFilter::minimumHz..maximumHz
+    };
+
+    // The controls to move to (each smoothly), or to take at once (after prepare).
+    void setControls (const Controls& controls, ToneChange change = ToneChange::glide) noexcept;
+
+    // Restarts the crashes' generator at seed (see CrashBurst); after prepare().
+    void seedCrashes (std::uint32_t seed) noexcept;
+
+    // Kicks the tank at host sample `offset` of the next process() or skip()
+    // call, with strength 0..1. Heard from the sample of the set rate the
+    // host sample falls on, or the next one, so any cutting of the stream
+    // gives the same crash.
+    void kick (int offset, float strength) noexcept;
+
     // wet[c] receives the wet signal of input[c] (they may be the same buffers),
     // numSamples of each, for numChannels (1 or 2) channels.
     void process (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept;
@@ -83,6 +113,9 @@ private:
     {
         RateConverter down, up;
         ToneStage tone;
+        DwellDrive dwell;
+        PreDelayLine preDelay;
+        LowCutFilter lowCut;
         std::vector<float> hostRate, setRate, fadeScratch;
     };
 
@@ -92,6 +125,9 @@ private:
     void addFadingStages (float* const* samples, int numChannels, int count) noexcept;
     void advanceFades (int count) noexcept;
     bool isSilent (int numChannels) const noexcept;
+    // Passes a pending kick that falls within the next numSamples host samples on to the crash.
+    void placeKick (int numSamples) noexcept;
+    void driveTank (float* const* samples, int numChannels, int count) noexcept;
     void skipChunk (int numSamples) noexcept;
 
     bool supported = false;
@@ -103,5 +139,8 @@ private:
     std::unique_ptr<ConvolutionStage> current;
     std::array<Fading, 2> fading;
     std::array<std::unique_ptr<ConvolutionStage>, 2> finished;
+    CrashBurst crash;
+    int kickOffset = -1; // host samples from the next call's start to a kick not yet placed
+    float kickStrength = 0.0f;
     long long silentSamplesSkipped = 0;
 };

@@ -142,9 +142,10 @@ void StreamingConvolver::process (const float* input, float* output, int numSamp
         return;
     }
 
+    // A call whose input ends in zeros enough to leave it silent still holds
+    // that input: only a call of nothing but zeros may be skipped.
     const bool wasSilent = isSilent();
-    noteInput (input, numSamples);
-    if (wasSilent && isSilent())
+    if (! noteInput (input, numSamples) && wasSilent)
     {
         // Nothing held and nothing new: the stream may as well not advance.
         std::fill (output, output + numSamples, 0.0f);
@@ -159,7 +160,7 @@ void StreamingConvolver::process (const float* input, float* output, int numSamp
     }
 }
 
-void StreamingConvolver::noteInput (const float* input, int numSamples) noexcept
+bool StreamingConvolver::noteInput (const float* input, int numSamples) noexcept
 {
     int last = numSamples - 1;
     while (last >= 0 && input[last] == 0.0f)
@@ -168,6 +169,7 @@ void StreamingConvolver::noteInput (const float* input, int numSamples) noexcept
         zeroRun = std::min (zeroRun + numSamples, silenceSpan);
     else
         zeroRun = numSamples - 1 - last;
+    return last >= 0;
 }
 
 void StreamingConvolver::processPiece (const float* input, float* output, int numSamples) noexcept

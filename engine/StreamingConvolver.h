@@ -109,7 +109,8 @@ private:
     void advanceLevels (int numSamples) noexcept;
     void makeRoomInHistory (int numSamples) noexcept;
     const float* historyAt (int64_t time) const noexcept;
-    void noteInput (const float* input, int numSamples) noexcept;
+    // Counts the zeros the input ends with; whether it holds anything else.
+    bool noteInput (const float* input, int numSamples) noexcept;
 
     bool ready = false;
     std::shared_ptr<const ConvolutionResponse> response;

@@ -346,3 +346,36 @@ TEST (ReverbHandOff, AStalledWorkerNeverMakesTheAudioThreadFreeAStage)
     EXPECT_EQ (audioThreadFrees.load(), 0);
     std::cout << "stages awaiting the worker at most: " << mostAwaiting << "\n";
 }
+
+TEST (PlayerControlsOnTheAudioThread, MovingEveryControlAndKickingTheTankAllocatesNothing)
+{
+    // Dwell, pre-delay and low cut moving every few blocks of changing size,
+    // crashes among them, at a host rate that runs the chain's converters.
+    Reverb reverb ([] { return Reverb::Response { 4, 2, 0.1f, nullptr }; });
+    reverb.prepare (96000.0, 512, 2, 2, { ToneStage::Selection::none, 1.0f, false });
+    std::vector<float> left (2000), right (2000);
+    float* channels[] = { left.data(), right.data() };
+    juce::Random random { 3 };
+    audioThreadAllocations = 0;
+    audioThreadFrees = 0;
+
+    constexpr int sizes[] = { 512, 1, 100, 0, 2000, 17, 256, 511 };
+    for (int call = 0; call < 400; ++call)
+    {
+        const int n = sizes[call % std::size (sizes)];
+        for (int i = 0; i < n; ++i)
+            left[static_cast<size_t> (i)] = right[static_cast<size_t> (i)] = call < 300 ? random.nextFloat() - 0.5f : 0.0f;
+
+        Reverb::Block block (ToneStage::Selection::lowPass, 0.7f);
+        const int step = call / 5;
+        block.controls = { (step % 3) * 0.5f, (step % 4) * 0.08, (step % 5) * 150.0f };
+        if (call % 7 == 0 && n > 0)
+            block.crash = { n / 2, 1.0f };
+
+        AudioThreadScope audioThread;
+        reverb.process (channels, 2, 2, n, block);
+    }
+
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (audioThreadFrees.load(), 0);
+}

@@ -374,6 +374,22 @@ TEST (StreamingConvolver, SilenceAllowsSkippingCallsAndResetEndsTheTail)
     EXPECT_LT (relativeError (afterReset, directConvolution (input, h)), 1e-6);
 }
 
+TEST (StreamingConvolver, ACallEndingInMoreZerosThanTheResponseIsStillHeard)
+{
+    // From silence, calls each holding a few samples and then more zeros than
+    // the response is long: what they hold must come out.
+    for (int length : { 1, 3, 64 })
+    {
+        const auto h = decayingImpulse (length, 12u);
+        StreamingConvolver convolver;
+        ASSERT_TRUE (convolver.prepare (h.data(), length, 512));
+        auto input = std::vector<float> (2048, 0.0f);
+        input[5] = 1.0f;
+        input[1030] = -0.5f;
+        EXPECT_LT (relativeError (run (convolver, input, { 1024 }), directConvolution (input, h)), 1e-6) << length;
+    }
+}
+
 // A second channel sharing the first one's response computes the same as one
 // prepared on its own, also while the first runs on another thread; the two
 // hold one copy of the spectra between them, and the second keeps working
