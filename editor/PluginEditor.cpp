@@ -130,6 +130,10 @@ juce::Rectangle<int> controlBounds (ReverbParameter parameter)
         case ReverbParameter::tone: return { 310, 95, 100, 100 };
         case ReverbParameter::quality: return { 177, 35, 70, 20 };
         case ReverbParameter::type: return { 25, 35, 142, 20 };
+        case ReverbParameter::dwell: return { 160, 205, 100, 100 };
+        case ReverbParameter::predelay: return { 210, 95, 100, 100 };
+        case ReverbParameter::lowcut: return { 410, 95, 100, 100 };
+        case ReverbParameter::crash: break;
     }
     return {};
 }

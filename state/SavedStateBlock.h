@@ -16,7 +16,8 @@
 // go; the processor, the render tool and the tests read and write through it.
 //
 // The settings element carries the format's version. Version 1 had none; from
-// version 2 on the attribute is written. A reader keeps what it knows of any
+// version 2 on the attribute is written; version 3 added the player's controls
+// (dwell, pre-delay, low cut). A reader keeps what it knows of any
 // version: parameters it does not know are passed over, and parameters a state
 // does not hold are missing from what read() gives, for the caller to leave at
 // their neutral value. Every function may run on any thread.
@@ -24,7 +25,7 @@ class SavedStateBlock
 {
 public:
     // The version this build writes.
-    static constexpr int currentVersion = 2;
+    static constexpr int currentVersion = 3;
     // The version of a state whose settings carry none.
     static constexpr int unversioned = 1;
 

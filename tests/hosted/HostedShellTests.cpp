@@ -26,22 +26,24 @@ TEST_F (HostedShellTest, HostSeesTheIdentity)
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "EmberHollow");
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    EXPECT_FALSE (plugin->acceptsMidi());
+    // Note-ons kick the tank; the audio buses stay what they were.
+    EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());
 }
 
-TEST_F (HostedShellTest, HostSeesFiveParametersAndTheWrappersBypass)
+TEST_F (HostedShellTest, HostSeesTheParametersInOrderAndTheWrappersBypass)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), 6);
+    ASSERT_EQ (parameters.size(), 10);
 
-    const char* names[] = { "Length", "Mix", "tone", "Quality", "type", "Bypass" };
-    const float defaults[] = { (0.5f - 0.01f) / 0.99f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f };
+    // The first five where they always were, the player's controls after them.
+    const char* names[] = { "Length", "Mix", "tone", "Quality", "type", "Dwell", "Pre-delay", "Low cut", "Crash", "Bypass" };
+    const float defaults[] = { (0.5f - 0.01f) / 0.99f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 10; ++i)
     {
         EXPECT_EQ (parameters[i]->getName (100), names[i]);
         EXPECT_NEAR (parameters[i]->getDefaultValue(), defaults[i], 1e-6) << names[i];
@@ -106,7 +108,8 @@ TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
     ASSERT_NE (first, nullptr);
 
     // Values on each parameter's own grid, as normalised values.
-    const float values[] = { normalised (ReverbParameter::length, 0.26), 0.1f, 0.9f, 1.0f, normalised (ReverbParameter::type, 12) };
+    const float values[] = { normalised (ReverbParameter::length, 0.26), 0.1f, 0.9f, 1.0f, normalised (ReverbParameter::type, 12),
+                             normalised (ReverbParameter::dwell, 6.5), normalised (ReverbParameter::predelay, 80.0), 0.5f, 0.0f };
     for (int i = 0; i < parameterCount; ++i)
         first->getParameters()[i]->setValueNotifyingHost (values[i]);
 
@@ -114,7 +117,7 @@ TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
     const auto component = componentState (state);
     const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
     EXPECT_EQ (bytes.substr (0, 4), "VC2!");
-    EXPECT_NE (bytes.find ("<EMBERHOLLOWSETTINGS version=\"2\" length=\"0.2525252"), std::string::npos);
+    EXPECT_NE (bytes.find ("<EMBERHOLLOWSETTINGS version=\"3\" length=\"0.2525252"), std::string::npos);
     EXPECT_NE (bytes.find ("JUCEPrivateData"), std::string::npos);
 
     auto second = load();

@@ -62,6 +62,7 @@ TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTex
     } cases[] = {
         { ReverbParameter::quality, "Quality", 3, { { 0, "Low" }, { 1, "Mid" }, { 2, "High" } } },
         { ReverbParameter::type, "type", impulseResponseCount, { { 0, "70's Spring" }, { 20, "Mode 05 long" }, { impulseResponseCount - 1, "Vintage Spring type 2" } } },
+        { ReverbParameter::crash, "Crash", 2, { { 0, "off" }, { 1, "kick" } } },
     };
 
     for (const auto& c : cases)
@@ -75,8 +76,8 @@ TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTex
             EXPECT_EQ (parameter.getText ((float) step / (float) (c.steps - 1), 100), text) << c.name << " step " << step;
     }
 
-    // The three knobs stay continuous.
-    for (auto entry : { ReverbParameter::length, ReverbParameter::mix, ReverbParameter::tone })
+    // The knobs stay continuous.
+    for (auto entry : { ReverbParameter::length, ReverbParameter::mix, ReverbParameter::tone, ReverbParameter::dwell, ReverbParameter::predelay, ReverbParameter::lowcut })
         EXPECT_FALSE (parameteraccess::parameterAt (*plugin, entry).isDiscrete()) << declarationOf (entry).id;
 }
 

@@ -48,9 +48,10 @@ TEST_F (StateTest, FreshProcessorSavesTheDocumentedBlock)
     EXPECT_EQ (bytes[state.getSize() - 1], 0);
 
     const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), length);
-    const juce::String expectedStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <EMBERHOLLOWSETTINGS version=\"2\" length=\"0.494949";
+    const juce::String expectedStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <EMBERHOLLOWSETTINGS version=\"3\" length=\"0.494949";
     EXPECT_TRUE (text.startsWith (expectedStart)) << text;
-    EXPECT_TRUE (text.contains ("mix=\"0.5\" tone=\"0.5\" quality=\"0.5\" type=\"0.0\"/>")) << text;
+    // The crash is a trigger, not a setting: it is not saved.
+    EXPECT_TRUE (text.contains ("mix=\"0.5\" tone=\"0.5\" quality=\"0.5\" type=\"0.0\" dwell=\"0.0\" predelay=\"0.0\" lowcut=\"0.0\"/>")) << text;
     EXPECT_FALSE (text.containsChar ('\n'));
 }
 
