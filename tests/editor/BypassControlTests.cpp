@@ -112,11 +112,11 @@ protected:
 // The lamp's centre in window pixels, for the editor at its current size.
 juce::Point<int> lampInWindow (const juce::Component& editor)
 {
-    constexpr float pictureToCanvasX = 500.0f / 644.0f, pictureToCanvasY = 430.0f / 550.0f;
-    const auto s = std::min ((float) editor.getWidth() / 500.0f, (float) editor.getHeight() / 430.0f);
-    const auto dx = ((float) editor.getWidth() - (float) (int) (s * 500.0f)) * 0.5f;
-    const auto dy = ((float) editor.getHeight() - (float) (int) (s * 430.0f)) * 0.5f;
-    return juce::Point<float> (104.0f * pictureToCanvasX * s + dx, 300.0f * pictureToCanvasY * s + dy).toInt();
+    constexpr float pictureToCanvasX = 700.0f / 900.0f, pictureToCanvasY = 560.0f / 720.0f;
+    const auto s = std::min ((float) editor.getWidth() / 700.0f, (float) editor.getHeight() / 560.0f);
+    const auto dx = ((float) editor.getWidth() - (float) (int) (s * 700.0f)) * 0.5f;
+    const auto dy = ((float) editor.getHeight() - (float) (int) (s * 560.0f)) * 0.5f;
+    return juce::Point<float> (100.0f * pictureToCanvasX * s + dx, 492.0f * pictureToCanvasY * s + dy).toInt();
 }
 
 bool looksLit (juce::Colour c) { return c.getRed() > 180 && c.getRed() > 2 * c.getGreen(); }
@@ -178,10 +178,10 @@ TEST_F (BypassControlTest, ThePlungerShowsPressedWhileHeld)
 {
     processor->setIComponentHandler (&host);
     editor->timerCallback();
-    editor->setSize (500, 430);
+    editor->setSize (700, 560);
 
-    // The plunger's centre, in window pixels at 500 x 430.
-    const juce::Point<int> plunger ((int) (212.0f * 500.0f / 644.0f), (int) (352.0f * 430.0f / 550.0f));
+    // The plunger's centre, in window pixels at 700 x 560.
+    const juce::Point<int> plunger ((int) (205.0f * 700.0f / 900.0f), (int) (500.0f * 560.0f / 720.0f));
     const auto up = editor->createComponentSnapshot (editor->getLocalBounds());
 
     press (switchCentre());
@@ -211,7 +211,7 @@ TEST_F (BypassControlTest, ThePlungerShowsPressedWhileHeld)
 // the lamp goes dark on the next tick and lights again when processBlock returns.
 TEST_F (BypassControlTest, TheLampIsLitWhileTheReverbRunsAndDarkWhileBypassedAtEveryWindowSize)
 {
-    const std::pair<int, int> sizes[] = { { 500, 430 }, { 1000, 430 }, { 750, 860 }, { 320, 280 } };
+    const std::pair<int, int> sizes[] = { { 700, 560 }, { 1400, 560 }, { 1050, 1120 }, { 560, 448 } };
 
     for (const auto& [w, h] : sizes)
     {
