@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -58,6 +59,26 @@ inline Channels renderInBlocks (juce::AudioProcessor& processor, const Channels&
     }
 
     return output;
+}
+
+// The largest magnitude over every channel.
+inline double peak (const Channels& x)
+{
+    double p = 0.0;
+    for (const auto& c : x)
+        for (const float v : c)
+            p = std::max (p, std::abs (static_cast<double> (v)));
+    return p;
+}
+
+// The largest difference of two renders of the same channels and length.
+inline double largestDifference (const Channels& a, const Channels& b)
+{
+    double d = 0.0;
+    for (size_t c = 0; c < a.size(); ++c)
+        for (size_t i = 0; i < a[c].size(); ++i)
+            d = std::max (d, std::abs (static_cast<double> (a[c][i]) - b[c][i]));
+    return d;
 }
 
 inline Channels toChannels (const juce::AudioBuffer<float>& buffer)

@@ -45,14 +45,7 @@ blockrendering::MidiFor noteOnsAt (std::vector<std::pair<int, juce::uint8>> note
     };
 }
 
-double largestDifference (const Signal& a, const Signal& b)
-{
-    double d = 0.0;
-    for (size_t c = 0; c < a.size(); ++c)
-        for (size_t i = 0; i < a[c].size(); ++i)
-            d = std::max (d, std::abs (static_cast<double> (a[c][i]) - b[c][i]));
-    return d;
-}
+using blockrendering::largestDifference;
 } // namespace
 
 class HostedPlayerControlsTest : public HostedPluginTest
@@ -114,10 +107,7 @@ TEST_F (HostedPlayerControlsTest, TheSameBounceTwiceGivesTheSameCrash)
     plugin->prepareToPlay (rate, maximumBlock);
     const auto second = blockrendering::renderInBlocks (*plugin, silence, { 256 }, 0, {}, notes);
 
-    double peak = 0.0;
-    for (const auto& channel : first)
-        for (const float v : channel)
-            peak = std::max (peak, std::abs (static_cast<double> (v)));
+    const auto peak = blockrendering::peak (first);
     EXPECT_GT (peak, 0.05);
     EXPECT_LT (peak, 1.0) << "loud, but below full scale";
     EXPECT_TRUE (first == second);

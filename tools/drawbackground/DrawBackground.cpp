@@ -493,15 +493,28 @@ juce::Path hexagon (juce::Point<float> centre, float radius, float rotation)
     return p;
 }
 
+// The chrome washer under a foot control.
+void drawWasher (juce::Graphics& g, juce::Point<float> c, float radius)
+{
+    drawChromePart (g, disc (c, radius), { 0.5f, 6, { 2, 4 } },
+                    juce::ColourGradient (juce::Colour (0xffdcdde0), c.x - 20.0f, c.y - 20.0f,
+                                          juce::Colour (0xff6a6c70), c.x + 20.0f, c.y + 22.0f, false),
+                    0.4f);
+}
+
+// A foot control's label, engraved under it.
+void engraveFootLabel (juce::Graphics& g, const juce::String& text, juce::Point<float> c)
+{
+    engrave (g, text, { c.x - 40.0f, c.y + 34.0f, 80.0f, 14.0f }, spacedFont ("DejaVu Sans", controlLabelHeight, juce::Font::bold, 0.12f),
+             juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
+}
+
 void drawFootSwitch (juce::Graphics& g)
 {
     const auto c = panelgeometry::footswitchCentre;
 
     // Washer, hex nut, then the domed plunger.
-    drawChromePart (g, disc (c, panelgeometry::footswitchWasherRadius), { 0.5f, 6, { 2, 4 } },
-                    juce::ColourGradient (juce::Colour (0xffdcdde0), c.x - 20.0f, c.y - 20.0f,
-                                          juce::Colour (0xff6a6c70), c.x + 20.0f, c.y + 22.0f, false),
-                    0.4f);
+    drawWasher (g, c, panelgeometry::footswitchWasherRadius);
 
     drawChromePart (g, hexagon (c, 22.0f, 0.2f), { 0.5f, 4, { 1, 3 } },
                     juce::ColourGradient (juce::Colour (0xfff2f3f5), c.x - 16.0f, c.y - 18.0f,
@@ -515,21 +528,15 @@ void drawFootSwitch (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.6f));
     g.drawEllipse (c.x - 9.0f, c.y - 9.0f, 18.0f, 18.0f, 0.8f);
 
-    engrave (g, "BYPASS", { c.x - 40.0f, c.y + 34.0f, 80.0f, 14.0f }, spacedFont ("DejaVu Sans", controlLabelHeight, juce::Font::bold, 0.12f),
-             juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
+    engraveFootLabel (g, "BYPASS", c);
 }
 
-// A jack socket set into the wood of one side of the frame.
 // The kick pedal's chrome rim, and the label; the editor draws the rubber pad.
 void drawCrashPedal (juce::Graphics& g)
 {
     const auto c = panelgeometry::crashPedalCentre;
-    drawChromePart (g, disc (c, panelgeometry::crashPedalRadius), { 0.5f, 6, { 2, 4 } },
-                    juce::ColourGradient (juce::Colour (0xffdcdde0), c.x - 20.0f, c.y - 20.0f,
-                                          juce::Colour (0xff6a6c70), c.x + 20.0f, c.y + 22.0f, false),
-                    0.4f);
-    engrave (g, "CRASH", { c.x - 40.0f, c.y + 34.0f, 80.0f, 14.0f }, spacedFont ("DejaVu Sans", controlLabelHeight, juce::Font::bold, 0.12f),
-             juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
+    drawWasher (g, c, panelgeometry::crashPedalRadius);
+    engraveFootLabel (g, "CRASH", c);
 }
 
 // The response screen's bezel: a dark glass set into the plate.
@@ -543,6 +550,7 @@ void drawScreenBezel (juce::Graphics& g)
              juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
 }
 
+// A jack socket set into the wood of one side of the frame.
 void drawJackSocket (juce::Graphics& g, juce::Point<float> c)
 {
     drawChromePart (g, hexagon (c, 10.0f, 0.0f), { 0.6f, 3, { 1, 2 } },
