@@ -9,7 +9,10 @@
 //  - the ratios the cost targets are stated in, each beside its target;
 //  - the cost on digital silence at every rate, and at 48 kHz the bytes an
 //    instance holds and the time from a change of "type" to the new response
-//    sounding.
+//    sounding;
+//  - at High and 48 kHz, the player's controls pushed (dwell at its top,
+//    pre-delay 100 ms, low cut at 100 Hz) beside neutral settings and zita,
+//    in interleaved runs (alone with --player-controls).
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -152,7 +155,10 @@ private:
     size_t position = 0;
 };
 
-std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (double rate, int quality, int maximumBlock)
+// The player's controls pushed as the cost target states them, or neutral.
+enum class Controls { neutral, pushed };
+
+std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (double rate, int quality, int maximumBlock, Controls controls = Controls::neutral)
 {
     auto processor = std::make_unique<EmberHollowReverbAudioProcessor>();
     processor->setPlayConfigDetails (2, 2, rate, maximumBlock);
@@ -160,6 +166,12 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (double rate, int
     setValue (*processor, ReverbParameter::type, static_cast<float> (longestType));
     setValue (*processor, ReverbParameter::length, 1.0f);
     setValue (*processor, ReverbParameter::mix, 0.5f);
+    if (controls == Controls::pushed)
+    {
+        setValue (*processor, ReverbParameter::dwell, static_cast<float> (declarationOf (ReverbParameter::dwell).maximum));
+        setValue (*processor, ReverbParameter::predelay, 100.0f);
+        setValue (*processor, ReverbParameter::lowcut, static_cast<float> (lowCutValueOf (100.0)));
+    }
     processor->prepareToPlay (rate, maximumBlock);
     return processor;
 }
@@ -167,7 +179,7 @@ std::unique_ptr<EmberHollowReverbAudioProcessor> makeProcessor (double rate, int
 // The median of three instances, each made afresh: where an instance's
 // buffers land in memory moves its cost by up to a third on the development
 // machine, more than the runs of one instance differ.
-Cost measureProcessor (double rate, int quality, const std::vector<int>& pattern, bool silent)
+Cost measureProcessor (double rate, int quality, const std::vector<int>& pattern, bool silent, Controls controls = Controls::neutral)
 {
     const int maximum = *std::max_element (pattern.begin(), pattern.end());
     juce::AudioBuffer<float> buffer (2, maximum);
@@ -177,7 +189,7 @@ Cost measureProcessor (double rate, int quality, const std::vector<int>& pattern
 
     for (int instance = 0; instance < 3; ++instance)
     {
-        auto processor = makeProcessor (rate, quality, maximum);
+        auto processor = makeProcessor (rate, quality, maximum, controls);
 
         auto call = [&] (int n)
         {
@@ -329,6 +341,32 @@ double measurePriming (int quality)
 // The measured table, by rate, quality and pattern name.
 using Results = std::map<double, std::map<int, std::map<std::string, Cost>>>;
 
+// High at 48 kHz with the player's controls pushed and at neutral, in
+// interleaved runs so that the machine's drift falls on both alike, beside
+// one zita-convolver engine.
+void printPlayerControls()
+{
+    constexpr int rounds = 3;
+    std::printf ("\nThe player's controls at High, 48 kHz: dwell %.0f, pre-delay 100 ms, low cut 100 Hz (\"pushed\") and neutral,\n",
+                 declarationOf (ReverbParameter::dwell).maximum);
+    std::printf ("medians of %d interleaved runs, %% of one core per channel\n", rounds);
+    std::printf ("%-8s %10s %10s %12s %10s %16s\n", "blocks", "neutral", "pushed", "zita CPU %", "pushed x zita", "pushed / neutral");
+
+    for (const int block : { 64, 256, 1024 })
+    {
+        std::vector<double> neutral, pushed;
+        for (int round = 0; round < rounds; ++round)
+        {
+            neutral.push_back (measureProcessor (referenceRate, 3, { block }, false, Controls::neutral).percentPerChannel);
+            pushed.push_back (measureProcessor (referenceRate, 3, { block }, false, Controls::pushed).percentPerChannel);
+        }
+        const double zita = measureZita (referenceRate, 3, block).percentPerChannel;
+        std::printf ("%-8d %10.3f %10.3f %12.3f %10.2f%s %16.2f\n", block, median (neutral), median (pushed), zita, median (pushed) / zita,
+                     median (pushed) / zita <= 0.3 ? "      " : " missed", median (pushed) / median (neutral));
+    }
+    std::printf ("(target: pushed at most 0.3x one zita-convolver engine per channel)\n");
+}
+
 void printRatio (const char* what, double value, double target)
 {
     std::printf ("  %-58s %6.2f   (target <= %.2f)%s\n", what, value, target, value <= target ? "" : "   missed");
@@ -445,13 +483,20 @@ void printMachineFloor (const Results& cpu)
 
 int main (int argc, char** argv)
 {
+    bool playerControlsOnly = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string word (argv[i]);
         if (word == "--help" || word == "-h")
-            return std::printf ("usage: emberhollow-bench-processor\n\n"
+            return std::printf ("usage: emberhollow-bench-processor [--player-controls]\n\n"
                                 "Measures the plug-in's processor at each quality and block pattern, beside\n"
-                                "zita-convolver, and prints the figures. It takes no options.\n"), 0;
+                                "zita-convolver, and prints the figures. --player-controls measures only the\n"
+                                "player's controls pushed against neutral settings at High, 48 kHz.\n"), 0;
+        if (word == "--player-controls")
+        {
+            playerControlsOnly = true;
+            continue;
+        }
         std::fprintf (stderr, "emberhollow-bench-processor: unknown argument %s (see --help)\n", word.c_str());
         return 2;
     }
@@ -464,6 +509,12 @@ int main (int argc, char** argv)
     std::vector<std::string> patternNames;
     for (const auto& p : patterns)
         patternNames.push_back (p.first);
+
+    if (playerControlsOnly)
+    {
+        printPlayerControls();
+        return 0;
+    }
 
     std::printf ("EmberHollow processor, stereo, \"%s\" at full length (%.1f s at 48 kHz), white noise in\n", impulseResponseNameOf (longestType),
                  findImpulse (static_cast<int> (referenceRate), longestType).length / referenceRate);
@@ -506,6 +557,7 @@ int main (int argc, char** argv)
 
     printTargets (cpu, zitaAt48, patternNames);
     printMachineFloor (cpu);
+    printPlayerControls();
 
     std::printf ("\nOn digital silence (256-sample blocks, after the tail has rung out), %% of a core per channel\n");
     std::printf ("%-8s", "quality");

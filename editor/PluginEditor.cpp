@@ -8,6 +8,7 @@
 #include "plugin/ImpulseResponseGroups.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ToneLaw.h"
 
 #include "EditorBinaryData.h"
 
@@ -38,7 +39,7 @@ CanvasPlacement placeCanvas (int width, int height)
 juce::Image backgroundScaledToCanvas()
 {
     return juce::ImageCache::getFromMemory (EditorBinaryData::background_png, EditorBinaryData::background_pngSize)
-        .rescaled (EmberHollowReverbAudioProcessorEditor::canvasWidth, EmberHollowReverbAudioProcessorEditor::unitHeight,
+        .rescaled (EmberHollowReverbAudioProcessorEditor::canvasWidth, EmberHollowReverbAudioProcessorEditor::canvasHeight,
                    juce::Graphics::highResamplingQuality);
 }
 
@@ -49,14 +50,35 @@ struct Caption
     juce::Justification justification;
 };
 
+// Where each knob sits: two rows of three in the picture's knob panel, the
+// player's controls above, the response's below.
+constexpr int knobColumn[] = { 380, 484, 588 };
+constexpr int knobRow[] = { 210, 360 };
+
+juce::Rectangle<int> knobAt (int column, int row)
+{
+    return { knobColumn[column] - 50, knobRow[row] - 50, 100, 100 };
+}
+
+// The captions at the ends of a knob's travel, left and right below it.
+Caption leftEnd (int column, int row, const juce::String& text)
+{
+    return { text, knobAt (column, row).translated (-65, 85).withHeight (20), juce::Justification::topRight };
+}
+
+Caption rightEnd (int column, int row, const juce::String& text)
+{
+    return { text, knobAt (column, row).translated (65, 85).withHeight (20), juce::Justification::topLeft };
+}
+
 // Small captions at the ends of each knob's travel.
 const Caption knobCaptions[] = {
-    { "dry", { 295, 290, 100, 20 }, juce::Justification::topRight },
-    { "wet", { 425, 290, 100, 20 }, juce::Justification::topLeft },
-    { "0s", { 195, 290, 100, 20 }, juce::Justification::topRight },
-    { juce::String (maxImpulseSeconds) + "s", { 325, 290, 100, 20 }, juce::Justification::topLeft },
-    { "dark", { 245, 180, 100, 20 }, juce::Justification::topRight },
-    { "bright", { 375, 180, 100, 20 }, juce::Justification::topLeft },
+    leftEnd (0, 0, "0"),     rightEnd (0, 0, "10"),
+    leftEnd (1, 0, "0"),     rightEnd (1, 0, "250ms"),
+    leftEnd (2, 0, "off"),   rightEnd (2, 0, "1k"),
+    leftEnd (0, 1, "0s"),    rightEnd (0, 1, juce::String (maxImpulseSeconds) + "s"),
+    leftEnd (1, 1, "dark"),  rightEnd (1, 1, "bright"),
+    leftEnd (2, 1, "dry"),   rightEnd (2, 1, "wet"),
 };
 
 // A value named beside a knob, painted where the knob's pointer stands at that
@@ -85,10 +107,15 @@ struct KnobTitle
     Caption caption;
 };
 
+KnobTitle titleAt (ReverbParameter parameter, int column, int row, const char* text)
+{
+    return { parameter, { text, knobAt (column, row).translated (0, 100).withHeight (20), juce::Justification::centredTop } };
+}
+
 const KnobTitle knobTitles[] = {
-    { ReverbParameter::length, { "Length", { 260, 305, 100, 20 }, juce::Justification::centredTop } },
-    { ReverbParameter::mix, { "Mix", { 360, 305, 100, 20 }, juce::Justification::centredTop } },
-    { ReverbParameter::tone, { "Tone", { 310, 195, 100, 20 }, juce::Justification::centredTop } },
+    titleAt (ReverbParameter::dwell, 0, 0, "Dwell"),     titleAt (ReverbParameter::predelay, 1, 0, "Pre-delay"),
+    titleAt (ReverbParameter::lowcut, 2, 0, "Low cut"),  titleAt (ReverbParameter::length, 0, 1, "Length"),
+    titleAt (ReverbParameter::tone, 1, 1, "Tone"),       titleAt (ReverbParameter::mix, 2, 1, "Mix"),
 };
 
 const Caption* titleCaptionOf (ReverbParameter parameter)
@@ -123,15 +150,23 @@ const juce::Colour woodShadow { 0xc0140a03 };
 // The frame shown while a file is dragged over the window, the lamp's warm glow.
 const juce::Colour dropHighlight { 0xffffa640 };
 
+// The menus' row, under the strip left free at the top, and their captions above it.
+constexpr int menuRowY = EmberHollowReverbAudioProcessorEditor::topStripHeight + 24;
+constexpr int captionRowY = menuRowY - 20;
+
 juce::Rectangle<int> controlBounds (ReverbParameter parameter)
 {
     switch (parameter)
     {
-        case ReverbParameter::length: return { 260, 205, 100, 100 };
-        case ReverbParameter::mix: return { 360, 205, 100, 100 };
-        case ReverbParameter::tone: return { 310, 95, 100, 100 };
-        case ReverbParameter::quality: return { 177, 35, 70, 20 };
-        case ReverbParameter::type: return { 25, 35, 142, 20 };
+        case ReverbParameter::dwell: return knobAt (0, 0);
+        case ReverbParameter::predelay: return knobAt (1, 0);
+        case ReverbParameter::lowcut: return knobAt (2, 0);
+        case ReverbParameter::length: return knobAt (0, 1);
+        case ReverbParameter::tone: return knobAt (1, 1);
+        case ReverbParameter::mix: return knobAt (2, 1);
+        case ReverbParameter::quality: return { 177, menuRowY, 70, 20 };
+        case ReverbParameter::type: return { 25, menuRowY, 142, 20 };
+        case ReverbParameter::crash: break; // the pedal
     }
     return {};
 }
@@ -182,35 +217,41 @@ EmberHollowReverbAudioProcessorEditor::EmberHollowReverbAudioProcessorEditor (Em
     }
 
     messageLine.setName ("impulse message");
-    unitArea.addAndMakeVisible (messageLine);
+    contentArea.addAndMakeVisible (messageLine);
 
-    footswitch.placeOnCanvas (canvasWidth, unitHeight);
+    crashPedal.placeOnCanvas (canvasWidth, canvasHeight);
+    crashPedal.onPress = [this] { pressCrash(); };
+    crashPedal.onRelease = [this] { releaseCrash(); };
+    contentArea.addAndMakeVisible (crashPedal);
+
+    responseScreen.setBounds (panelgeometry::responseScreen.transformedBy (panelgeometry::pictureToCanvas (canvasWidth, canvasHeight))
+                                  .getSmallestIntegerContainer());
+    contentArea.addAndMakeVisible (responseScreen);
+
+    footswitch.placeOnCanvas (canvasWidth, canvasHeight);
     footswitch.onClick = [this] { switchHostBypass(); };
-    unitArea.addAndMakeVisible (footswitch);
+    contentArea.addAndMakeVisible (footswitch);
     lampLit = ! processor.isHostBypassed();
     footswitchSwitchable = processor.getHostBypassSwitch().canSwitch();
     footswitch.setSwitchable (footswitchSwitchable);
 
     websiteLink.setFont (websiteLinkFont(), false, juce::Justification::topRight);
-    unitArea.addAndMakeVisible (donationLink);
+    contentArea.addAndMakeVisible (donationLink);
     setResizable (true, true);
     setResizeLimits (smallestWidth, smallestHeight, largestWidth, largestHeight);
     setSize (canvasWidth, canvasHeight);
-    unitArea.addAndMakeVisible (websiteLink);
-    contentArea.setBounds (0, 0, canvasWidth, canvasHeight);
-    unitArea.setBounds (0, PresetBar::height, canvasWidth, unitHeight);
-    // The unit paints nothing of its own: the editor draws the picture under it.
-    unitArea.setInterceptsMouseClicks (false, true);
-    contentArea.addAndMakeVisible (unitArea);
+    contentArea.addAndMakeVisible (websiteLink);
     presetBar = std::make_unique<PresetBar> (processor, popupLookAndFeel);
-    presetBar->setBounds (0, 0, canvasWidth, PresetBar::height);
+    presetBar->setBounds (0, (topStripHeight - PresetBar::height) / 2, canvasWidth, PresetBar::height);
     contentArea.addAndMakeVisible (*presetBar);
+    contentArea.setBounds (0, 0, canvasWidth, canvasHeight);
     addAndMakeVisible (contentArea);
 
     // Requests made while no editor was open are not this editor's business.
     processor.takeEditorLayoutRequest();
     followImpulseFile();
     showParameterValues();
+    followResponse();
     startTimer (timerIntervalMs);
 }
 
@@ -238,7 +279,7 @@ void EmberHollowReverbAudioProcessorEditor::addKnob (ReverbParameter entry, juce
     slider->setLookAndFeel (&retroLookAndFeel);
     slider->setValue (parameter.get(), juce::sendNotificationAsync);
     slider->addListener (this);
-    unitArea.addAndMakeVisible (slider);
+    contentArea.addAndMakeVisible (slider);
     knobs[(size_t) indexOf (entry)] = slider;
 }
 
@@ -265,7 +306,7 @@ void EmberHollowReverbAudioProcessorEditor::addComboBoxToCanvas (ReverbParameter
 {
     box.addListener (this);
     menus[(size_t) indexOf (entry)] = &box;
-    unitArea.addAndMakeVisible (box);
+    contentArea.addAndMakeVisible (box);
 }
 
 void EmberHollowReverbAudioProcessorEditor::resized()
@@ -302,7 +343,62 @@ void EmberHollowReverbAudioProcessorEditor::timerCallback()
     // "length" or the response may have changed what the file's line says.
     showImpulseMessage();
     showBypassState();
+    crashPedal.releaseIfKeyed();
+    followResponse();
     presetBar->refresh();
+}
+
+bool EmberHollowReverbAudioProcessorEditor::ResponseShape::operator== (const ResponseShape& other) const noexcept
+{
+    return settings == other.settings && path.tone == other.path.tone && path.lowPassHz == other.path.lowPassHz
+        && path.highPassHz == other.path.highPassHz && path.lowCutHz == other.path.lowCutHz && path.preDelaySeconds == other.path.preDelaySeconds;
+}
+
+// A drag of "length" or "low cut" changes the shape on every tick: the picture
+// is built once the shape has rested for a few ticks, not at each step.
+void EmberHollowReverbAudioProcessorEditor::followResponse()
+{
+    constexpr int restingTicks = 3;
+    const auto controls = parameters.controls();
+    const auto tone = toneSettingFor (parameters.tone.get());
+
+    ResponseShape shape;
+    shape.settings = processor.currentStageSettings();
+    shape.settings.maximumBlockSize = 0; // the picture does not depend on it
+    shape.path.tone = tone.filter == ToneSetting::Filter::lowPass ? ToneStage::Selection::lowPass
+                    : tone.filter == ToneSetting::Filter::highPass ? ToneStage::Selection::highPass
+                                                                    : ToneStage::Selection::none;
+    (shape.path.tone == ToneStage::Selection::lowPass ? shape.path.lowPassHz : shape.path.highPassHz) = tone.cutoffHz > 0 ? tone.cutoffHz : 10;
+    shape.path.lowCutHz = controls.lowCutHz;
+    shape.path.preDelaySeconds = controls.preDelaySeconds;
+
+    if (shownShape && *shownShape == shape)
+        return;
+
+    if (! pendingShape || ! (*pendingShape == shape))
+    {
+        pendingShape = shape;
+        pendingTicks = 0;
+    }
+
+    if (++pendingTicks < restingTicks && shownShape)
+        return;
+
+    responseScreen.show (ResponseEnvelope::of (shape.settings, shape.path));
+    shownShape = shape;
+    pendingShape.reset();
+}
+
+void EmberHollowReverbAudioProcessorEditor::pressCrash()
+{
+    parameters.crash.beginChangeGesture();
+    parameters.crash.setValueNotifyingHost (1.0f);
+}
+
+void EmberHollowReverbAudioProcessorEditor::releaseCrash()
+{
+    parameters.crash.setValueNotifyingHost (0.0f);
+    parameters.crash.endChangeGesture();
 }
 
 void EmberHollowReverbAudioProcessorEditor::repaintWholeWindow()
@@ -325,7 +421,7 @@ void EmberHollowReverbAudioProcessorEditor::showBypassState()
     if (lit != lampLit)
     {
         lampLit = lit;
-        repaint (canvasToWindow (PilotLamp::litArea().transformedBy (panelgeometry::pictureToCanvas (canvasWidth, unitHeight))));
+        repaint (canvasToWindow (PilotLamp::litArea().transformedBy (panelgeometry::pictureToCanvas (canvasWidth, canvasHeight))));
     }
 
     // The host may hand over its component handler after the window opened.
@@ -339,10 +435,7 @@ void EmberHollowReverbAudioProcessorEditor::showBypassState()
 
 juce::Rectangle<int> EmberHollowReverbAudioProcessorEditor::canvasToWindow (juce::Rectangle<float> canvasArea) const
 {
-    return canvasArea.translated (0.0f, (float) PresetBar::height)
-        .transformedBy (placeCanvas (getWidth(), getHeight()).transform())
-        .getSmallestIntegerContainer()
-        .expanded (1);
+    return canvasArea.transformedBy (placeCanvas (getWidth(), getHeight()).transform()).getSmallestIntegerContainer().expanded (1);
 }
 
 void EmberHollowReverbAudioProcessorEditor::drawLamp (juce::Graphics& g)
@@ -352,7 +445,7 @@ void EmberHollowReverbAudioProcessorEditor::drawLamp (juce::Graphics& g)
         return;
 
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (panelgeometry::pictureToCanvas (canvasWidth, unitHeight));
+    g.addTransform (panelgeometry::pictureToCanvas (canvasWidth, canvasHeight));
     PilotLamp::drawLit (g);
 }
 
@@ -659,8 +752,6 @@ void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
     g.addTransform (placeCanvas (getWidth(), getHeight()).transform());
 
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    // The unit below the preset bar's strip, which the bar paints itself.
-    g.addTransform (juce::AffineTransform::translation (0.0f, (float) PresetBar::height));
 
     if (canvasPicture.isValid())
         g.drawImageAt (canvasPicture, 0, 0);
@@ -671,13 +762,13 @@ void EmberHollowReverbAudioProcessorEditor::paint (juce::Graphics& g)
     drawVersionLine (g);
 
     g.setColour (textColour);
-    configureLink (websiteLink, { 335, 15, 140, 20 }, juce::URL (JucePlugin_ManufacturerWebsite),
+    configureLink (websiteLink, { canvasWidth - 165, captionRowY, 140, 20 }, juce::URL (JucePlugin_ManufacturerWebsite),
                    juce::String ("Visit ") + EMBERHOLLOW_MAKER_DOMAIN, textColour);
-    configureLink (donationLink, { 335, 35, 140, 20 }, juce::URL (EMBERHOLLOW_DONATION_URL),
+    configureLink (donationLink, { canvasWidth - 165, menuRowY, 140, 20 }, juce::URL (EMBERHOLLOW_DONATION_URL),
                    "Pay me a beer", textColour);
 
-    drawCaption (g, { "Reverb Type", { 25, 15, 150, 20 }, juce::Justification::topLeft });
-    drawCaption (g, { "Quality", { 177, 15, 70, 20 }, juce::Justification::topLeft });
+    drawCaption (g, { "Reverb Type", { 25, captionRowY, 150, 20 }, juce::Justification::topLeft });
+    drawCaption (g, { "Quality", { 177, captionRowY, 70, 20 }, juce::Justification::topLeft });
 
     g.setColour (juce::Colour (0xfa000000));
     for (const auto& caption : knobCaptions)
@@ -692,7 +783,7 @@ void EmberHollowReverbAudioProcessorEditor::drawVersionLine (juce::Graphics& g)
 {
     // On the wood, in the nameplate's light ink over a dark shadow, as the
     // picture draws its own lines there.
-    const Caption version { "V" JucePlugin_VersionString, { 50, 385, 140, 20 }, juce::Justification::topLeft };
+    const Caption version { "V" JucePlugin_VersionString, { 50, 515, 140, 20 }, juce::Justification::topLeft };
     g.setColour (woodShadow);
     drawCaption (g, { version.text, version.box.translated (1, 1), version.justification });
     g.setColour (woodInk);

@@ -4,7 +4,11 @@
 
 #include <array>
 
+#include <optional>
+
 #include "editor/BypassFootswitch.h"
+#include "editor/CrashPedal.h"
+#include "editor/ResponseScreen.h"
 #include "editor/ForcePopupsInParentWindow.h"
 #include "editor/ImpulseMessageLine.h"
 #include "editor/ParameterKnob.h"
@@ -17,9 +21,10 @@
 
 class EmberHollowReverbAudioProcessor;
 
-// The plug-in window. One control per processor parameter sits on the painted
-// unit's fixed 500 x 430 area, below the preset bar's strip (PresetBar); the
-// canvas of both is scaled uniformly to the window and centred in it.
+// The plug-in window. One control per processor parameter sits on a fixed
+// 700 x 560 canvas that is scaled uniformly to the window and centred in it.
+// The strip across the canvas' top, above the menus (topStripHeight), holds
+// the preset bar (PresetBar).
 // There are no parameter attachments: a 33 ms timer copies the parameters into
 // the controls, a knob writes its parameter at once, and a drop-down box only
 // raises a flag that the next tick turns into a parameter write. Every write
@@ -30,7 +35,13 @@ class EmberHollowReverbAudioProcessor;
 //
 // The "BYPASS" footswitch asks the host to switch its own bypass (the one
 // JUCE's wrapper adds); the "ON" lamp shows whether the audio path is bypassed,
-// whoever switched it, and the timer follows it.
+// whoever switched it, and the timer follows it. The "CRASH" pedal kicks the
+// tank through the "crash" parameter: pressed and let go, it is one gesture.
+//
+// The response screen draws the response in use (ResponseEnvelope): the timer
+// notices a change of what shapes it (the stage's settings, tone, low cut,
+// pre-delay) and, once the settings have rested for a few ticks, builds the
+// picture here on the message thread; the audio thread takes no part.
 //
 // The user's own impulse response: the "type" box's menu loads a file (through
 // a file chooser that never blocks), switches between it and the built-in
@@ -45,10 +56,9 @@ class EmberHollowReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
                                               public juce::Slider::Listener
 {
 public:
-    static constexpr int canvasWidth = 500;
-    // The painted unit, and the preset bar's strip above it: the canvas is both.
-    static constexpr int unitHeight = 430;
-    static constexpr int canvasHeight = PresetBar::height + unitHeight;
+    static constexpr int canvasWidth = 700;
+    static constexpr int canvasHeight = 560;
+    static constexpr int topStripHeight = 44;
     // Below four fifths of the canvas the smallest labels ("ON", "BYPASS" in
     // the picture, the links, the knobs' end captions) shrink under 7 pixels
     // and stop reading: the window keeps to that, and to four times the canvas.
@@ -64,9 +74,12 @@ public:
     EmberHollowReverbAudioProcessorEditor (EmberHollowReverbAudioProcessor& owner, ReverbParameters& parameters);
     ~EmberHollowReverbAudioProcessorEditor() override;
 
-    // Where the message line sits on the unit: on the face plate, under the
+    // Where the message line sits on the canvas: on the face plate, under the
     // footswitch's label and clear of the screws.
-    static juce::Rectangle<int> messageLineBounds() { return { 56, 313, 190, 44 }; }
+    static juce::Rectangle<int> messageLineBounds() { return { 56, 432, 190, 44 }; }
+
+    // The screen's picture as last built (tests).
+    const emberhollow::ResponseEnvelope& shownResponse() const noexcept { return responseScreen.shown(); }
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
@@ -123,18 +136,19 @@ private:
     // Repaints now and on the next tick, after a window over this one closed.
     void repaintWholeWindow();
 
+    void pressCrash();
+    void releaseCrash();
+    // Rebuilds the screen's picture once what shapes it has rested.
+    void followResponse();
+
     void switchHostBypass();
     // The lamp and the footswitch follow the host's bypass, checked by the timer.
     void showBypassState();
     void drawLamp (juce::Graphics& g);
-    // A unit area (in unit coordinates) in window pixels.
+    // A canvas area (in canvas units) in window pixels.
     juce::Rectangle<int> canvasToWindow (juce::Rectangle<float> canvasArea) const;
 
     juce::Component contentArea;
-    // The painted unit inside the canvas, below the preset bar: the controls'
-    // bounds are in its coordinates.
-    juce::Component unitArea;
-    std::unique_ptr<PresetBar> presetBar;
     juce::OwnedArray<ParameterKnob> sliders;
     juce::OwnedArray<juce::ComboBox> comboBoxes;
     ResponseMenuBox* typeBox = nullptr;
@@ -149,6 +163,18 @@ private:
     juce::HyperlinkButton websiteLink;
     juce::HyperlinkButton donationLink;
     BypassFootswitch footswitch;
+    CrashPedal crashPedal;
+    ResponseScreen responseScreen;
+    std::unique_ptr<PresetBar> presetBar;
+    // What the screen's picture was built for, and ticks the latest change has rested.
+    struct ResponseShape
+    {
+        emberhollow::ConvolutionStage::Settings settings;
+        emberhollow::ResponseEnvelope::Path path;
+        bool operator== (const ResponseShape& other) const noexcept;
+    };
+    std::optional<ResponseShape> shownShape, pendingShape;
+    int pendingTicks = 0;
     RetroLookAndFeel retroLookAndFeel;
     ForcePopupsInParentWindow popupLookAndFeel;
     // The control of each parameter at the parameter's index: a knob or a

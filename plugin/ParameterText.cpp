@@ -146,6 +146,47 @@ std::optional<double> toneFromText (const juce::String& text)
     return std::nullopt;
 }
 
+// A bare number, as the dwell reads: "4.5".
+std::optional<double> plainNumberFromText (const juce::String& text)
+{
+    const auto read = numberAndUnit (text);
+    return read && read->unit.isEmpty() ? std::optional<double> (read->number) : std::nullopt;
+}
+
+std::optional<double> millisecondsFromText (const juce::String& text)
+{
+    const auto read = numberAndUnit (text);
+    if (! read)
+        return std::nullopt;
+    if (read->unit == "s")
+        return read->number * 1000.0;
+    return read->unit.isEmpty() || read->unit == "ms" ? std::optional<double> (read->number) : std::nullopt;
+}
+
+juce::String lowCutText (double lowcut)
+{
+    const auto hz = lowCutHz (lowcut);
+    return hz > 0.0 ? frequencyText (juce::roundToInt (hz)) : juce::String ("off");
+}
+
+std::optional<double> lowCutFromText (const juce::String& text)
+{
+    if (text.trim().equalsIgnoreCase ("off"))
+        return 0.0;
+
+    const auto read = numberAndUnit (text);
+    if (! read || read->number <= 0.0)
+        return std::nullopt;
+    double hz = read->number;
+    if (read->unit == "khz")
+        hz *= 1000.0;
+    else if (read->unit.isNotEmpty() && read->unit != "hz")
+        return std::nullopt;
+
+    // A cutoff named turns the cut on, at its lowest cutoff for one below it.
+    return std::max (lowCutValueOf (hz), declarationOf (ReverbParameter::lowcut).step);
+}
+
 // A step's name or its number.
 std::optional<double> stepFromText (const ParameterDeclaration& declaration, const juce::String& text)
 {
@@ -178,6 +219,9 @@ juce::String parameterText (ReverbParameter parameter, double value)
         case ReadoutFormat::seconds: return secondsText (lengthSeconds (value));
         case ReadoutFormat::percent: return withUnit (juce::String (juce::roundToInt (value * 100.0)), declaration);
         case ReadoutFormat::toneFilter: return toneText (static_cast<float> (value));
+        case ReadoutFormat::dwell: return juce::String (value, 1);
+        case ReadoutFormat::milliseconds: return withUnit (juce::String (juce::roundToInt (value)), declaration);
+        case ReadoutFormat::lowCut: return lowCutText (value);
         case ReadoutFormat::stepName: break;
     }
     return declaration.valueText (juce::roundToInt (value));
@@ -192,6 +236,9 @@ std::optional<double> parameterValueFromText (ReverbParameter parameter, const j
         case ReadoutFormat::seconds: return lengthFromText (text);
         case ReadoutFormat::percent: return mixFromText (text);
         case ReadoutFormat::toneFilter: return toneFromText (text);
+        case ReadoutFormat::dwell: return plainNumberFromText (text);
+        case ReadoutFormat::milliseconds: return millisecondsFromText (text);
+        case ReadoutFormat::lowCut: return lowCutFromText (text);
         case ReadoutFormat::stepName: break;
     }
     return stepFromText (declaration, text);

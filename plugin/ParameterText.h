@@ -12,8 +12,9 @@
 // cannot differ. Any thread; allocates (juce::String).
 
 // The text of `value`, in the parameter's own units (length 0.01..1, mix and
-// tone 0..1, quality 1..3, type 1..38): "2.0 s", "50 %", "LP 4.2 kHz", "flat",
-// "Mid", the response's name.
+// tone 0..1, quality 1..3, type 1..38, dwell 0..10, pre-delay in ms, low cut
+// 0..1, crash 0..1): "2.0 s", "50 %", "LP 4.2 kHz", "flat", "Mid", the
+// response's name, "4.5", "120 ms", "off" or "100 Hz", "off" or "kick".
 juce::String parameterText (ReverbParameter parameter, double value);
 
 // Seconds of response as "length" reads them: "0.52 s", "2.4 s". The panel
@@ -24,7 +25,8 @@ juce::String secondsText (double seconds);
 // field names, or nothing when it names none. It reads what parameterText
 // writes and the short forms people type: "2.0 s", "2 s", "2", "500 ms";
 // "50 %", "50"; "LP 4.2 kHz", "HP 486 Hz", "flat", or tone's bare 0..1 value;
-// "Mid" or "2"; a response's name or number. Case and spaces do not matter.
+// "Mid" or "2"; a response's name or number; "4.5"; "120 ms", "120", "0.12 s";
+// "off", "100 Hz", "1 kHz", "100"; "kick" or "1". Case and spaces do not matter.
 // Values beyond the range are returned as they are: hosts clamp them.
 std::optional<double> parameterValueFromText (ReverbParameter parameter, const juce::String& text);
 

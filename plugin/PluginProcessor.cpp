@@ -24,12 +24,17 @@ ToneStage::Selection toneSelectionFor (float tone) noexcept
     return ToneStage::Selection::none;
 }
 
-juce::StringArray parameterIdsOf (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+// Where every instance's crashes start after prepareToPlay: the same bounce
+// twice gives the same crashes, and crashes after one another still differ.
+constexpr std::uint32_t crashSeedAtPrepare = 0x5eed;
+
+// The IDs a saved state holds: every parameter's but a trigger's.
+juce::StringArray savedParameterIds()
 {
     juce::StringArray ids;
-    for (auto* parameter : parameters)
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            ids.add (withId->paramID);
+    for (const auto& declaration : parameterTable)
+        if (! declaration.momentary)
+            ids.add (declaration.id);
     return ids;
 }
 } // namespace
@@ -78,7 +83,8 @@ EmberHollowReverbAudioProcessor::EngineStatus EmberHollowReverbAudioProcessor::g
     return status;
 }
 
-bool EmberHollowReverbAudioProcessor::acceptsMidi() const { return false; }
+// Note-ons kick the tank.
+bool EmberHollowReverbAudioProcessor::acceptsMidi() const { return true; }
 bool EmberHollowReverbAudioProcessor::producesMidi() const { return false; }
 bool EmberHollowReverbAudioProcessor::isMidiEffect() const { return false; }
 
@@ -129,7 +135,10 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 
 Reverb::Block EmberHollowReverbAudioProcessor::blockSettings() const noexcept
 {
-    return { toneSelectionFor (parameters.tone.get()), parameters.mix.get(), isNonRealtime() };
+    Reverb::Block block { toneSelectionFor (parameters.tone.get()), parameters.mix.get(), isNonRealtime() };
+    block.controls = parameters.controls();
+    block.crashSeed = crashSeedAtPrepare;
+    return block;
 }
 
 // The host allows prepareToPlay to take its time: the first stage is built
@@ -139,13 +148,15 @@ void EmberHollowReverbAudioProcessor::prepareToPlay (double sampleRate, int maxi
     reactions.adopt();
     applyToneLaw();
     bypassFade.prepare (sampleRate, DryWetMix::rampSeconds, Reverb::maxChannels, ReverbChain::maxChunkSamples);
+    kicks.reset (parameters.crash.get() > 0);
 
     reverb.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), getTotalNumOutputChannels(), blockSettings());
 }
 
-void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     hostBypassed.store (false);
+    collectKicks (midiMessages, buffer.getNumSamples());
 
     if (bypassFade.isSwitching (1.0f))
         crossfadeBypass (buffer);
@@ -153,6 +164,14 @@ void EmberHollowReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
         runReverb (buffer);
 }
 
+void EmberHollowReverbAudioProcessor::collectKicks (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    kicks.collect (parameters.crash.get() > 0, midi, numSamples);
+    partStart = 0;
+}
+
+// The part of the block is run in pieces that each start at a kick, so every
+// kick lands on its own sample whatever the part's length.
 void EmberHollowReverbAudioProcessor::runReverb (juce::AudioBuffer<float>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -161,8 +180,30 @@ void EmberHollowReverbAudioProcessor::runReverb (juce::AudioBuffer<float>& buffe
     // never trust that blindly.
     const int ins = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), Reverb::maxChannels);
     const int outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), Reverb::maxChannels);
+    const int numSamples = buffer.getNumSamples();
+    auto block = blockSettings();
 
-    reverb.process (buffer.getArrayOfWritePointers(), ins, outs, buffer.getNumSamples(), blockSettings());
+    int done = 0;
+    int k = 0;
+    while (k < kicks.size() && kicks[k].offset < partStart)
+        ++k;
+
+    do
+    {
+        const bool kickHere = k < kicks.size() && kicks[k].offset == partStart + done;
+        block.crash = kickHere ? Reverb::Crash { 0, kicks[k].strength } : Reverb::Crash {};
+        k += kickHere ? 1 : 0;
+
+        const int end = k < kicks.size() ? juce::jmin (numSamples, kicks[k].offset - partStart) : numSamples;
+        float* channels[Reverb::maxChannels] {};
+        for (int c = 0; c < juce::jmax (ins, outs); ++c)
+            channels[c] = buffer.getWritePointer (c, done);
+
+        reverb.process (channels, ins, outs, end - done, block);
+        done = end;
+    } while (done < numSamples);
+
+    partStart += numSamples;
 }
 
 // The host's bypass: JUCE's wrapper calls processBlockBypassed while the host
@@ -171,6 +212,7 @@ void EmberHollowReverbAudioProcessor::runReverb (juce::AudioBuffer<float>& buffe
 void EmberHollowReverbAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     hostBypassed.store (true);
+    collectKicks (midiMessages, buffer.getNumSamples());
 
     // Not prepared: there is no reverb to run or fade from.
     if (! bypassFade.isPrepared())
@@ -302,7 +344,7 @@ juce::String EmberHollowReverbAudioProcessor::restoreState (const void* data, si
     const juce::ScopedLock lock (presetLock);
 
     // A block that does not read is ignored as a whole.
-    auto read = SavedStateBlock::read (data, size, parameterIdsOf (getParameters()));
+    auto read = SavedStateBlock::read (data, size, savedParameterIds());
 
     // Another element (another plug-in's, or a host's guess) changes nothing,
     // but the window lays itself out again as on any restore.
@@ -352,17 +394,21 @@ juce::String EmberHollowReverbAudioProcessor::restoreState (const void* data, si
 
 void EmberHollowReverbAudioProcessor::applyValues (const SavedStateBlock::Values& values, Missing missing)
 {
-    for (auto* parameter : getParameters())
+    for (int k = 0; k < parameterCount; ++k)
     {
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-        {
-            const auto fallback = missing == Missing::keep ? withId->getValue() : withId->getDefaultValue();
-            auto value = static_cast<double> (fallback);
+        auto* parameter = getParameters()[k];
+        const auto& declaration = parameterTable[k];
+        // A state before versions kept what of the first five it did not
+        // hold; a parameter its version did not have, or a versioned state
+        // lacks, takes its neutral value, so the state sounds as it did. A
+        // trigger is never restored: held down, it would kick the tank on load.
+        const bool keeps = missing == Missing::keep && declaration.firstStateVersion == SavedStateBlock::unversioned;
+        auto value = static_cast<double> (keeps ? parameter->getValue() : parameter->getDefaultValue());
+        if (! declaration.momentary)
             for (const auto& [id, saved] : values)
-                if (id == withId->paramID)
+                if (id == declaration.id)
                     value = saved;
-            withId->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, static_cast<float> (value)));
-        }
+        parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, static_cast<float> (value)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Reverb.h"
 #include "plugin/BypassCrossfade.h"
 #include "plugin/ComparisonSlots.h"
+#include "plugin/CrashTriggers.h"
 #include "plugin/HostBypassSwitch.h"
 #include "plugin/ImpulseFileSlot.h"
 #include "plugin/RecalledPreset.h"
@@ -163,6 +164,7 @@ private:
     ReverbParameters parameters { *this };
 
     void runReverb (juce::AudioBuffer<float>& buffer);
+    void collectKicks (const juce::MidiBuffer& midi, int numSamples) noexcept;
     void crossfadeBypass (juce::AudioBuffer<float>& buffer);
 
     SettingReactions reactions { parameters };
@@ -174,6 +176,11 @@ private:
 
     emberhollow::Reverb reverb { [this] { return emberhollow::Reverb::Response { parameters.typeNumber(), parameters.qualityNumber(), parameters.length.get(),
                                                        impulseFile.responseInUse() }; } };
+
+    // The block's kicks, and where in the block runReverb's next part starts
+    // (the bypass's fade runs the block in parts). Audio thread only.
+    CrashTriggers kicks;
+    int partStart = 0;
 
     BypassCrossfade bypassFade;
     std::atomic<bool> hostBypassed { false };

@@ -1,5 +1,7 @@
 #include "plugin/PresetRecall.h"
 
+#include "plugin/ParameterTable.h"
+
 SavedStateBlock::Values factoryPresetValues (const FactoryPreset& preset, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
     SavedStateBlock::Values values;
@@ -9,9 +11,8 @@ SavedStateBlock::Values factoryPresetValues (const FactoryPreset& preset, const 
         if (ranged == nullptr)
             continue;
 
-        // convertTo0to1 clamps: "lowcut" 0 is its lowest setting, off.
         const auto* setting = settingOf (preset, ranged->paramID.toStdString());
-        const auto value = setting != nullptr ? ranged->convertTo0to1 (static_cast<float> (setting->value)) : ranged->getDefaultValue();
+        const auto value = setting != nullptr ? ranged->convertTo0to1 (static_cast<float> (valueInUnits (*setting))) : ranged->getDefaultValue();
         values.emplace_back (ranged->paramID, static_cast<double> (value));
     }
     return values;
@@ -19,9 +20,18 @@ SavedStateBlock::Values factoryPresetValues (const FactoryPreset& preset, const 
 
 SavedStateBlock::Values currentParameterValues (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
+    // A trigger (crash) is no setting: it is neither saved nor compared.
+    const auto isTrigger = [] (const juce::String& id)
+    {
+        for (const auto& declaration : parameterTable)
+            if (declaration.momentary && id == declaration.id)
+                return true;
+        return false;
+    };
+
     SavedStateBlock::Values values;
     for (auto* parameter : parameters)
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && ! isTrigger (withId->paramID))
             values.emplace_back (withId->paramID, static_cast<double> (withId->getValue()));
     return values;
 }

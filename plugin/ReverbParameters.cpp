@@ -3,6 +3,8 @@
 #include "plugin/SteppedIntParameter.h"
 #include "plugin/TextedParameter.h"
 
+using namespace emberhollow;
+
 namespace
 {
 juce::ParameterID parameterIdOf (ReverbParameter parameter)
@@ -52,8 +54,22 @@ ReverbParameters::ReverbParameters (juce::AudioProcessor& processor)
       mix (addFloat (processor, ReverbParameter::mix)),
       tone (addFloat (processor, ReverbParameter::tone)),
       quality (addStepped (processor, ReverbParameter::quality)),
-      type (addStepped (processor, ReverbParameter::type))
+      type (addStepped (processor, ReverbParameter::type)),
+      dwell (addFloat (processor, ReverbParameter::dwell)),
+      predelay (addFloat (processor, ReverbParameter::predelay)),
+      lowcut (addFloat (processor, ReverbParameter::lowcut)),
+      crash (addStepped (processor, ReverbParameter::crash))
 {
+}
+
+ReverbChain::Controls ReverbParameters::controls() const
+{
+    const auto& dwellDeclaration = declarationOf (ReverbParameter::dwell);
+    ReverbChain::Controls c;
+    c.dwell = static_cast<float> (dwell.get() / dwellDeclaration.maximum);
+    c.preDelaySeconds = predelay.get() / 1000.0;
+    c.lowCutHz = static_cast<float> (lowCutHz (lowcut.get()));
+    return c;
 }
 
 juce::AudioParameterFloat* ReverbParameters::knobParameter (ReverbParameter parameter) noexcept
@@ -63,8 +79,12 @@ juce::AudioParameterFloat* ReverbParameters::knobParameter (ReverbParameter para
         case ReverbParameter::length: return &length;
         case ReverbParameter::mix: return &mix;
         case ReverbParameter::tone: return &tone;
+        case ReverbParameter::dwell: return &dwell;
+        case ReverbParameter::predelay: return &predelay;
+        case ReverbParameter::lowcut: return &lowcut;
         case ReverbParameter::quality:
-        case ReverbParameter::type: break;
+        case ReverbParameter::type:
+        case ReverbParameter::crash: break;
     }
     return nullptr;
 }
@@ -77,7 +97,11 @@ juce::AudioParameterInt* ReverbParameters::menuParameter (ReverbParameter parame
         case ReverbParameter::type: return &type;
         case ReverbParameter::length:
         case ReverbParameter::mix:
-        case ReverbParameter::tone: break;
+        case ReverbParameter::tone:
+        case ReverbParameter::dwell:
+        case ReverbParameter::predelay:
+        case ReverbParameter::lowcut:
+        case ReverbParameter::crash: break;
     }
     return nullptr;
 }

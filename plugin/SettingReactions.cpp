@@ -42,7 +42,12 @@ SettingReactions::Reaction SettingReactions::react (ReverbParameter parameter) n
                                                [] (float now, float remembered) { return movedBeyondDeadBand (ReverbParameter::tone, now, remembered); });
             break;
 
+        // Every block reads these; the crash's edge is the audio thread's to see.
         case ReverbParameter::mix:
+        case ReverbParameter::dwell:
+        case ReverbParameter::predelay:
+        case ReverbParameter::lowcut:
+        case ReverbParameter::crash:
             break;
     }
 

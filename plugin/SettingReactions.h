@@ -7,7 +7,7 @@
 // the reverb last acted on: a change of "type" or "quality" rebuilds when
 // either moved (a new "type" also picks the built-in response), "length"
 // rebuilds when it moved beyond its dead band, "tone" retunes beyond its dead
-// band, "mix" asks nothing (every block reads it).
+// band, "mix" and the player's controls ask nothing (every block reads them).
 //
 // Threads: react() runs on whichever thread changed the parameter, two at once
 // when the editor and automation meet; the remembered values are safe for that

@@ -16,9 +16,10 @@
 // go; the processor, the render tool and the tests read and write through it.
 //
 // The settings element carries the format's version. Version 1 had none; from
-// version 2 on the attribute is written; version 3 adds the recalled preset's
-// name and the A/B comparison's two sides (a child element older builds pass
-// over). A reader keeps what it knows of any
+// version 2 on the attribute is written; version 3 added the player's controls
+// (dwell, pre-delay, low cut), the recalled preset's name and the A/B
+// comparison's two sides (a child element older builds pass over). A reader
+// keeps what it knows of any
 // version: parameters it does not know are passed over, and parameters a state
 // does not hold are missing from what read() gives, for the caller to leave at
 // their neutral value. Every function may run on any thread.

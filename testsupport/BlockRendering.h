@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -19,9 +20,13 @@ using Channels = std::vector<std::vector<float>>;
 // Each call gets a fresh buffer of max(input channels, outputs) channels: the
 // input's channels, then silence. Returns the first `outputs` channels of every
 // call (as many as the input has when outputs is 0). Before call k,
-// beforeCall (k) may change settings as a host's automation would.
+// beforeCall (k) may change settings as a host's automation would, and
+// midiFor (start, n, midi) may put events into the call's MIDI buffer, at
+// offsets in the call, for the call of n samples from stream sample start.
+using MidiFor = std::function<void (int start, int n, juce::MidiBuffer& midi)>;
+
 inline Channels renderInBlocks (juce::AudioProcessor& processor, const Channels& input, const std::vector<int>& sizes,
-                                int outputs = 0, const std::function<void (int call)>& beforeCall = {})
+                                int outputs = 0, const std::function<void (int call)>& beforeCall = {}, const MidiFor& midiFor = {})
 {
     if (std::none_of (sizes.begin(), sizes.end(), [] (int n) { return n > 0; }))
         throw std::invalid_argument ("renderInBlocks needs a block size above 0");
@@ -43,6 +48,9 @@ inline Channels renderInBlocks (juce::AudioProcessor& processor, const Channels&
         for (int c = 0; c < ins; ++c)
             buffer.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
 
+        midi.clear();
+        if (midiFor)
+            midiFor (start, n, midi);
         processor.processBlock (buffer, midi);
 
         for (int c = 0; c < outs; ++c)
@@ -51,6 +59,26 @@ inline Channels renderInBlocks (juce::AudioProcessor& processor, const Channels&
     }
 
     return output;
+}
+
+// The largest magnitude over every channel.
+inline double peak (const Channels& x)
+{
+    double p = 0.0;
+    for (const auto& c : x)
+        for (const float v : c)
+            p = std::max (p, std::abs (static_cast<double> (v)));
+    return p;
+}
+
+// The largest difference of two renders of the same channels and length.
+inline double largestDifference (const Channels& a, const Channels& b)
+{
+    double d = 0.0;
+    for (size_t c = 0; c < a.size(); ++c)
+        for (size_t i = 0; i < a[c].size(); ++i)
+            d = std::max (d, std::abs (static_cast<double> (a[c][i]) - b[c][i]));
+    return d;
 }
 
 inline Channels toChannels (const juce::AudioBuffer<float>& buffer)

@@ -32,6 +32,17 @@ inline const std::vector<ParameterTextCase> parameterTextCases = {
     { ReverbParameter::type, 1, "70's Spring", { "1" } },
     { ReverbParameter::type, 7, "Dubb king 1", { "dubb king 1", "7" } },
     { ReverbParameter::type, 21, "Mode 05 long", { "21" } },
+    { ReverbParameter::dwell, 0.0, "0.0", { "0" } },
+    { ReverbParameter::dwell, 4.5, "4.5", { "4.50" } },
+    { ReverbParameter::dwell, 10.0, "10.0", { "10" } },
+    { ReverbParameter::predelay, 0.0, "0 ms", { "0", "0 s" } },
+    { ReverbParameter::predelay, 120.0, "120 ms", { "120", "120ms", "0.12 s" } },
+    { ReverbParameter::predelay, 250.0, "250 ms", {} },
+    { ReverbParameter::lowcut, 0.0, "off", { "OFF" } },
+    { ReverbParameter::lowcut, 0.5, "200 Hz", { "200", "0.2 kHz", "200hz" } },
+    { ReverbParameter::lowcut, 1.0, "1.0 kHz", { "1000 Hz", "1 khz" } },
+    { ReverbParameter::crash, 0, "off", { "0" } },
+    { ReverbParameter::crash, 1, "kick", { "Kick", "1" } },
 };
 
 // Texts that name no value of any parameter.

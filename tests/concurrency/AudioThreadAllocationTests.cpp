@@ -199,7 +199,13 @@ TEST_F (AudioThreadAllocationTest, ProcessingAllocatesNothingThroughChangesInsta
         { P::type, 5.0f, true },   { P::quality, 1.0f, true }, { P::length, 0.9f, true }, { P::type, 20.0f, true },
         { P::quality, 3.0f, true }, { P::tone, 0.1f, false },   { P::tone, 0.9f, false },  { P::mix, 0.0f, false },
         { P::type, 7.0f, true },   { P::mix, 1.0f, false },    { P::length, 0.2f, true },
+        { P::dwell, 8.0f, false }, { P::predelay, 120.0f, false }, { P::lowcut, 0.5f, false }, { P::crash, 1.0f, false },
+        { P::crash, 0.0f, false }, { P::dwell, 0.0f, false },
     };
+
+    // Every block from here on kicks the tank at a note-on (made before the
+    // blocks: the host's buffer is the host's to fill).
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, static_cast<juce::uint8> (100)), 17);
 
     for (const auto& change : changes)
     {
@@ -211,6 +217,7 @@ TEST_F (AudioThreadAllocationTest, ProcessingAllocatesNothingThroughChangesInsta
     }
 
     // Silence long enough for the chain to skip its work, and sound again.
+    midi.clear();
     juce::AudioBuffer<float> silence (storage.getArrayOfWritePointers(), 2, maximumBlock);
     for (int i = 0; i < 500; ++i)
     {

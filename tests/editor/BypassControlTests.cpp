@@ -112,12 +112,11 @@ protected:
 // The lamp's centre in window pixels, for the editor at its current size.
 juce::Point<int> lampInWindow (const juce::Component& editor)
 {
-    constexpr float pictureToCanvasX = 500.0f / 644.0f, pictureToCanvasY = 430.0f / 550.0f;
-    // The canvas is the preset bar's 30 above the unit's 430.
-    const auto s = std::min ((float) editor.getWidth() / 500.0f, (float) editor.getHeight() / 460.0f);
-    const auto dx = ((float) editor.getWidth() - (float) (int) (s * 500.0f)) * 0.5f;
-    const auto dy = ((float) editor.getHeight() - (float) (int) (s * 460.0f)) * 0.5f;
-    return juce::Point<float> (104.0f * pictureToCanvasX * s + dx, (300.0f * pictureToCanvasY + 30.0f) * s + dy).toInt();
+    constexpr float pictureToCanvasX = 700.0f / 900.0f, pictureToCanvasY = 560.0f / 720.0f;
+    const auto s = std::min ((float) editor.getWidth() / 700.0f, (float) editor.getHeight() / 560.0f);
+    const auto dx = ((float) editor.getWidth() - (float) (int) (s * 700.0f)) * 0.5f;
+    const auto dy = ((float) editor.getHeight() - (float) (int) (s * 560.0f)) * 0.5f;
+    return juce::Point<float> (100.0f * pictureToCanvasX * s + dx, 492.0f * pictureToCanvasY * s + dy).toInt();
 }
 
 bool looksLit (juce::Colour c) { return c.getRed() > 180 && c.getRed() > 2 * c.getGreen(); }
@@ -179,10 +178,10 @@ TEST_F (BypassControlTest, ThePlungerShowsPressedWhileHeld)
 {
     processor->setIComponentHandler (&host);
     editor->timerCallback();
-    editor->setSize (500, 460);
+    editor->setSize (700, 560);
 
-    // The plunger's centre, in window pixels at 500 x 460: the unit is 30 below the preset bar.
-    const juce::Point<int> plunger ((int) (212.0f * 500.0f / 644.0f), 30 + (int) (352.0f * 430.0f / 550.0f));
+    // The plunger's centre, in window pixels at 700 x 560.
+    const juce::Point<int> plunger ((int) (205.0f * 700.0f / 900.0f), (int) (500.0f * 560.0f / 720.0f));
     const auto up = editor->createComponentSnapshot (editor->getLocalBounds());
 
     press (switchCentre());
@@ -191,7 +190,7 @@ TEST_F (BypassControlTest, ThePlungerShowsPressedWhileHeld)
     release (switchCentre(), switchCentre());
 
     // Up and held side by side, four times enlarged.
-    const auto area = footswitch().getBounds().translated (0, 30);
+    const auto area = footswitch().getBounds();
     juce::Image pair (juce::Image::RGB, 8 * area.getWidth(), 4 * area.getHeight(), true);
     {
         juce::Graphics g (pair);
@@ -212,7 +211,7 @@ TEST_F (BypassControlTest, ThePlungerShowsPressedWhileHeld)
 // the lamp goes dark on the next tick and lights again when processBlock returns.
 TEST_F (BypassControlTest, TheLampIsLitWhileTheReverbRunsAndDarkWhileBypassedAtEveryWindowSize)
 {
-    const std::pair<int, int> sizes[] = { { 500, 460 }, { 1000, 460 }, { 750, 860 }, { 320, 280 } };
+    const std::pair<int, int> sizes[] = { { 700, 560 }, { 1400, 560 }, { 1050, 1120 }, { 560, 448 } };
 
     for (const auto& [w, h] : sizes)
     {

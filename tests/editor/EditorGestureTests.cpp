@@ -67,6 +67,7 @@ TEST_F (EditorFixture, EveryEditorWriteLiesInsideOneChangeGesture)
         std::string expectedTrace;
     } cases[] = {
         { "knob drag", ReverbParameter::mix, 0.2f, [this] { drag (control<juce::Slider> ("mix"), 60.0f); }, "bve" },
+        { "dwell drag", ReverbParameter::dwell, 0.0f, [this] { drag (control<juce::Slider> ("dwell"), 60.0f); }, "bve" },
         { "double-click reset", ReverbParameter::tone, 0.8f, [this] { doubleClick (control<juce::Slider> ("tone")); }, "bebve" },
         { "mouse wheel", ReverbParameter::length, 0.5f, [this] { wheelUp (control<juce::Slider> ("length")); }, "bve" },
         { "arrow key", ReverbParameter::length, 0.5f, [this] { control<juce::Slider> ("length").keyPressed (juce::KeyPress (juce::KeyPress::upKey)); }, "bve" },
@@ -96,6 +97,24 @@ TEST_F (EditorFixture, EveryEditorWriteLiesInsideOneChangeGesture)
 
     // The double-click went back to the default.
     EXPECT_FLOAT_EQ (parameteraccess::valueOf (*processor, ReverbParameter::tone), 0.5f);
+}
+
+// The pedal kicks through "crash": held it stands at "kick", let go at "off",
+// the whole press one gesture, so a host records the kick where it fell.
+TEST_F (EditorFixture, TheCrashPedalKicksThroughTheCrashParameterInOneGesture)
+{
+    auto& pedal = control<juce::Component> ("crash");
+    auto& crash = parameteraccess::parameterAt (*processor, ReverbParameter::crash);
+    HostTrace trace (crash);
+    const auto centre = pedal.getLocalBounds().getCentre().toFloat();
+
+    pedal.mouseDown (mouseEvent (pedal, centre, centre, leftButton));
+    EXPECT_EQ (trace.events, "bv");
+    EXPECT_EQ (crash.getValue(), 1.0f);
+
+    pedal.mouseUp (mouseEvent (pedal, centre, centre, {}));
+    EXPECT_EQ (trace.events, "bvve");
+    EXPECT_EQ (crash.getValue(), 0.0f);
 }
 
 TEST_F (EditorFixture, AnUnchangedPickOrAStillClickSendsNoValue)

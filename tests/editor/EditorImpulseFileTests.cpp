@@ -290,8 +290,8 @@ TEST_F (EditorImpulseFileTest, LongFileLoadsWhileTheMessageThreadRunsOn)
     EXPECT_EQ (messageLine().getText(), "Loaded " + name + ": uses the first 2.0 s of 60.0 s");
     EXPECT_TRUE (messageLine().getShownText().endsWith ("(60 s).wav: uses the first 2.0 s of 60.0 s")) << messageLine().getShownText();
     EXPECT_EQ (typeBox().getText(), name);
-    editor->setSize (750, 645);
-    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-impulse-long-name-750x645.png");
+    editor->setSize (1050, 840);
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-impulse-long-name-1050x840.png");
 
     // A figure to read, not a pass mark (timings belong in measurements).
     std::cout << "longest message-thread stall while a 60 s stereo 48 kHz file loaded: " << juce::String (probe.longestGap, 1)
@@ -345,7 +345,7 @@ TEST_F (EditorImpulseFileTest, MessageLineReadsOnThePlateAndAProblemReadsAsOne)
     const auto area = EmberHollowReverbAudioProcessorEditor::messageLineBounds();
 
     // On the canvas and clear of every control.
-    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 500, 430).contains (area));
+    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 700, 560).contains (area));
     for (auto* child : messageLine().getParentComponent()->getChildren())
         if (child != &messageLine())
         {
@@ -373,7 +373,7 @@ TEST_F (EditorImpulseFileTest, MessageLineReadsOnThePlateAndAProblemReadsAsOne)
         return count;
     };
 
-    editor->setSize (500, 430);
+    editor->setSize (700, 560);
     const auto empty = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
     dropAndSettle (good);
@@ -389,9 +389,9 @@ TEST_F (EditorImpulseFileTest, MessageLineReadsOnThePlateAndAProblemReadsAsOne)
     EXPECT_GT (redPixels (refused), 150) << "the refusal does not read as a problem";
 
     // The drop highlight, over a wider window: drawn round the canvas, gone after the drop.
-    editor->setSize (1000, 430);
+    editor->setSize (1400, 560);
     editor->fileDragEnter ({ good.getFullPathName() }, 10, 10);
-    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-impulse-drag-hover-1000x430.png");
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-impulse-drag-hover-1400x560.png");
     editor->fileDragExit ({ good.getFullPathName() });
 }
 

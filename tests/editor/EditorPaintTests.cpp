@@ -75,19 +75,6 @@ std::optional<double> stripeAngle (const juce::Image& image, juce::Rectangle<int
     return degrees < 0.0 ? degrees + 360.0 : degrees;
 }
 
-// The hyperlinks anywhere in the component's tree.
-juce::Array<juce::HyperlinkButton*> linksOf (juce::Component& parent)
-{
-    juce::Array<juce::HyperlinkButton*> links;
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* link = dynamic_cast<juce::HyperlinkButton*> (child))
-            links.add (link);
-        links.addArray (linksOf (*child));
-    }
-    return links;
-}
-
 bool isDark (juce::Colour c) { return c.getPerceivedBrightness() < 0.2f; }
 
 // Darkest pixel of the 3 x 3 block at a radius and angle from a centre: the
@@ -113,56 +100,55 @@ double angularDistance (double a, double b)
 
 TEST_F (EditorFixture, CanvasIsCentredBetweenSideBarsInAWideWindow)
 {
-    const auto canvas = snapshot (*editor, 500, 460, "editor-500x460.png");
-    const auto wide = snapshot (*editor, 1000, 460, "editor-1000x460.png");
+    const auto canvas = snapshot (*editor, 700, 560, "editor-700x560.png");
+    const auto wide = snapshot (*editor, 1400, 560, "editor-1400x560.png");
     const auto bar = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
     // The resize corner sits in the right bar, so leave out its bottom rows there.
-    EXPECT_EQ (countOther (wide, { 0, 0, 250, 460 }, bar), 0);
-    EXPECT_EQ (countOther (wide, { 750, 0, 250, 430 }, bar), 0);
+    EXPECT_EQ (countOther (wide, { 0, 0, 350, 560 }, bar), 0);
+    EXPECT_EQ (countOther (wide, { 1050, 0, 350, 530 }, bar), 0);
 
-    // s = 1, dx = 250: the middle of the wide window is the 500 x 460 window,
+    // s = 1, dx = 350: the middle of the wide window is the 700 x 560 window,
     // except where that one shows the resize corner.
     int differing = 0;
-    for (int y = 0; y < 460; ++y)
-        for (int x = 0; x < 500; ++x)
-            if (! (x >= 470 && y >= 430) && ! near (wide.getPixelAt (x + 250, y), canvas.getPixelAt (x, y), 4))
+    for (int y = 0; y < 560; ++y)
+        for (int x = 0; x < 700; ++x)
+            if (! (x >= 670 && y >= 530) && ! near (wide.getPixelAt (x + 350, y), canvas.getPixelAt (x, y), 4))
                 ++differing;
     EXPECT_EQ (differing, 0);
-    EXPECT_GT (countOther (canvas, { 0, 0, 500, 460 }, bar), 500 * 460 * 9 / 10) << "the picture covers the canvas";
+    EXPECT_GT (countOther (canvas, { 0, 0, 700, 560 }, bar), 700 * 560 * 9 / 10) << "the picture covers the canvas";
 }
 
 TEST_F (EditorFixture, TallWindowScalesCaptionsByOneAndAHalf)
 {
-    const auto normal = render (*editor, 500, 460);
-    const auto tall = snapshot (*editor, 750, 860, "editor-750x860.png");
+    const auto normal = render (*editor, 700, 560);
+    const auto tall = snapshot (*editor, 1050, 1120, "editor-1050x1120.png");
     const auto bar = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
-    // s = 1.5, canvas 750 x 690 at dy = 85: bars above and below.
-    EXPECT_EQ (countOther (tall, { 0, 0, 750, 85 }, bar), 0);
-    EXPECT_EQ (countOther (tall, { 0, 775, 700, 85 }, bar), 0);
+    // s = 1.5, canvas 1050 x 840 at dy = 140: bars above and below.
+    EXPECT_EQ (countOther (tall, { 0, 0, 1050, 140 }, bar), 0);
+    EXPECT_EQ (countOther (tall, { 0, 981, 1000, 139 }, bar), 0);
 
-    // "Reverb Type" is drawn top-left in its box (25, 15, 150, 20) on the unit,
-    // 30 below the canvas's top, which lands at (37.5, 152.5) in the tall
-    // window, and its letters grow by 1.5.
-    const auto atScale1 = brightPixels (normal, { 20, 40, 145, 24 });
-    const auto atScale15 = brightPixels (tall, { 30, 145, 218, 36 });
+    // "Reverb Type" is drawn top-left in its box (25, 48, 150, 20), which lands at
+    // (37.5, 212) in the tall window, and its letters grow by 1.5.
+    const auto atScale1 = brightPixels (normal, { 20, 43, 145, 24 });
+    const auto atScale15 = brightPixels (tall, { 30, 204, 218, 36 });
     ASSERT_FALSE (atScale1.isEmpty());
     ASSERT_FALSE (atScale15.isEmpty());
 
     EXPECT_NEAR (atScale1.getX(), 25, 2);
     EXPECT_NEAR (atScale15.getX(), 37.5, 3);
-    EXPECT_NEAR (atScale15.getY(), 152.5 + 1.5 * (atScale1.getY() - 45), 2.5);
+    EXPECT_NEAR (atScale15.getY(), 212.0 + 1.5 * (atScale1.getY() - 48), 2.5);
     EXPECT_NEAR ((double) atScale15.getWidth() / atScale1.getWidth(), 1.5, 0.1);
     EXPECT_NEAR ((double) atScale15.getHeight() / atScale1.getHeight(), 1.5, 0.2);
 }
 
 TEST_F (EditorFixture, KnobPointerSweepsFromSevenOverTwelveToFiveOClockWithElevenTicks)
 {
-    // The length knob at (260, 205, 100, 100) on the unit, 30 below the
-    // canvas's top, turns about (310, 285); it is linear over its parameter's range.
-    const juce::Rectangle<int> knob (260, 235, 100, 100);
-    const juce::Point<float> centre (310.0f, 285.0f);
+    // The length knob at (330, 310, 100, 100) turns about (380, 360); it is
+    // linear over its parameter's range.
+    const juce::Rectangle<int> knob (330, 310, 100, 100);
+    const juce::Point<float> centre (380.0f, 360.0f);
     const auto& range = parameteraccess::rangedParameterAt (*processor, ReverbParameter::length).getNormalisableRange();
 
     const struct
@@ -174,7 +160,7 @@ TEST_F (EditorFixture, KnobPointerSweepsFromSevenOverTwelveToFiveOClockWithEleve
     {
         parameteraccess::setValue (*processor, ReverbParameter::length, (float) (range.start + c.sliderPos * (range.end - range.start)));
         editor->timerCallback();
-        const auto image = render (*editor, 500, 460);
+        const auto image = render (*editor, 700, 560);
 
         const auto angle = stripeAngle (image, knob, centre);
         ASSERT_TRUE (angle.has_value()) << "sliderPos " << c.sliderPos;
@@ -208,7 +194,11 @@ TEST_F (EditorFixture, KnobPointerSweepsFromSevenOverTwelveToFiveOClockWithEleve
 
 TEST_F (EditorFixture, FirstPaintConfiguresBothLinks)
 {
-    const auto links = linksOf (*editor);
+    juce::Array<juce::HyperlinkButton*> links;
+    for (auto* child : editor->getChildren())
+        for (auto* grandChild : child->getChildren())
+            if (auto* link = dynamic_cast<juce::HyperlinkButton*> (grandChild))
+                links.add (link);
     ASSERT_EQ (links.size(), 2);
 
     for (auto* link : links)
@@ -217,7 +207,7 @@ TEST_F (EditorFixture, FirstPaintConfiguresBothLinks)
         EXPECT_TRUE (link->getButtonText().isEmpty());
     }
 
-    render (*editor, 500, 460);
+    render (*editor, 700, 560);
 
     const struct
     {
@@ -225,8 +215,8 @@ TEST_F (EditorFixture, FirstPaintConfiguresBothLinks)
         const char* text;
         const char* url;
     } expected[] = {
-        { { 335, 15, 140, 20 }, "Visit quillmoor.example", "https://quillmoor.example" },
-        { { 335, 35, 140, 20 }, "Pay me a beer", "https://quillmoor.example/donate" },
+        { { 535, 48, 140, 20 }, "Visit quillmoor.example", "https://quillmoor.example" },
+        { { 535, 68, 140, 20 }, "Pay me a beer", "https://quillmoor.example/donate" },
     };
 
     for (const auto& e : expected)
@@ -280,33 +270,33 @@ TEST_F (EditorFixture, HoveredOrDraggedKnobShowsItsValueInPlaceOfItsTitle)
     parameteraccess::setValue (*processor, ReverbParameter::mix, 0.35f);
     parameteraccess::setValue (*processor, ReverbParameter::tone, 0.3f);
     editor->timerCallback();
-    const auto plain = render (*editor, 500, 460);
+    const auto plain = render (*editor, 700, 560);
 
-    const juce::Rectangle<int> lengthTitle (260, 335, 100, 20);
+    const juce::Rectangle<int> lengthTitle (330, 410, 100, 20);
 
     const juce::Point<float> centre (50.0f, 50.0f), outside (150.0f, 50.0f);
     auto& length = control<juce::Slider> ("length");
     length.mouseEnter (mouseEvent (length, centre, centre, {}));
-    const auto hovered = snapshot (*editor, 500, 460, "editor-readout-length-hovered.png");
+    const auto hovered = snapshot (*editor, 700, 560, "editor-readout-length-hovered.png");
 
     EXPECT_GT (countDiffering (plain, hovered, lengthTitle), 20) << "the title turns into \"2.4 s\"";
-    EXPECT_EQ (countDiffering (plain, hovered, { 0, 0, 500, 460 }), countDiffering (plain, hovered, lengthTitle))
+    EXPECT_EQ (countDiffering (plain, hovered, { 0, 0, 700, 560 }), countDiffering (plain, hovered, lengthTitle))
         << "nothing but the title changes";
 
     length.mouseExit (mouseEvent (length, outside, outside, {}));
-    EXPECT_EQ (countDiffering (plain, render (*editor, 500, 460), { 0, 0, 500, 460 }), 0);
+    EXPECT_EQ (countDiffering (plain, render (*editor, 700, 560), { 0, 0, 700, 560 }), 0);
 
     // Dragging shows the readout too, at every scale: here the mix knob at 1.5.
     auto& mix = control<juce::Slider> ("mix");
-    const auto plainLarge = render (*editor, 750, 690);
+    const auto plainLarge = render (*editor, 1050, 840);
     mix.mouseDown (mouseEvent (mix, centre, centre, juce::ModifierKeys::leftButtonModifier));
-    const auto dragged = snapshot (*editor, 750, 690, "editor-readout-mix-dragged-750x690.png");
+    const auto dragged = snapshot (*editor, 1050, 840, "editor-readout-mix-dragged-1050x840.png");
     mix.mouseUp (mouseEvent (mix, centre, centre, {}));
 
-    const auto mixTitleLarge = juce::Rectangle<int> (540, 502, 150, 30);
+    const auto mixTitleLarge = juce::Rectangle<int> (807, 615, 150, 30);
     EXPECT_GT (countDiffering (plainLarge, dragged, mixTitleLarge), 20) << "the title turns into \"35 %\"";
-    EXPECT_EQ (countDiffering (plainLarge, dragged, { 0, 0, 750, 690 }), countDiffering (plainLarge, dragged, mixTitleLarge));
-    EXPECT_EQ (countDiffering (plainLarge, render (*editor, 750, 690), { 0, 0, 750, 690 }), 0);
+    EXPECT_EQ (countDiffering (plainLarge, dragged, { 0, 0, 1050, 840 }), countDiffering (plainLarge, dragged, mixTitleLarge));
+    EXPECT_EQ (countDiffering (plainLarge, render (*editor, 1050, 840), { 0, 0, 1050, 840 }), 0);
 }
 
 // The web-site link's text fits its box: the hyperlink button's own 14-unit
@@ -315,13 +305,14 @@ TEST_F (EditorFixture, HoveredOrDraggedKnobShowsItsValueInPlaceOfItsTitle)
 // snapshots show it small and large.
 TEST_F (EditorFixture, WebsiteLinkShowsTheWholeAddress)
 {
-    for (const auto& size : { juce::Point<int> (300, 258), juce::Point<int> (500, 460), juce::Point<int> (1000, 860) })
+    for (const auto& size : { juce::Point<int> (420, 336), juce::Point<int> (700, 560), juce::Point<int> (1400, 1120) })
         snapshot (*editor, size.x, size.y, "editor-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
 
     juce::HyperlinkButton* website = nullptr;
-    for (auto* link : linksOf (*editor))
-        if (link->getButtonText().startsWith ("Visit"))
-            website = link;
+    for (auto* child : editor->getChildren())
+        for (auto* grandChild : child->getChildren())
+            if (auto* link = dynamic_cast<juce::HyperlinkButton*> (grandChild); link != nullptr && link->getButtonText().startsWith ("Visit"))
+                website = link;
     ASSERT_NE (website, nullptr);
     EXPECT_EQ (website->getButtonText(), "Visit quillmoor.example");
 
@@ -342,15 +333,15 @@ TEST_F (EditorFixture, KnobMarksSitWhereThePointerStandsAtTheirValues)
         float value;
         juce::Point<float> centre;
     } cases[] = {
-        { ReverbParameter::length, 0.5f, { 310.0f, 285.0f } },
-        { ReverbParameter::mix, 0.5f, { 410.0f, 285.0f } },
+        { ReverbParameter::length, 0.5f, { 380.0f, 360.0f } },
+        { ReverbParameter::mix, 0.5f, { 588.0f, 360.0f } },
     };
 
     for (const auto& c : cases)
     {
         parameteraccess::setValue (*processor, c.parameter, c.value);
         editor->timerCallback();
-        const auto image = render (*editor, 500, 460);
+        const auto image = render (*editor, 700, 560);
         const auto pointer = stripeAngle (image, juce::Rectangle<int> (100, 100).withCentre (c.centre.toInt()), c.centre);
         ASSERT_TRUE (pointer.has_value());
 
@@ -374,22 +365,22 @@ TEST_F (EditorFixture, KnobMarksSitWhereThePointerStandsAtTheirValues)
         mark = mark < 0.0 ? mark + 360.0 : mark;
         EXPECT_LT (angularDistance (mark, *pointer), 6.0) << declarationOf (c.parameter).id << ": mark at " << mark << ", pointer at " << *pointer;
     }
-    snapshot (*editor, 500, 460, "editor-knob-marks.png");
+    snapshot (*editor, 700, 560, "editor-knob-marks.png");
 }
 
 // The version line and the nameplate are light on the wood, which is about as
 // dark as the ink they had: their letters must stand out from it.
 TEST_F (EditorFixture, LinesOnTheWoodStandOutFromIt)
 {
-    const auto image = render (*editor, 500, 460);
+    const auto image = render (*editor, 700, 560);
     const struct
     {
         const char* what;
         juce::Rectangle<int> area;
     } lines[] = {
-        { "version", { 50, 415, 60, 15 } },
-        { "name", { 310, 402, 155, 26 } },
-        { "maker", { 280, 428, 185, 10 } },
+        { "version", { 50, 515, 60, 15 } },
+        { "name", { 508, 502, 155, 26 } },
+        { "maker", { 478, 528, 185, 10 } },
     };
 
     for (const auto& line : lines)
@@ -413,8 +404,8 @@ TEST_F (EditorFixture, WindowCannotBeMadeSmallerThanItsLabelsRead)
     constrainer->checkBounds (asked, editor->getBounds(), {}, false, false, true, true);
     EXPECT_EQ (asked.getWidth(), EmberHollowReverbAudioProcessorEditor::smallestWidth);
     EXPECT_EQ (asked.getHeight(), EmberHollowReverbAudioProcessorEditor::smallestHeight);
-    EXPECT_GE (asked.getWidth(), 400);
-    EXPECT_GE (asked.getHeight(), 344);
+    EXPECT_GE (asked.getWidth(), 560);
+    EXPECT_GE (asked.getHeight(), 448);
 
     snapshot (*editor, asked.getWidth(), asked.getHeight(), "editor-smallest.png");
 }

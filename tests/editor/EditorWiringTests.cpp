@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
 #include "testsupport/ParameterAccess.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -33,9 +35,13 @@ const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String&
 
 TEST_F (EditorFixture, ControlsFollowTheParameterListWithTheirCanvasBounds)
 {
+    // The player's controls in the upper row of knobs, the response's below;
+    // the menus under the strip kept free across the top.
     const std::vector<std::pair<juce::String, juce::Rectangle<int>>> layout {
-        { "length", { 260, 205, 100, 100 } }, { "mix", { 360, 205, 100, 100 } }, { "tone", { 310, 95, 100, 100 } },
-        { "quality", { 177, 35, 70, 20 } },   { "type", { 25, 35, 142, 20 } },
+        { "dwell", { 330, 160, 100, 100 } },  { "predelay", { 434, 160, 100, 100 } }, { "lowcut", { 538, 160, 100, 100 } },
+        { "length", { 330, 310, 100, 100 } }, { "tone", { 434, 310, 100, 100 } },     { "mix", { 538, 310, 100, 100 } },
+        { "quality", { 177, 68, 70, 20 } },   { "type", { 25, 68, 142, 20 } },
+        { "crash", { 227, 366, 46, 46 } },    { "response screen", { 54, 236, 248, 111 } },
     };
 
     for (const auto& [name, bounds] : layout)
@@ -44,12 +50,12 @@ TEST_F (EditorFixture, ControlsFollowTheParameterListWithTheirCanvasBounds)
         ASSERT_NE (found, nullptr) << name;
         EXPECT_EQ (found->getBounds(), bounds) << name;
         const bool isKnob = dynamic_cast<juce::Slider*> (found) != nullptr;
-        EXPECT_EQ (isKnob, name == "length" || name == "mix" || name == "tone") << name;
+        EXPECT_EQ (isKnob, juce::StringArray ({ "dwell", "predelay", "lowcut", "length", "tone", "mix" }).contains (name)) << name;
+        EXPECT_GE (bounds.getY(), EmberHollowReverbAudioProcessorEditor::topStripHeight) << name;
     }
 
-    // The unit's 430 below the preset bar's strip.
-    EXPECT_EQ (editor->getWidth(), 500);
-    EXPECT_EQ (editor->getHeight(), 460);
+    EXPECT_EQ (editor->getWidth(), 700);
+    EXPECT_EQ (editor->getHeight(), 560);
     EXPECT_TRUE (editor->isResizable());
 
     auto& mix = control<juce::Slider> ("mix");
@@ -161,6 +167,43 @@ TEST_F (EditorFixture, KnobWritesItsParameterAtOnce)
     EXPECT_EQ (mixChanges.changes, 1);
 }
 
+// The screen draws the response in use from the first paint, and follows what
+// shapes it once the change has rested: pre-delay shifts the envelope later,
+// low cut takes the low band down, length shortens it.
+TEST_F (EditorFixture, TheResponseScreenFollowsPreDelayLowCutAndLength)
+{
+    const auto first = editor->shownResponse();
+    ASSERT_FALSE (first.wholeDb.empty());
+    EXPECT_NEAR (*std::max_element (first.wholeDb.begin(), first.wholeDb.end()), 0.0f, 1.0e-3f);
+
+    const auto settle = [this]
+    {
+        for (int tick = 0; tick < 4; ++tick)
+            editor->timerCallback();
+        return editor->shownResponse();
+    };
+    const auto lowEnergy = [] (const ResponseEnvelope& e)
+    {
+        double sum = 0.0;
+        for (const auto db : e.lowDb)
+            sum += std::pow (10.0, db / 10.0);
+        return sum;
+    };
+
+    parameteraccess::setValue (*processor, ReverbParameter::predelay, 200.0f);
+    const auto delayed = settle();
+    EXPECT_NEAR (delayed.seconds - first.seconds, 0.2, 0.01);
+    const auto silentSteps = static_cast<size_t> (0.19 / delayed.seconds * ResponseEnvelope::points);
+    EXPECT_TRUE (std::all_of (delayed.wholeDb.begin(), delayed.wholeDb.begin() + static_cast<long> (silentSteps),
+                              [] (float db) { return db == ResponseEnvelope::floorDb; }));
+
+    parameteraccess::setValue (*processor, ReverbParameter::lowcut, 1.0f);
+    EXPECT_LT (lowEnergy (settle()), 0.3 * lowEnergy (delayed)) << "a cut at 1 kHz takes the low band down";
+
+    parameteraccess::setValue (*processor, ReverbParameter::length, 0.1f);
+    EXPECT_LT (settle().seconds, delayed.seconds - 1.0);
+}
+
 TEST_F (EditorFixture, ProcessorLayoutRequestIsServedByTheNextTick)
 {
     auto& tone = control<juce::Slider> ("tone");
@@ -169,7 +212,7 @@ TEST_F (EditorFixture, ProcessorLayoutRequestIsServedByTheNextTick)
     parameteraccess::setNormalised (*processor, ReverbParameter::type, parameteraccess::normalised (ReverbParameter::type, 5.0f));
 
     editor->timerCallback();
-    EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (310, 95, 100, 100));
+    EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (434, 310, 100, 100));
 
     // Served once: the next tick has nothing to lay out.
     tone.setBounds (0, 0, 10, 10);

@@ -139,14 +139,14 @@ public:
         if (editor == nullptr)
             return fail ("createEditor returned nothing");
 
-        check (editor->getWidth() == 500 && editor->getHeight() == 460,
-               "editor opens at " + editor->getBounds().toString() + ", expected 500 x 460");
+        check (editor->getWidth() == 700 && editor->getHeight() == 560,
+               "editor opens at " + editor->getBounds().toString() + ", expected 700 x 560");
 
         window = std::make_unique<juce::DocumentWindow> ("EmberHollow", juce::Colours::black, 0);
         window->setUsingNativeTitleBar (true);
         window->setContentNonOwned (editor.get(), true);
         // Away from the corner other window tests use.
-        window->setTopLeftPosition (720, 560);
+        window->setTopLeftPosition (560, 440);
         window->setVisible (true);
         window->toFront (false);
 
@@ -195,14 +195,14 @@ private:
         {
             // The view is resizable: ask for a wide window and see it accepted.
             resizeAsked = true;
-            editor->setSize (1000, 460);
+            editor->setSize (1200, 560);
             return;
         }
 
         if (! restoredOpened)
         {
-            check (editor->getWidth() == 1000 && editor->getHeight() == 460,
-                   "resized editor is " + editor->getBounds().toString() + ", expected 1000 x 460");
+            check (editor->getWidth() == 1200 && editor->getHeight() == 560,
+                   "resized editor is " + editor->getBounds().toString() + ", expected 1200 x 560");
             restoredOpened = true;
             return openRestoredBypassedProject();
         }
@@ -292,8 +292,8 @@ private:
             return check (false, "the host sees no bypass parameter");
         bypass->addListener (&bypassTrace);
 
-        const auto footswitch = editor->getScreenPosition() + juce::Point<int> (164, 305);
-        const auto away = editor->getScreenPosition() + juce::Point<int> (250, 40);
+        const auto footswitch = editor->getScreenPosition() + juce::Point<int> (159, 389);
+        const auto away = editor->getScreenPosition() + juce::Point<int> (350, 5);
         check (click.start (juce::StringArray { "xdotool", "mousemove", juce::String (footswitch.x), juce::String (footswitch.y),
                                                 "sleep", "0.3", "click", "1", "sleep", "0.2",
                                                 "mousemove", juce::String (away.x), juce::String (away.y) }),
@@ -377,7 +377,7 @@ private:
         length->addListener (&lengthTrace);
         lengthBefore = length->getValue();
 
-        const auto centre = editor->getScreenPosition() + juce::Point<int> (310, 285);
+        const auto centre = editor->getScreenPosition() + juce::Point<int> (380, 360);
         const auto x = juce::String (centre.x);
         juce::StringArray command { "xdotool", "mousemove", x, juce::String (centre.y), "sleep", "0.3", "mousedown", "1" };
         for (int step = 1; step <= 4; ++step)
@@ -403,8 +403,8 @@ private:
     }
 
     // The plug-in draws into its own embedded X window, so look at the screen:
-    // dark grey strip at the unit's top (below the preset bar), brushed metal on
-    // the face plate, wood below it (canvas points, 1:1 in a 500 x 460 window).
+    // dark grey strip at the top, brushed metal on the face plate, wood below it
+    // (canvas points, 1:1 in a 700 x 560 window).
     void checkPaintedFace()
     {
         ScreenCapture screen;
@@ -413,11 +413,11 @@ private:
             return check (false, error);
 
         const auto origin = editor->getScreenPosition();
-        const auto top = screen.pixel (origin + juce::Point<int> (250, 40));
-        const auto plate = screen.pixel (origin + juce::Point<int> (100, 360));
-        const auto wood = screen.pixel (origin + juce::Point<int> (200, 405));
+        const auto top = screen.pixel (origin + juce::Point<int> (350, 5));
+        const auto plate = screen.pixel (origin + juce::Point<int> (311, 451));
+        const auto wood = screen.pixel (origin + juce::Point<int> (300, 540));
 
-        saveScreenshot (screen, origin, "hosted-editor-500x460.png");
+        saveScreenshot (screen, origin, "hosted-editor-700x560.png");
 
         check (top.getPerceivedBrightness() < 0.3f, "top strip is " + top.toDisplayString (false) + ", expected dark grey");
         check (plate.getPerceivedBrightness() > 0.55f && std::abs (plate.getRed() - plate.getBlue()) < 20,
@@ -486,8 +486,8 @@ private:
     juce::AudioProcessorParameter* bypass = nullptr;
     GestureTrace bypassTrace;
     int bypassStep = 0, lampWaits = 0;
-    // The lamp's jewel, at its canvas place in a 500 x 460 window.
-    const juce::Point<int> lampJewel { 80, 264 };
+    // The lamp's jewel, at its canvas place in a 700 x 560 window.
+    const juce::Point<int> lampJewel { 78, 383 };
     juce::MemoryBlock bypassedProject;
     std::unique_ptr<juce::AudioPluginInstance> restored;
     bool restoredOpened = false;

@@ -61,23 +61,8 @@ Signal impulseThenNoise()
     return signal;
 }
 
-double peak (const Signal& x)
-{
-    double p = 0.0;
-    for (const auto& c : x)
-        for (const float v : c)
-            p = std::max (p, std::abs (static_cast<double> (v)));
-    return p;
-}
-
-double largestDifference (const Signal& a, const Signal& b)
-{
-    double d = 0.0;
-    for (size_t c = 0; c < a.size(); ++c)
-        for (size_t i = 0; i < a[c].size(); ++i)
-            d = std::max (d, std::abs (static_cast<double> (a[c][i]) - b[c][i]));
-    return d;
-}
+using blockrendering::largestDifference;
+using blockrendering::peak;
 
 size_t loudestBefore (const std::vector<float>& x, size_t end)
 {

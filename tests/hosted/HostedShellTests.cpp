@@ -26,23 +26,25 @@ TEST_F (HostedShellTest, HostSeesTheIdentity)
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "EmberHollow");
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    EXPECT_FALSE (plugin->acceptsMidi());
+    // Note-ons kick the tank; the audio buses stay what they were.
+    EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());
 }
 
-TEST_F (HostedShellTest, HostSeesFiveParametersTheWrappersBypassAndProgram)
+TEST_F (HostedShellTest, HostSeesTheParametersInOrderTheWrappersBypassAndProgram)
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     const auto& parameters = plugin->getParameters();
-    ASSERT_EQ (parameters.size(), 7);
+    ASSERT_EQ (parameters.size(), 11);
 
-    // The wrapper's program change selects the programs (the factory bank).
-    const char* names[] = { "Length", "Mix", "tone", "Quality", "type", "Bypass", "Program" };
-    const float defaults[] = { (0.5f - 0.01f) / 0.99f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f };
+    // The first five where they always were, the player's controls after them;
+    // the wrapper's program change selects the programs (the factory bank).
+    const char* names[] = { "Length", "Mix", "tone", "Quality", "type", "Dwell", "Pre-delay", "Low cut", "Crash", "Bypass", "Program" };
+    const float defaults[] = { (0.5f - 0.01f) / 0.99f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 11; ++i)
     {
         EXPECT_EQ (parameters[i]->getName (100), names[i]);
         EXPECT_NEAR (parameters[i]->getDefaultValue(), defaults[i], 1e-6) << names[i];
@@ -107,7 +109,8 @@ TEST_F (HostedShellTest, StateSavedByTheHostRestoresIntoASecondInstance)
     ASSERT_NE (first, nullptr);
 
     // Values on each parameter's own grid, as normalised values.
-    const float values[] = { normalised (ReverbParameter::length, 0.26), 0.1f, 0.9f, 1.0f, normalised (ReverbParameter::type, 12) };
+    const float values[] = { normalised (ReverbParameter::length, 0.26), 0.1f, 0.9f, 1.0f, normalised (ReverbParameter::type, 12),
+                             normalised (ReverbParameter::dwell, 6.5), normalised (ReverbParameter::predelay, 80.0), 0.5f, 0.0f };
     for (int i = 0; i < parameterCount; ++i)
         first->getParameters()[i]->setValueNotifyingHost (values[i]);
 

@@ -74,6 +74,7 @@ TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTex
     } cases[] = {
         { ReverbParameter::quality, "Quality", 3, { { 0, "Low" }, { 1, "Mid" }, { 2, "High" } } },
         { ReverbParameter::type, "type", impulseResponseCount, { { 0, "70's Spring" }, { 20, "Mode 05 long" }, { impulseResponseCount - 1, "Vintage Spring type 2" } } },
+        { ReverbParameter::crash, "Crash", 2, { { 0, "off" }, { 1, "kick" } } },
     };
 
     for (const auto& c : cases)
@@ -87,8 +88,8 @@ TEST_F (HostedStepsAndProgramTest, QualityAndTypeReachTheHostAsStepsWithTheirTex
             EXPECT_EQ (parameter.getText ((float) step / (float) (c.steps - 1), 100), text) << c.name << " step " << step;
     }
 
-    // The three knobs stay continuous.
-    for (auto entry : { ReverbParameter::length, ReverbParameter::mix, ReverbParameter::tone })
+    // The knobs stay continuous.
+    for (auto entry : { ReverbParameter::length, ReverbParameter::mix, ReverbParameter::tone, ReverbParameter::dwell, ReverbParameter::predelay, ReverbParameter::lowcut })
         EXPECT_FALSE (parameteraccess::parameterAt (*plugin, entry).isDiscrete()) << declarationOf (entry).id;
 }
 
@@ -156,7 +157,8 @@ TEST_F (HostedStepsAndProgramTest, TheProgramListIsTheDefaultsThenTheFactoryBank
 
 // A host's program change sets every parameter the preset names to its value
 // and the others to their defaults; each preset then renders pink noise finite
-// and at about the level it went in, as the responses are matched to keep it.
+// and unclipped, its response at about the level it went in, as the responses
+// are matched to keep it, and its player's controls within their own rules.
 TEST_F (HostedStepsAndProgramTest, AProgramChangeRecallsEachPresetWhichRendersWithinTheLevelRules)
 {
     constexpr double rate = 44100.0;
@@ -182,32 +184,57 @@ TEST_F (HostedStepsAndProgramTest, AProgramChangeRecallsEachPresetWhichRendersWi
         // What the plug-in holds, as its saved state says (JUCE's host updates
         // its own copies of the values later).
         const auto component = componentState (saveState (*plugin));
-        const auto read = SavedStateBlock::read (component.getData(), component.getSize(), { "length", "mix", "tone", "quality", "type" },
-                                                 SavedStateBlock::Trailing::kept);
+        juce::StringArray ids;
+        for (const auto& declaration : parameterTable)
+            if (! declaration.momentary)
+                ids.add (declaration.id);
+        const auto read = SavedStateBlock::read (component.getData(), component.getSize(), ids, SavedStateBlock::Trailing::kept);
         ASSERT_TRUE (read.contents) << read.refusal;
         EXPECT_EQ (read.contents->presetName, preset.name);
         for (const auto& declaration : parameterTable)
         {
+            if (declaration.momentary)
+                continue;
             double value = declaration.defaultValue;
             for (const auto& setting : preset.settings)
                 if (setting.id != nullptr && juce::String (setting.id) == declaration.id)
-                    value = setting.value;
-            EXPECT_NEAR (read.contents->valueOf (declaration.id).value_or (-1.0), declaration.toNormalised (value), 1e-6) << declaration.id;
+                    value = valueInUnits (setting);
+            // Hosts keep a value on the parameter's step.
+            const auto onStep = std::max (1e-6, 0.5 * declaration.step / (declaration.maximum - declaration.minimum));
+            EXPECT_NEAR (read.contents->valueOf (declaration.id).value_or (-1.0), declaration.toNormalised (value), onStep) << declaration.id;
         }
 
-        plugin->prepareToPlay (rate, 512);
-        const auto output = blockrendering::renderInBlocks (*plugin, input, { 512, 77, 300 });
-        for (const auto& channel : output)
+        // After the first second the reverb has filled in.
+        const auto levelsDb = [&]
         {
-            EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
-            EXPECT_LT (testsignals::peak (channel), 1.0) << "no clipping at -12 dBFS in";
-            // After the first second the reverb has filled in.
-            const auto levelDb = juce::Decibels::gainToDecibels (testsignals::rms (channel, static_cast<size_t> (rate)));
-            EXPECT_NEAR (levelDb, inputDb, 6.0);
-            lowestDb = std::min (lowestDb, levelDb - inputDb);
-            highestDb = std::max (highestDb, levelDb - inputDb);
+            plugin->prepareToPlay (rate, 512);
+            const auto output = blockrendering::renderInBlocks (*plugin, input, { 512, 77, 300 });
+            plugin->releaseResources();
+            std::vector<double> levels;
+            for (const auto& channel : output)
+            {
+                EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }));
+                EXPECT_LT (testsignals::peak (channel), 1.0) << "no clipping at -12 dBFS in";
+                levels.push_back (juce::Decibels::gainToDecibels (testsignals::rms (channel, static_cast<size_t> (rate))) - inputDb);
+            }
+            return levels;
+        };
+        const auto withControls = levelsDb();
+
+        // The responses' level rule holds for the response, tone and mix; the
+        // player's controls then only take away (a low cut takes the bass of
+        // pink noise) or, dwell, add at most its 6 dB.
+        for (const auto control : { ReverbParameter::dwell, ReverbParameter::predelay, ReverbParameter::lowcut })
+            parameteraccess::setValue (*plugin, control, declarationOf (control).defaultValue);
+        const auto responseAlone = levelsDb();
+
+        for (size_t c = 0; c < withControls.size(); ++c)
+        {
+            EXPECT_NEAR (responseAlone[c], 0.0, 6.0) << "channel " << c;
+            EXPECT_LE (withControls[c], responseAlone[c] + 6.0) << "channel " << c;
+            lowestDb = std::min (lowestDb, withControls[c]);
+            highestDb = std::max (highestDb, withControls[c]);
         }
-        plugin->releaseResources();
     }
     std::cout << "preset levels " << lowestDb << " to " << highestDb << " dB relative to the input\n";
 }

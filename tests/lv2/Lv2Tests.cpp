@@ -209,18 +209,19 @@ TEST_F (Lv2Test, HostSeesTheParametersWithTheirStepsAndTexts)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
 
-    for (const auto* name : { "Length", "Mix", "tone" })
+    for (const auto* name : { "Length", "Mix", "tone", "Dwell", "Pre-delay", "Low cut" })
     {
         auto* parameter = parameterNamed (*plugin, name);
         ASSERT_NE (parameter, nullptr) << name;
         EXPECT_FALSE (parameter->isDiscrete()) << name;
     }
 
-    for (auto entry : { ReverbParameter::quality, ReverbParameter::type })
+    for (auto entry : { ReverbParameter::quality, ReverbParameter::type, ReverbParameter::crash })
     {
-        auto* parameter = parameterNamed (*plugin, declarationOf (entry).name);
-        ASSERT_NE (parameter, nullptr) << declarationOf (entry).name;
-        EXPECT_EQ (parameter->getNumSteps(), juce::roundToInt (declarationOf (entry).maximum)) << declarationOf (entry).name;
+        const auto& declaration = declarationOf (entry);
+        auto* parameter = parameterNamed (*plugin, declaration.name);
+        ASSERT_NE (parameter, nullptr) << declaration.name;
+        EXPECT_EQ (parameter->getNumSteps(), juce::roundToInt (declaration.maximum - declaration.minimum) + 1) << declaration.name;
     }
 
     // LV2 carries a parameter's texts only as the scale points of a stepped

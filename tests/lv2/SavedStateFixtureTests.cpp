@@ -1,6 +1,7 @@
 // Projects saved by earlier builds open with the same settings and sound. The
 // states in tests/fixtures/states were saved by the build before the state
-// carried a version, through the VST3 and LV2 hosting as hosts keep them, with
+// carried a version, and by the first build of version 3 with the player's
+// controls set, through the VST3 and LV2 hosting as hosts keep them, with
 // what that build rendered after restoring each (README.md there says how).
 #include "Lv2Loader.h"
 #include "PluginLoader.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/ParameterTable.h"
 #include "state/SavedStateBlock.h"
 #include "tests/fixtures/states/FixtureRender.h"
 
@@ -17,13 +19,25 @@ using namespace statefixtures;
 
 juce::File fixture (const juce::String& name) { return juce::File (EMBERHOLLOW_STATE_FIXTURES).getChildFile (name); }
 
-std::unique_ptr<juce::AudioPluginInstance> opened (bool lv2, const juce::MemoryBlock& state)
+// With movedFirst, the player's controls are away from neutral before the
+// restore: a state that did not have them still gives them their neutral value.
+std::unique_ptr<juce::AudioPluginInstance> opened (bool lv2, const juce::MemoryBlock& state, bool movedFirst = false)
 {
     juce::String error;
     auto plugin = lv2 ? lv2host::load (rate, blockSize, error) : pluginhost::loadPlugin (pluginhost::builtBundle(), rate, blockSize, error);
     EXPECT_NE (plugin, nullptr) << error;
     if (plugin == nullptr)
         return nullptr;
+
+    if (movedFirst)
+    {
+        // By name: the LV2 hosting lists the parameters in another order.
+        for (auto* p : plugin->getParameters())
+            for (auto entry : { ReverbParameter::dwell, ReverbParameter::predelay, ReverbParameter::lowcut })
+                if (p->getName (100) == declarationOf (entry).name)
+                    p->setValueNotifyingHost (0.7f);
+        blockrendering::renderInBlocks (*plugin, oneSilentSample(), { 1 });
+    }
 
     plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     prepare (*plugin);
@@ -57,6 +71,27 @@ juce::MemoryBlock saved (juce::AudioPluginInstance& plugin)
     return state;
 }
 
+// The values a fixture lists must be the instance's; a parameter it does not
+// list (one its build did not have) must be at its neutral value.
+void expectValues (juce::AudioPluginInstance& plugin, const juce::String& listed)
+{
+    juce::StringArray lines;
+    lines.addLines (listed.trim());
+    juce::StringArray names;
+    for (const auto& line : lines)
+        names.add (line.upToLastOccurrenceOf (" ", false, false));
+
+    juce::StringArray expected, actual;
+    for (auto* p : plugin.getParameters())
+    {
+        const auto name = p->getName (100);
+        const auto line = name + " " + juce::String (p->getValue(), 9);
+        actual.add (line);
+        expected.add (names.contains (name) ? lines[names.indexOf (name)] : name + " " + juce::String (p->getDefaultValue(), 9));
+    }
+    EXPECT_EQ (actual.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+}
+
 SavedStateBlock::Read readBlock (const juce::MemoryBlock& component)
 {
     return SavedStateBlock::read (component.getData(), component.getSize(), { "length", "mix", "tone", "quality", "type" },
@@ -68,30 +103,34 @@ TEST (SavedStateFixtures, EachOpensWithItsValuesAndRendersAsTheBuildThatSavedIt)
 {
     lv2host::useBuiltBundlesOnly();
 
-    for (const auto* name : { "five-parameters", "file-in-use", "file-not-in-use" })
+    for (const auto* name : { "five-parameters", "file-in-use", "file-not-in-use", "player-controls" })
     {
         for (const auto* format : { ".vst3", ".lv2" })
         {
-            const auto file = juce::String (name) + format;
-            SCOPED_TRACE (file);
-            juce::MemoryBlock state;
-            ASSERT_TRUE (fixture (file).loadFileAsData (state));
+            for (const bool movedFirst : { false, true })
+            {
+                const auto file = juce::String (name) + format;
+                SCOPED_TRACE (file + (movedFirst ? ", the new controls moved first" : ""));
+                juce::MemoryBlock state;
+                ASSERT_TRUE (fixture (file).loadFileAsData (state));
 
-            auto plugin = opened (juce::String (format) == ".lv2", state);
-            ASSERT_NE (plugin, nullptr);
-            EXPECT_EQ (valuesOf (*plugin), fixture (file + ".values").loadFileAsString());
+                auto plugin = opened (juce::String (format) == ".lv2", state, movedFirst);
+                ASSERT_NE (plugin, nullptr);
+                expectValues (*plugin, fixture (file + ".values").loadFileAsString());
 
-            const auto output = samplesOf (blockrendering::renderInBlocks (*plugin, input(), { blockSize }));
-            const auto reference = storedRender (fixture (file + ".render"));
-            ASSERT_EQ (output.size(), reference.size());
-            EXPECT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f) << "the reference is no silence";
-            EXPECT_TRUE (output == reference) << "the render differs from the old build's";
+                const auto output = samplesOf (blockrendering::renderInBlocks (*plugin, input(), { blockSize }));
+                const auto reference = storedRender (fixture (file + ".render"));
+                ASSERT_EQ (output.size(), reference.size());
+                EXPECT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f) << "the reference is no silence";
+                EXPECT_TRUE (output == reference) << "the render differs from the saving build's";
+            }
         }
     }
 }
 
 // Saved again, an old VST3 state is the same but for the version it now names
-// and the A/B comparison that version adds: the same settings text, the same file with the same use, the same wrapper data.
+// the A/B comparison that version adds and the player's controls at neutral:
+// the same settings text, the same file with the same use, the same wrapper data.
 TEST (SavedStateFixtures, AnOldStateSavedAgainDiffersOnlyByItsVersion)
 {
     for (const auto* name : { "five-parameters", "file-in-use", "file-not-in-use" })
@@ -131,6 +170,7 @@ TEST (SavedStateFixtures, AnOldStateSavedAgainDiffersOnlyByItsVersion)
         auto expected = textOf (*before).replace ("<EMBERHOLLOWSETTINGS ", "<EMBERHOLLOWSETTINGS version=\"3\" ");
         expected = expected.contains ("><IMPULSEFILE") ? expected.replace ("><IMPULSEFILE", ">" + comparison + "<IMPULSEFILE")
                                                         : expected.replace ("/>", ">" + comparison + "</EMBERHOLLOWSETTINGS>");
-        EXPECT_EQ (textOf (*after), expected);
+        // The player's controls, at neutral, in the settings and in both sides.
+        EXPECT_EQ (textOf (*after).replace (" dwell=\"0.0\" predelay=\"0.0\" lowcut=\"0.0\"", ""), expected);
     }
 }

@@ -24,6 +24,10 @@ const ExpectedParameter expectedParameters[] = {
     { "tone", "tone", false, 0.0f, 1.0f, 0.01f, 0.5f },
     { "quality", "Quality", true, 1.0f, 3.0f, 1.0f, 2.0f },
     { "type", "type", true, 1.0f, static_cast<float> (impulseResponseCount), 1.0f, 1.0f },
+    { "dwell", "Dwell", false, 0.0f, 10.0f, 0.01f, 0.0f },
+    { "predelay", "Pre-delay", false, 0.0f, 250.0f, 0.1f, 0.0f },
+    { "lowcut", "Low cut", false, 0.0f, 1.0f, 0.001f, 0.0f },
+    { "crash", "Crash", true, 0.0f, 1.0f, 1.0f, 0.0f },
 };
 } // namespace
 
@@ -32,9 +36,9 @@ using ParameterTest = ProcessorTest;
 TEST_F (ParameterTest, ParametersFollowTheTableInOrder)
 {
     const auto& parameters = processor->getParameters();
-    ASSERT_EQ (parameters.size(), 5);
+    ASSERT_EQ (parameters.size(), 9);
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 9; ++i)
     {
         const auto& expected = expectedParameters[i];
         SCOPED_TRACE (expected.id);
@@ -80,7 +84,7 @@ TEST_F (ParameterTest, TypeTextsNameTheImpulseResponses)
 TEST_F (ParameterTest, IdentityAndProgramsAreFixed)
 {
     EXPECT_EQ (processor->getName(), "EmberHollow");
-    EXPECT_FALSE (processor->acceptsMidi());
+    EXPECT_TRUE (processor->acceptsMidi());
     EXPECT_FALSE (processor->producesMidi());
     EXPECT_FALSE (processor->isMidiEffect());
     EXPECT_TRUE (processor->hasEditor());

@@ -52,7 +52,8 @@ TEST_F (StateTest, FreshProcessorSavesTheDocumentedBlock)
     const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), length);
     const juce::String expectedStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <EMBERHOLLOWSETTINGS version=\"3\" length=\"0.494949";
     EXPECT_TRUE (text.startsWith (expectedStart)) << text;
-    const juce::String values = "mix=\"0.5\" tone=\"0.5\" quality=\"0.5\" type=\"0.0\"";
+    // The crash is a trigger, not a setting: it is not saved.
+    const juce::String values = "mix=\"0.5\" tone=\"0.5\" quality=\"0.5\" type=\"0.0\" dwell=\"0.0\" predelay=\"0.0\" lowcut=\"0.0\"";
     EXPECT_TRUE (text.contains (values + " preset=\"Default\" presetEdited=\"0\"><COMPARISON shown=\"A\"><SLOT ")) << text;
     EXPECT_TRUE (text.endsWith (values + " preset=\"Default\" presetEdited=\"0\"/></COMPARISON></EMBERHOLLOWSETTINGS>")) << text;
     EXPECT_FALSE (text.containsChar ('\n'));

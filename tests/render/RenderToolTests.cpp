@@ -182,6 +182,10 @@ TEST_F (RenderToolTest, EveryBadInputFailsWithAClearMessageAndLeavesNoOutput)
         { "length beyond 4 s", { "--length", "4.5s", good, out }, 2, "out of range" },
         { "length not a number", { "--length", "longs", good, out }, 2, "--length longs is not a number" },
         { "quality unknown", { "--quality", "ultra", good, out }, 2, "give low, mid or high" },
+        { "dwell above 10", { "--dwell", "11", good, out }, 2, "--dwell 11 is out of range: give a value from 0 to 10" },
+        { "pre-delay beyond 250 ms", { "--predelay", "300ms", good, out }, 2, "--predelay 300ms is out of range: give a value from 0 to 250" },
+        { "low cut below 40 Hz", { "--lowcut", "20", good, out }, 2, "give off, or a cutoff from 40 to 1000 Hz" },
+        { "crash time negative", { "--crash-at", "1,-2", good, out }, 2, "--crash-at 1,-2 is not a number: give seconds from 0" },
         { "block size too small", { "--block-size", "8", good, out }, 2, "16 to 16384" },
         { "block size not a number", { "--block-size", "big", good, out }, 2, "--block-size big is not a number" },
         { "bit depth", { "--bits", "20", good, out }, 2, "16, 24 or 32" },
@@ -223,10 +227,11 @@ TEST_F (RenderToolTest, ForcedUnsupportedRateRendersTheInputDryAndSaysSo)
 TEST_F (RenderToolTest, SavedStateRendersTheSameAsTheOptionsThatMadeIt)
 {
     const auto input = write ("in.wav", leftBurst (2, 8820), 44100);
-    const juce::String expected = "settings:  type 7 \"Dubb king 1\", length 0.25 (1.00 s), mix 0.30, tone 0.80, quality Low";
+    const juce::String expected = "settings:  type 7 \"Dubb king 1\", length 0.25 (1.00 s), mix 0.30, tone 0.80, quality Low, "
+                                  "dwell 4.0, pre-delay 30.0 ms, low cut 200 Hz";
 
     const auto first = runTool ({ "--type", "DUBB KING 1", "--length", "1s", "--mix", "0.3", "--tone", "0.8", "--quality", "low",
-                                  "--tail", "1", "--bits", "32", "--save-state", path ("s.state"), input, path ("a.wav") });
+                                  "--dwell", "4", "--predelay", "30", "--lowcut", "200Hz", "--tail", "1", "--bits", "32", "--save-state", path ("s.state"), input, path ("a.wav") });
     ASSERT_EQ (first.exitCode, 0) << first.output;
     EXPECT_EQ (lineStarting (first.output, "settings:"), expected);
 
@@ -254,7 +259,27 @@ TEST_F (RenderToolTest, SavedStateRendersTheSameAsTheOptionsThatMadeIt)
     const auto own = runTool ({ "--state", path ("own.state"), "--tail", "0", input, path ("d.wav") });
     ASSERT_EQ (own.exitCode, 0) << own.output;
     EXPECT_TRUE (lineStarting (own.output, "settings:").contains ("type 12 \"MME-II (Brilliance 100)\"")) << own.output;
-    EXPECT_TRUE (lineStarting (own.output, "settings:").endsWith ("quality High")) << own.output;
+    EXPECT_TRUE (lineStarting (own.output, "settings:").contains ("quality High, dwell 0.0, pre-delay 0.0 ms, low cut off")) << own.output;
+}
+
+// Crashes through the hosted plug-in, at the times given: silent before the
+// first, heard after it, below full scale, and the same each run.
+TEST_F (RenderToolTest, CrashesLandAtTheirTimesAndRepeat)
+{
+    const auto input = write ("silence.wav", juce::AudioBuffer<float> (2, 22050), 44100);
+    for (auto& name : { "a.wav", "b.wav" })
+    {
+        const auto run = runTool ({ "--crash-at", "0.1,0.3", "--mix", "1", "--quality", "high", "--tail", "0.5", "--bits", "32", input, path (name) });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+
+    const auto a = readAudioFile (folder.getChildFile ("a.wav")).samples, b = readAudioFile (folder.getChildFile ("b.wav")).samples;
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    EXPECT_EQ (a.getMagnitude (0, 4410), 0.0f) << "nothing before the first crash";
+    EXPECT_GT (a.getMagnitude (4410, 4410), 0.05f) << "the first crash, once the springs carry it";
+    EXPECT_LT (a.getMagnitude (0, a.getNumSamples()), 1.0f);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (largestDifference (a, b, c, a.getNumSamples()), 0.0f) << c;
 }
 
 // A factory preset by its name (any case) renders as the settings it names; a
@@ -267,10 +292,11 @@ TEST_F (RenderToolTest, PresetsRenderAsTheirSettingsAndTheListShowsThem)
     const auto preset = runTool ({ "--preset", "DUB SNARE SPLASH", "--tail", "1", "--bits", "32", "--save-state", path ("p.state"), input, path ("a.wav") });
     ASSERT_EQ (preset.exitCode, 0) << preset.output;
     EXPECT_EQ (lineStarting (preset.output, "preset:"), "preset:    Dub Snare Splash");
-    const juce::String expected = "settings:  type 7 \"Dubb king 1\", length 0.80 (3.20 s), mix 0.55, tone 0.50, quality Mid";
+    const juce::String expected = "settings:  type 7 \"Dubb king 1\", length 0.80 (3.20 s), mix 0.55, tone 0.50, quality Mid, dwell 8.0, pre-delay 0.0 ms, low cut 250 Hz";
     EXPECT_EQ (lineStarting (preset.output, "settings:"), expected);
 
-    const auto spelt = runTool ({ "--type", "7", "--length", "0.8", "--mix", "0.55", "--tone", "0.5", "--quality", "mid", "--tail", "1", "--bits", "32",
+    const auto spelt = runTool ({ "--type", "7", "--length", "0.8", "--mix", "0.55", "--tone", "0.5", "--quality", "mid", "--dwell", "8", "--lowcut", "250",
+                                  "--tail", "1", "--bits", "32",
                                   input, path ("b.wav") });
     ASSERT_EQ (spelt.exitCode, 0) << spelt.output;
     const auto a = readAudioFile (folder.getChildFile ("a.wav")), b = readAudioFile (folder.getChildFile ("b.wav"));

@@ -25,11 +25,15 @@ using panelgeometry::pictureHeight;
 using panelgeometry::pictureWidth;
 
 // Unit geometry in picture pixels.
-const juce::Rectangle<float> frameOuter { 16.0f, 90.0f, 612.0f, 448.0f };
-const juce::Rectangle<float> frameInner { 44.0f, 116.0f, 556.0f, 356.0f };
-const juce::Rectangle<float> plateArea { 47.0f, 119.0f, 550.0f, 350.0f };
-const juce::Rectangle<float> springSlot { 70.0f, 148.0f, 236.0f, 74.0f };
-const juce::Rectangle<float> controlPanel { 326.0f, 128.0f, 264.0f, 300.0f };
+// The strip above the unit holds the menus; above them the window keeps a strip
+// of its own free.
+const juce::Rectangle<float> frameOuter { 16.0f, 142.0f, 868.0f, 566.0f };
+const juce::Rectangle<float> frameInner { 44.0f, 168.0f, 812.0f, 474.0f };
+const juce::Rectangle<float> plateArea { 47.0f, 171.0f, 806.0f, 468.0f };
+const juce::Rectangle<float> springSlot { 70.0f, 196.0f, 236.0f, 74.0f };
+// Two rows of three knobs.
+const juce::Rectangle<float> controlPanel { 420.0f, 184.0f, 404.0f, 430.0f };
+constexpr float grooveY = 130.0f;
 
 //==============================================================================
 // Deterministic value noise.
@@ -199,7 +203,7 @@ void drawBackdrop (juce::Graphics& g)
     g.fillAll();
 
     // A soft pool of light behind the unit.
-    juce::ColourGradient glow (juce::Colours::white.withAlpha (0.06f), pictureWidth * 0.5f, 250.0f,
+    juce::ColourGradient glow (juce::Colours::white.withAlpha (0.06f), pictureWidth * 0.5f, 330.0f,
                                juce::Colours::transparentWhite, pictureWidth * 0.5f, -120.0f, true);
     g.setGradientFill (glow);
     g.fillAll();
@@ -220,9 +224,9 @@ void drawBackdrop (juce::Graphics& g)
 
     // A groove under the drop-down strip, separating it from the unit.
     g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.fillRect (16.0f, 80.0f, 612.0f, 1.0f);
+    g.fillRect (16.0f, grooveY, frameOuter.getWidth(), 1.0f);
     g.setColour (juce::Colours::white.withAlpha (0.06f));
-    g.fillRect (16.0f, 81.0f, 612.0f, 1.0f);
+    g.fillRect (16.0f, grooveY + 1.0f, frameOuter.getWidth(), 1.0f);
 }
 
 void drawFrame (juce::Graphics& g)
@@ -234,10 +238,11 @@ void drawFrame (juce::Graphics& g)
 
     const auto horizontal = woodTexture (11);
     const auto vertical = woodTexture (23);
-    // Rotated a quarter turn the texture spans x -550..0, y 0..644; shifted to
-    // cover each side piece with a different stretch of grain.
+    // Rotated a quarter turn the texture spans x -pictureHeight..0, y
+    // 0..pictureWidth; shifted to cover each side piece with a different
+    // stretch of grain.
     const auto turnUpright = juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi)
-                                 .translated (560.0f, -40.0f);
+                                 .translated (60.0f, -40.0f);
 
     const auto o = frameOuter;
     const auto i = frameInner;
@@ -253,7 +258,7 @@ void drawFrame (juce::Graphics& g)
         fillWithImage (g, quad (oTL, oTR, iTR, iTL), horizontal);
         fillWithImage (g, quad (oBL, iBL, iBR, oBR), horizontal);
         fillWithImage (g, quad (oTL, iTL, iBL, oBL), vertical, turnUpright);
-        fillWithImage (g, quad (oTR, oBR, iBR, iTR), vertical, turnUpright.translated (80.0f, 0.0f));
+        fillWithImage (g, quad (oTR, oBR, iBR, iTR), vertical, turnUpright.translated (frameOuter.getRight() - frameInner.getX(), 0.0f));
 
         // Mitre joints.
         g.setColour (juce::Colour (0x66301a08));
@@ -350,10 +355,11 @@ void drawPlate (juce::Graphics& g)
     g.setColour (juce::Colour (0xff55575b));
     g.drawRoundedRectangle (controlPanel, 8.0f, 1.0f);
 
-    drawScrew (g, { 62.0f, 134.0f }, 0.4f);
-    drawScrew (g, { 582.0f, 134.0f }, 2.1f);
-    drawScrew (g, { 62.0f, 454.0f }, 1.2f);
-    drawScrew (g, { 582.0f, 454.0f }, 2.8f);
+    const auto inset = 15.0f;
+    drawScrew (g, { 62.0f, plateArea.getY() + inset }, 0.4f);
+    drawScrew (g, { plateArea.getRight() - inset, plateArea.getY() + inset }, 2.1f);
+    drawScrew (g, { 62.0f, plateArea.getBottom() - inset }, 1.2f);
+    drawScrew (g, { plateArea.getRight() - inset, plateArea.getBottom() - inset }, 2.8f);
 }
 
 // One coiled spring seen from the front, slightly from above.
@@ -487,15 +493,28 @@ juce::Path hexagon (juce::Point<float> centre, float radius, float rotation)
     return p;
 }
 
+// The chrome washer under a foot control.
+void drawWasher (juce::Graphics& g, juce::Point<float> c, float radius)
+{
+    drawChromePart (g, disc (c, radius), { 0.5f, 6, { 2, 4 } },
+                    juce::ColourGradient (juce::Colour (0xffdcdde0), c.x - 20.0f, c.y - 20.0f,
+                                          juce::Colour (0xff6a6c70), c.x + 20.0f, c.y + 22.0f, false),
+                    0.4f);
+}
+
+// A foot control's label, engraved under it.
+void engraveFootLabel (juce::Graphics& g, const juce::String& text, juce::Point<float> c)
+{
+    engrave (g, text, { c.x - 40.0f, c.y + 34.0f, 80.0f, 14.0f }, spacedFont ("DejaVu Sans", controlLabelHeight, juce::Font::bold, 0.12f),
+             juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
+}
+
 void drawFootSwitch (juce::Graphics& g)
 {
     const auto c = panelgeometry::footswitchCentre;
 
     // Washer, hex nut, then the domed plunger.
-    drawChromePart (g, disc (c, panelgeometry::footswitchWasherRadius), { 0.5f, 6, { 2, 4 } },
-                    juce::ColourGradient (juce::Colour (0xffdcdde0), c.x - 20.0f, c.y - 20.0f,
-                                          juce::Colour (0xff6a6c70), c.x + 20.0f, c.y + 22.0f, false),
-                    0.4f);
+    drawWasher (g, c, panelgeometry::footswitchWasherRadius);
 
     drawChromePart (g, hexagon (c, 22.0f, 0.2f), { 0.5f, 4, { 1, 3 } },
                     juce::ColourGradient (juce::Colour (0xfff2f3f5), c.x - 16.0f, c.y - 18.0f,
@@ -509,7 +528,25 @@ void drawFootSwitch (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.6f));
     g.drawEllipse (c.x - 9.0f, c.y - 9.0f, 18.0f, 18.0f, 0.8f);
 
-    engrave (g, "BYPASS", { c.x - 40.0f, c.y + 34.0f, 80.0f, 14.0f }, spacedFont ("DejaVu Sans", controlLabelHeight, juce::Font::bold, 0.12f),
+    engraveFootLabel (g, "BYPASS", c);
+}
+
+// The kick pedal's chrome rim, and the label; the editor draws the rubber pad.
+void drawCrashPedal (juce::Graphics& g)
+{
+    const auto c = panelgeometry::crashPedalCentre;
+    drawWasher (g, c, panelgeometry::crashPedalRadius);
+    engraveFootLabel (g, "CRASH", c);
+}
+
+// The response screen's bezel: a dark glass set into the plate.
+void drawScreenBezel (juce::Graphics& g)
+{
+    const auto r = panelgeometry::responseScreen;
+    bevel (g, r.expanded (3.0f), 6.0f, 1.6f, 0.55f, 0.45f, false);
+    g.setColour (juce::Colour (0xff101612));
+    g.fillRoundedRectangle (r, 5.0f);
+    engrave (g, "RESPONSE", { r.getX(), r.getBottom() + 6.0f, r.getWidth(), 14.0f }, spacedFont ("DejaVu Sans", controlLabelHeight, juce::Font::bold, 0.12f),
              juce::Justification::centred, juce::Colour (0xff3b3d41), 0.6f);
 }
 
@@ -534,11 +571,12 @@ void drawNameplate (juce::Graphics& g)
     // wood's grain, which is about as dark as they were.
     const juce::Colour ink (0xfff1e2c4);
     const juce::Colour shadow (0xc0140a03);
-    const juce::Rectangle<float> nameBox (280.0f, 476.0f, 316.0f, 38.0f);
+    const auto right = plateArea.getRight() - 1.0f;
+    const juce::Rectangle<float> nameBox (right - 316.0f, frameInner.getBottom() + 4.0f, 316.0f, 38.0f);
 
     inlay (g, "EmberHollow", nameBox, juce::Font ("DejaVu Serif", 30.0f, juce::Font::bold | juce::Font::italic),
            juce::Justification::centredRight, ink, shadow);
-    inlay (g, juce::String (juce::CharPointer_UTF8 ("SPRING REVERB UNIT  \xc2\xb7  QUILLMOOR")), { 240.0f, 512.0f, 356.0f, 14.0f },
+    inlay (g, juce::String (juce::CharPointer_UTF8 ("SPRING REVERB UNIT  \xc2\xb7  QUILLMOOR")), { right - 356.0f, frameInner.getBottom() + 40.0f, 356.0f, 14.0f },
            spacedFont ("DejaVu Sans", 10.5f, juce::Font::bold, 0.14f), juce::Justification::centredRight, ink, shadow);
 }
 
@@ -553,8 +591,10 @@ juce::Image drawPicture()
     drawSpringWindow (g);
     drawLamp (g);
     drawFootSwitch (g);
-    drawJackSocket (g, { 30.0f, 300.0f });
-    drawJackSocket (g, { 614.0f, 300.0f });
+    drawCrashPedal (g);
+    drawScreenBezel (g);
+    drawJackSocket (g, { 30.0f, frameOuter.getCentreY() });
+    drawJackSocket (g, { frameOuter.getRight() - 14.0f, frameOuter.getCentreY() });
     drawNameplate (g);
     return picture;
 }

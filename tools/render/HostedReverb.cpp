@@ -1,5 +1,8 @@
 #include "HostedReverb.h"
 
+#include <algorithm>
+
+#include "NumberText.h"
 #include "PluginLoader.h"
 #include "RenderState.h"
 #include "Vst3HostState.h"
@@ -27,8 +30,10 @@ juce::String ReverbSettings::describe() const
     const auto response = fileName.isNotEmpty() ? "file \"" + fileName + "\" (" + juce::String (fileSeconds, 2) + " s)"
                                                  : "type " + juce::String (type) + " \"" + juce::String (impulseResponseNameOf (type)) + "\"";
 
+    const auto hz = lowCutHz (lowcut);
     return response + ", length " + juce::String (length, 2) + " (" + lengthText + "), mix " + juce::String (mix, 2)
-         + ", tone " + juce::String (tone, 2) + ", quality " + qualityName (quality);
+         + ", tone " + juce::String (tone, 2) + ", quality " + qualityName (quality) + ", dwell " + juce::String (dwell, 1)
+         + ", pre-delay " + juce::String (predelay, 1) + " ms, low cut " + (hz > 0.0 ? juce::String (juce::roundToInt (hz)) + " Hz" : juce::String ("off"));
 }
 
 HostedReverb::HostedReverb (std::unique_ptr<juce::AudioPluginInstance> instance, double rate, int inputChannels, int outputChannels, int samplesPerBlock)
@@ -134,7 +139,8 @@ juce::String HostedReverb::findRefusedValue (const juce::MemoryBlock& statedBloc
         const auto statedInUnits = inUnits (*statedValue);
         const auto held = inUnits (static_cast<double> (parameter (declaration.parameter).getValue()));
 
-        if (std::abs (held - statedInUnits) > 1.0e-4 * (declaration.maximum - declaration.minimum))
+        // The plug-in keeps a value on its parameter's step.
+        if (std::abs (held - statedInUnits) > std::max (1.0e-4 * (declaration.maximum - declaration.minimum), 0.5 * declaration.step))
             return "the plug-in did not take the state: it holds " + juce::String (declaration.id) + " at " + juce::String (held, 2)
                  + " where the state says " + describe (declaration.id, *statedValue);
     }
@@ -165,6 +171,17 @@ void HostedReverb::applyOptions (const RenderOptions& options)
         set (ReverbParameter::quality, *options.quality);
     if (options.type)
         set (ReverbParameter::type, *options.type);
+    if (options.dwell)
+        set (ReverbParameter::dwell, *options.dwell);
+    if (options.predelay)
+        set (ReverbParameter::predelay, *options.predelay);
+    if (options.lowcut)
+        set (ReverbParameter::lowcut, *options.lowcut);
+
+    crashSamples.clear();
+    for (const auto seconds : options.crashTimes)
+        crashSamples.push_back (static_cast<juce::int64> (std::llround (seconds * sampleRate)));
+    std::sort (crashSamples.begin(), crashSamples.end());
 
     noteFileInUse();
 }
@@ -181,6 +198,9 @@ ReverbSettings HostedReverb::settings() const
     s.tone = static_cast<float> (value (ReverbParameter::tone));
     s.quality = juce::roundToInt (value (ReverbParameter::quality));
     s.type = juce::roundToInt (value (ReverbParameter::type));
+    s.dwell = static_cast<float> (value (ReverbParameter::dwell));
+    s.predelay = static_cast<float> (value (ReverbParameter::predelay));
+    s.lowcut = static_cast<float> (value (ReverbParameter::lowcut));
     s.fileName = fileName;
     s.fileSeconds = fileSeconds;
     return s;
@@ -194,12 +214,19 @@ void HostedReverb::prepare()
     plugin->setNonRealtime (true);
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
+    position = 0;
 }
 
 void HostedReverb::process (juce::AudioBuffer<float>& block)
 {
     jassert (block.getNumSamples() == blockSize && block.getNumChannels() >= juce::jmax (inputs, outputs));
+    midi.clear();
+    for (const auto at : crashSamples)
+        if (at >= position && at < position + blockSize)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (127)), static_cast<int> (at - position));
+
     plugin->processBlock (block, midi);
+    position += blockSize;
 }
 
 void HostedReverb::release()

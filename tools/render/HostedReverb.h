@@ -6,10 +6,11 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "plugin/ParameterTable.h"
 
-// The five settings as the plug-in holds them.
+// The settings as the plug-in holds them.
 struct ReverbSettings
 {
     int type = 1;
@@ -17,6 +18,9 @@ struct ReverbSettings
     float mix = 0.5f;
     float tone = 0.5f;
     int quality = 2;
+    float dwell = 0.0f;    // 0..10
+    float predelay = 0.0f; // ms
+    float lowcut = 0.0f;   // the parameter's 0..1 (lowCutHz)
 
     // The user's file in use in place of the type, if any: its name and the
     // whole file's length.
@@ -51,7 +55,9 @@ public:
     void prepare();
 
     // Processes one block of blockSize samples in place: the input in its
-    // first channels, the output in all of them on return.
+    // first channels, the output in all of them on return. A crash time
+    // (applyOptions) within the block kicks the tank at its sample, as a
+    // note-on of full velocity.
     void process (juce::AudioBuffer<float>& block);
 
     void release();
@@ -73,6 +79,8 @@ private:
     double sampleRate;
     int inputs, outputs, blockSize;
     juce::MidiBuffer midi;
+    std::vector<juce::int64> crashSamples; // in order
+    juce::int64 position = 0;              // the next block's first sample since prepare()
     juce::String fileName;
     double fileSeconds = 0.0;
     // The module's parameters at their indices in the parameter table.

@@ -16,7 +16,7 @@ juce::MemoryBlock stateOf (const FactoryPreset& preset)
     for (const auto& declaration : parameterTable)
         if (const auto* setting = settingOf (preset, declaration.id))
             contents.parameters.emplace_back (declaration.id,
-                                              juce::jlimit (0.0, 1.0, declaration.toNormalised (setting->value)));
+                                              juce::jlimit (0.0, 1.0, declaration.toNormalised (valueInUnits (*setting))));
     return SavedStateBlock::write (contents);
 }
 } // namespace

@@ -64,7 +64,7 @@ bool RenderJob::prepare (const juce::File& bundle, const juce::MemoryBlock* stat
 
     // Ring out for the response in use, plus a margin for the filters: the
     // reverb adds no other delay.
-    const double tail = options.tailSeconds.value_or (settings.lengthUsedSeconds() + 0.25);
+    const double tail = options.tailSeconds.value_or (settings.lengthUsedSeconds() + settings.predelay / 1000.0 + 0.25);
     total = input->length() + static_cast<juce::int64> (std::llround (tail * rate));
     if (options.spectrogram != juce::File() && options.spectrogramFrom * rate >= static_cast<double> (total))
         return fail ("--spectrogram-from " + juce::String (options.spectrogramFrom, 2) + " s is past the end of the render, which is "

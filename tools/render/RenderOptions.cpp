@@ -60,6 +60,34 @@ juce::String rangeText (ReverbParameter parameter)
     return "give a value from " + limitText (range.minimum) + " to " + limitText (range.maximum);
 }
 
+// "off", or a cutoff in Hz from the low cut's lowest to its highest.
+std::optional<float> parseLowCut (const juce::String& text)
+{
+    if (text.trim().equalsIgnoreCase ("off"))
+        return 0.0f;
+
+    const auto hz = parseNumber (text.trim().endsWithIgnoreCase ("hz") ? text.trim().dropLastCharacters (2) : text);
+    if (! hz || *hz < LowCutFilter::minimumHz - 1.0e-6 || *hz > LowCutFilter::maximumHz + 1.0e-6)
+        return std::nullopt;
+
+    const auto& declaration = declarationOf (ReverbParameter::lowcut);
+    return static_cast<float> (juce::jlimit (declaration.step, declaration.maximum, lowCutValueOf (*hz)));
+}
+
+// "1.5" or "1.5,4,8.25": seconds from 0 on.
+std::optional<std::vector<double>> parseTimes (const juce::String& text)
+{
+    std::vector<double> times;
+    for (const auto& part : juce::StringArray::fromTokens (text, ",", ""))
+    {
+        const auto seconds = parseNumber (part);
+        if (! seconds || *seconds < 0.0)
+            return std::nullopt;
+        times.push_back (*seconds);
+    }
+    return times.empty() ? std::nullopt : std::optional<std::vector<double>> (times);
+}
+
 std::optional<int> parseQuality (const juce::String& text)
 {
     for (int q = 1; q <= (int) std::size (qualityNames); ++q)
@@ -137,6 +165,14 @@ juce::String usageText()
            "                        quarters, each well under 0.1 % of a core per channel;\n"
            "                        a stereo instance at 48 kHz holds about 7.6 MB at\n"
            "                        High, 4.9 at Mid and 3.5 at Low\n"
+           "  --dwell VALUE         the drive into the tank, 0 (clean, the default) to 10\n"
+           "  --predelay MS         delay of the wet before the tank, 0 to 250 ms (default 0)\n"
+           "  --lowcut off|HZ       a 12 dB per octave cut of the wet's bass, 40 to 1000 Hz\n"
+           "                        (default off)\n"
+           "  --crash-at SECONDS[,SECONDS...]\n"
+           "                        kick the tank at these times into the render, each as a\n"
+           "                        MIDI note-on of full velocity at its sample; the same\n"
+           "                        command gives the same crashes every time\n"
            "  --impulse FILE        render with your own impulse response instead of a type:\n"
            "                        WAV, AIFF or FLAC, mono or stereo, 8 to 384 kHz, up to 60 s;\n"
            "                        a stereo file convolves left with left and right with right.\n"
@@ -230,6 +266,35 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
                 commandLine.failNotANumber (rangeText (parameter));
             else if (value && ! ((argument == "--mix" ? options.mix : options.tone) = parseInRange (parameter, *value)))
                 commandLine.failOutOfRange (rangeText (parameter));
+        }
+        else if (argument == "--dwell" || argument == "--predelay")
+        {
+            const auto parameter = argument == "--dwell" ? ReverbParameter::dwell : ReverbParameter::predelay;
+            auto& option = argument == "--dwell" ? options.dwell : options.predelay;
+            const auto text = commandLine.value();
+            const auto number = text ? parseNumber (text->trim().endsWithIgnoreCase ("ms") ? text->trim().dropLastCharacters (2) : *text) : std::nullopt;
+            const auto& range = declarationOf (parameter);
+            if (text && ! number)
+                commandLine.failNotANumber (rangeText (parameter));
+            else if (number && (*number < range.minimum || *number > range.maximum))
+                commandLine.failOutOfRange (rangeText (parameter));
+            else if (number)
+                option = static_cast<float> (*number);
+        }
+        else if (argument == "--lowcut")
+        {
+            if (const auto value = commandLine.value(); value && ! (options.lowcut = parseLowCut (*value)))
+                commandLine.failOutOfRange ("give off, or a cutoff from " + limitText (LowCutFilter::minimumHz) + " to " + limitText (LowCutFilter::maximumHz) + " Hz");
+        }
+        else if (argument == "--crash-at")
+        {
+            if (const auto value = commandLine.value())
+            {
+                if (const auto times = parseTimes (*value))
+                    options.crashTimes = *times;
+                else
+                    commandLine.failNotANumber ("give seconds from 0, several apart by commas: 1.5,4");
+            }
         }
         else if (argument == "--quality")
         {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 // The command line of emberhollow-render, checked and turned into values.
 struct RenderOptions
@@ -20,6 +21,10 @@ struct RenderOptions
     std::optional<float> mix;     // 0..1
     std::optional<float> tone;    // 0..1
     std::optional<int> quality;   // 1 Low, 2 Mid, 3 High
+    std::optional<float> dwell;   // 0..10
+    std::optional<float> predelay; // milliseconds, 0..250
+    std::optional<float> lowcut;  // the parameter's 0..1 (lowCutHz): 0 off
+    std::vector<double> crashTimes; // seconds into the render, each a kick of the tank
     juce::File impulse;           // the user's own response, in place of a type
     juce::String preset;          // --preset NAME|FILE: the settings to start from (PresetArgument.h)
 
