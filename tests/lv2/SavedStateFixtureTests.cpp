@@ -85,6 +85,10 @@ void expectValues (juce::AudioPluginInstance& plugin, const juce::String& listed
     for (auto* p : plugin.getParameters())
     {
         const auto name = p->getName (100);
+        // The VST3 wrapper's program selector follows the preset recalled; it
+        // is no setting of the state's (valuesOf leaves it out too).
+        if (name == "Program")
+            continue;
         const auto line = name + " " + juce::String (p->getValue(), 9);
         actual.add (line);
         expected.add (names.contains (name) ? lines[names.indexOf (name)] : name + " " + juce::String (p->getDefaultValue(), 9));
@@ -103,7 +107,7 @@ TEST (SavedStateFixtures, EachOpensWithItsValuesAndRendersAsTheBuildThatSavedIt)
 {
     lv2host::useBuiltBundlesOnly();
 
-    for (const auto* name : { "five-parameters", "file-in-use", "file-not-in-use", "player-controls" })
+    for (const auto* name : { "five-parameters", "file-in-use", "file-not-in-use", "player-controls", "preset-recalled" })
     {
         for (const auto* format : { ".vst3", ".lv2" })
         {
