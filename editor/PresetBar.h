@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "plugin/UserPresetFolder.h"
+#include "state/UserPresetFolder.h"
 
 class EmberHollowReverbAudioProcessor;
 

@@ -1,7 +1,7 @@
 #include "ProcessorFixture.h"
 
 #include "plugin/FactoryPresets.h"
-#include "plugin/UserPresetFolder.h"
+#include "state/UserPresetFolder.h"
 #include "testsupport/BlockRendering.h"
 #include "testsupport/ResponseFiles.h"
 #include "testsupport/ScratchDataHome.h"

@@ -2,7 +2,7 @@
 
 #include "plugin/FactoryPresets.h"
 #include "plugin/ParameterTable.h"
-#include "plugin/UserPresetFolder.h"
+#include "state/UserPresetFolder.h"
 #include "state/SavedStateBlock.h"
 
 namespace presetargument

@@ -1,4 +1,4 @@
-#include "plugin/UserPresetFolder.h"
+#include "state/UserPresetFolder.h"
 
 namespace
 {
