@@ -24,8 +24,8 @@ void InputHistory::reset() noexcept
 
 void InputHistory::claim (long long end) noexcept
 {
+    // Ordered before the samples by their release stores.
     claimed.store (end, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
 }
 
 void InputHistory::write (const float* const* samples, int numChannels, int count) noexcept
@@ -41,7 +41,7 @@ void InputHistory::write (const float* const* samples, int numChannels, int coun
 
         for (int i = 0; i < count; ++i)
         {
-            ring[index].store (source[i], std::memory_order_relaxed);
+            ring[index].store (source[i], std::memory_order_release);
             index = index + 1 == capacity ? 0 : index + 1;
         }
     }
@@ -66,7 +66,7 @@ void InputHistory::writeSilence (int count) noexcept
 
         for (int i = 0; i < stores; ++i)
         {
-            ring[index].store (0.0f, std::memory_order_relaxed);
+            ring[index].store (0.0f, std::memory_order_release);
             index = index + 1 == capacity ? 0 : index + 1;
         }
     }
@@ -88,12 +88,12 @@ bool InputHistory::read (int channel, long long from, int count, float* out, uns
 
     for (int i = 0; i < count; ++i)
     {
-        out[i] = ring[index].load (std::memory_order_relaxed);
+        out[i] = ring[index].load (std::memory_order_acquire);
         index = index + 1 == capacity ? 0 : index + 1;
     }
 
-    // Claimed for a later write while it was copied, or reset: the copy is no good.
-    std::atomic_thread_fence (std::memory_order_acquire);
+    // Claimed for a later write while it was copied, or reset: the copy is no
+    // good. A sample of a later write, read by an acquire load, brings its claim.
     return claimed.load (std::memory_order_relaxed) - from <= capacity && getEpoch() == epochSeen;
 }
 } // namespace emberhollow

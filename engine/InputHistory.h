@@ -17,10 +17,12 @@ namespace emberhollow
 // gets told by read() whether the copy is good: the ring holds the last
 // `capacity` samples, and a copy is good when no sample in it was overwritten
 // while it was copied and no reset() came in between. A write first claims
-// the positions it is about to fill (a count published before the samples,
-// behind a release fence), then stores the samples as relaxed atomics, then
-// publishes them; a reader that copied a sample of a later write sees its
-// claim after its own acquire fence. So reader and writer never lock or wait.
+// the positions it is about to fill (a count stored before the samples), then
+// stores the samples as release atomics, then publishes them; a reader loads
+// the samples as acquire atomics, so one that copied a sample of a later
+// write sees that write's claim. (On x86 both are plain moves; standalone
+// fences would do the same, but ThreadSanitizer cannot follow them.) So
+// reader and writer never lock or wait.
 //
 // Threads: the constructor allocates (the ring is never reallocated, so a
 // worker still reading while the chain is prepared reads memory that stays);

@@ -194,7 +194,9 @@ TEST (Concurrency, AutomationRestoresAndPresetsWhileProcessing)
         {
             juce::MemoryBlock state;
             processor->getStateInformation (state);
-            EXPECT_TRUE (processor->getPresetView().comparisonSide == 0 || processor->getPresetView().comparisonSide == 1);
+            // One view: another thread may switch sides between two.
+            const auto side = processor->getPresetView().comparisonSide;
+            EXPECT_TRUE (side == 0 || side == 1) << side;
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
