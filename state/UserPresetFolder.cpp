@@ -6,7 +6,7 @@ juce::File defaultFolder()
 {
 #if JUCE_LINUX || JUCE_BSD
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    // The base directory specification ignores a relative path.
+    // XDG_DATA_HOME counts only as an absolute path (the XDG base directory rules).
     const auto base = juce::File::isAbsolutePath (dataHome) ? juce::File (dataHome)
                                                             : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
 #else
