@@ -20,19 +20,10 @@ SavedStateBlock::Values factoryPresetValues (const FactoryPreset& preset, const 
 
 SavedStateBlock::Values currentParameterValues (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    // A trigger (crash) is no setting: it is neither saved nor compared.
-    const auto isTrigger = [] (const juce::String& id)
-    {
-        for (const auto& declaration : parameterTable)
-            if (declaration.momentary && id == declaration.id)
-                return true;
-        return false;
-    };
-
     SavedStateBlock::Values values;
-    for (auto* parameter : parameters)
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && ! isTrigger (withId->paramID))
-            values.emplace_back (withId->paramID, static_cast<double> (withId->getValue()));
+    for (int k = 0; k < parameterCount && k < parameters.size(); ++k)
+        if (! parameterTable[k].momentary)
+            values.emplace_back (parameterTable[k].id, static_cast<double> (parameters[k]->getValue()));
     return values;
 }
 

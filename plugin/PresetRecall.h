@@ -12,7 +12,8 @@
 // own units, or at its default when the preset does not name it.
 SavedStateBlock::Values factoryPresetValues (const FactoryPreset& preset, const juce::Array<juce::AudioProcessorParameter*>& parameters);
 
-// The 0..1 value of every parameter that has an ID, in the processor's order.
+// The 0..1 value of every setting, by ID: the processor's parameters (its own
+// list, in the table's order) but a trigger, which is neither saved nor compared.
 SavedStateBlock::Values currentParameterValues (const juce::Array<juce::AudioProcessorParameter*>& parameters);
 
 // The index in the bank of the factory preset of that name (case as written), or -1.
