@@ -146,7 +146,8 @@ private:
     void applyToneLaw() noexcept;
 
     // Sets every parameter: to its value in `values`, or when missing there to
-    // `fallback`'s choice (its default, or for a state before versions its own value).
+    // its default; `keep` (a state before versions) leaves one of the first five
+    // as it is instead. A trigger always goes to rest.
     enum class Missing { takeDefault, keep };
     void applyValues (const SavedStateBlock::Values& values, Missing missing);
     void applySetting (const SavedStateBlock::Setting& setting);
