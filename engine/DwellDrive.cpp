@@ -12,26 +12,21 @@ namespace
 // The low band that saturates: what a transformer's core takes the flux of.
 constexpr double lowBandHz = 1000.0;
 // Offset of the curve's operating point: the asymmetry behind its even harmonics.
-constexpr double bias = 0.3;
-// Below this step between two samples the mean of the curve is taken at their midpoint.
-constexpr double smallestStep = 1.0e-7;
+constexpr float bias = 0.3f;
 
-const double biasLevel = bias / std::sqrt (1.0 + bias * bias);
-const double slopeAtRest = 1.0 / std::pow (1.0 + bias * bias, 1.5);
+float rootAt (float w) noexcept { return std::sqrt (1.0f + w * w); }
 
-// f (v) = (v + b) / sqrt (1 + (v + b)^2) - f_0: a soft sigmoid through 0.
-double curve (double v) noexcept
+const float biasLevel = bias / rootAt (bias);
+
+// The curve's mean from sample i - 1 to sample i of the low band (at index
+// i and i + 1 of u, w and root). At rest it is exactly nothing, so that
+// silence stays silence.
+inline float curveMean (const float* u, const float* w, const float* root, int i) noexcept
 {
-    const double w = v + bias;
-    return w / std::sqrt (1.0 + w * w) - biasLevel;
+    const float moving = static_cast<float> ((u[i] != 0.0f) | (u[i + 1] != 0.0f));
+    return moving * ((w[i + 1] + w[i]) / (root[i + 1] + root[i]) - biasLevel);
 }
-
-// Its antiderivative.
-double curveIntegral (double v) noexcept
-{
-    const double w = v + bias;
-    return std::sqrt (1.0 + w * w) - biasLevel * v;
-}
+const double slopeAtRest = 1.0 / std::pow (1.0 + double (bias) * double (bias), 1.5);
 } // namespace
 
 void DwellDrive::prepare (int rate, float newDwell) noexcept
@@ -51,49 +46,101 @@ void DwellDrive::setTarget (float newDwell) noexcept
 void DwellDrive::clearState() noexcept
 {
     lowBand.reset();
-    lastLow = 0.0;
+    lastLow = 0.0f;
+    lastW = bias;
+    lastRoot = rootAt (bias);
 }
 
-// The mean of S over the straight line from the previous low-band sample to
-// u: (Phi (u) - Phi (u0)) / (u - u0) with Phi the antiderivative of S.
-double DwellDrive::antialiasedCurve (double u, double driveGain) noexcept
+void DwellDrive::takeDrive (float newDwell) noexcept
 {
-    const double u0 = lastLow;
-    lastLow = u;
-    const double scale = 1.0 / (driveGain * slopeAtRest);
+    if (newDwell == lastDwell)
+        return;
 
-    if (std::abs (u - u0) < smallestStep)
-        return curve (driveGain * 0.5 * (u + u0)) * scale;
-
-    return (curveIntegral (driveGain * u) - curveIntegral (driveGain * u0)) * scale / (driveGain * (u - u0));
+    lastDwell = newDwell;
+    gain = static_cast<float> (std::pow (maxDrive, static_cast<double> (newDwell)));
+    lastScale = static_cast<float> (1.0 / (gain * slopeAtRest));
 }
 
-inline float DwellDrive::step (float sample) noexcept
+void DwellDrive::lowPass (const float* samples, float* low, int count) noexcept
 {
-    const float d = dwell.next();
+    lowBand.filter (samples, low, count, StateVariableFilter::Output::low);
+}
 
-    if (d != lastDwell)
+// y = x + d (S (u) - u) for the low band u, u[0] being the sample before
+// samples[0]; S is the mean of the curve between consecutive samples.
+void DwellDrive::shape (float* samples, const float* u, int count) noexcept
+{
+    float w[span + 1];
+    w[0] = lastW;
+
+    if (dwell.isSteady())
     {
-        lastDwell = d;
-        gain = std::pow (maxDrive, static_cast<double> (d));
+        takeDrive (dwell.next());
+        for (int i = 0; i < count; ++i)
+            w[i + 1] = gain * u[i + 1] + bias;
+        shapeSteadily (samples, u, w, count);
+        return;
     }
 
-    const double x = sample;
-    const double low = lowBand.process (x).low;
-    return static_cast<float> (x + d * (antialiasedCurve (low, gain) - low));
+    float d[span], scale[span], root[span + 1];
+    for (int i = 0; i < count; ++i)
+    {
+        d[i] = dwell.next();
+        takeDrive (d[i]);
+        scale[i] = lastScale;
+        w[i + 1] = gain * u[i + 1] + bias;
+    }
+
+    root[0] = lastRoot;
+    for (int i = 1; i <= count; ++i)
+        root[i] = rootAt (w[i]);
+
+    for (int i = 0; i < count; ++i)
+        samples[i] += d[i] * (curveMean (u, w, root, i) * scale[i] - u[i + 1]);
+
+    remember (u, w, root, count);
+}
+
+// shape() at a steady dwell.
+void DwellDrive::shapeSteadily (float* samples, const float* u, const float* w, int count) noexcept
+{
+    float root[span + 1];
+    root[0] = lastRoot;
+    for (int i = 1; i <= count; ++i)
+        root[i] = rootAt (w[i]);
+
+    const float d = lastDwell, scale = lastScale;
+    for (int i = 0; i < count; ++i)
+        samples[i] += d * (curveMean (u, w, root, i) * scale - u[i + 1]);
+
+    remember (u, w, root, count);
+}
+
+void DwellDrive::remember (const float* u, const float* w, const float* root, int count) noexcept
+{
+    lastW = w[count];
+    lastRoot = root[count];
+    lastLow = u[count];
 }
 
 // Back at 0: out of the path, and a later dwell starts from rest.
 void DwellDrive::finishCall() noexcept
 {
+    lowBand.settle();
     if (isIdle())
         clearState();
 }
 
 void DwellDrive::drive (float* samples, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
-        samples[i] = step (samples[i]);
+    for (int start = 0; start < count; start += span)
+    {
+        const int n = std::min (span, count - start);
+        float u[span + 1];
+        u[0] = lastLow;
+        lowPass (samples + start, u + 1, n);
+        shape (samples + start, u, n);
+    }
 
     finishCall();
 }
@@ -107,10 +154,17 @@ void DwellDrive::processPair (DwellDrive& first, float* firstSamples, DwellDrive
         return;
     }
 
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += span)
     {
-        firstSamples[i] = first.step (firstSamples[i]);
-        secondSamples[i] = second.step (secondSamples[i]);
+        const int n = std::min (span, count - start);
+        float u1[span + 1], u2[span + 1];
+        u1[0] = first.lastLow;
+        u2[0] = second.lastLow;
+
+        StateVariableFilter::filterPair (first.lowBand, firstSamples + start, u1 + 1, second.lowBand, secondSamples + start, u2 + 1, n,
+                                         StateVariableFilter::Output::low);
+        first.shape (firstSamples + start, u1, n);
+        second.shape (secondSamples + start, u2, n);
     }
 
     first.finishCall();

@@ -23,6 +23,13 @@ namespace emberhollow
 // a sample of delay in the low band; together with the low-pass in front of
 // the curve, a 5 kHz note folds nothing audible back into the band.
 //
+// f (v) = w / sqrt (1 + w^2) - f (0) with w = v + bias, whose antiderivative
+// is sqrt (1 + w^2) - f (0) v, so the mean between two samples is
+// (w1 + w0) / (r1 + r0) - f (0) with r = sqrt (1 + w^2): no difference of
+// near-equal numbers, so it runs in single precision, one square root per
+// sample, and vectorises. While dwell moves, each sample's w is taken at its
+// own drive (the mean is over the path the driven signal takes).
+//
 // Dwell moves along a linear ramp of changeFadeSeconds, so automation does
 // not click. Steady at 0 the stage is idle and its state cleared.
 //
@@ -51,20 +58,30 @@ public:
     static void processPair (DwellDrive& first, float* firstSamples, DwellDrive& second, float* secondSamples, int count) noexcept;
 
     // Out of the path (dwell steady at 0), or holding nothing but zeros.
-    bool isSilent() const noexcept { return isIdle() || (lowBand.isSilent() && lastLow == 0.0); }
+    bool isSilent() const noexcept { return isIdle() || (lowBand.isSilent() && lastLow == 0.0f); }
 
 private:
+    // Samples handled at a time, in buffers on the stack.
+    static constexpr int span = 64;
+
     bool isIdle() const noexcept { return dwell.isSteady() && dwell.getTarget() == 0.0f; }
     void drive (float* samples, int count) noexcept;
-    float step (float sample) noexcept;
+    // Caches G and the curve's scale for this dwell.
+    void takeDrive (float newDwell) noexcept;
+    void lowPass (const float* samples, float* low, int count) noexcept;
+    void shape (float* samples, const float* low, int count) noexcept;
+    void shapeSteadily (float* samples, const float* low, const float* w, int count) noexcept;
+    void remember (const float* low, const float* w, const float* root, int count) noexcept;
     void finishCall() noexcept;
     void clearState() noexcept;
-    double antialiasedCurve (double u, double driveGain) noexcept;
 
     LinearRamp dwell;
     StateVariableFilter lowBand;
-    double lastLow = 0.0; // the previous low-band sample
-    float lastDwell = -1.0f;                              // the dwell whose drive is cached
-    double gain = 1.0;                                    // the drive into the curve at lastDwell
+    float lastLow = 0.0f;   // the previous low-band sample
+    float lastW = 0.0f;     // its point on the curve, w = G u + bias
+    float lastRoot = 0.0f;  // sqrt (1 + w^2) there
+    float lastDwell = -1.0f; // the dwell whose drive is cached
+    float gain = 1.0f;       // G at lastDwell
+    float lastScale = 1.0f;  // 1 / (G f'(0)) there
 };
 } // namespace emberhollow

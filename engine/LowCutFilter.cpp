@@ -83,19 +83,41 @@ inline float LowCutFilter::step (float sample) noexcept
     return static_cast<float> (x + share * (high - x));
 }
 
+// Steady, nothing but the filter: the loop the audio spends its time in.
+void LowCutFilter::filterSteadily (float* samples, int count) noexcept
+{
+    filter.filter (samples, samples, count, StateVariableFilter::Output::high);
+}
+
 void LowCutFilter::filterAndMove (float* samples, int count) noexcept
 {
-    for (int i = 0; i < count && active; ++i)
+    int i = 0;
+    for (; i < count && active && isMoving(); ++i)
         samples[i] = step (samples[i]);
+
+    if (active)
+    {
+        filterSteadily (samples + i, count - i);
+        filter.settle();
+    }
 }
 
 void LowCutFilter::processPair (LowCutFilter& first, float* firstSamples, LowCutFilter& second, float* secondSamples, int count) noexcept
 {
     int i = 0;
-    for (; i < count && first.active && second.active; ++i)
+    for (; i < count && first.active && second.active && (first.isMoving() || second.isMoving()); ++i)
     {
         firstSamples[i] = first.step (firstSamples[i]);
         secondSamples[i] = second.step (secondSamples[i]);
+    }
+
+    if (first.active && second.active)
+    {
+        StateVariableFilter::filterPair (first.filter, firstSamples + i, firstSamples + i, second.filter, secondSamples + i, secondSamples + i,
+                                         count - i, StateVariableFilter::Output::high);
+        first.filter.settle();
+        second.filter.settle();
+        return;
     }
 
     first.process (firstSamples + i, count - i);

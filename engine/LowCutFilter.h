@@ -49,7 +49,10 @@ public:
 private:
     static float clampedCutoff (float hz) noexcept;
     void setCutoff (double hz) noexcept;
+    // Gliding to a new cutoff, or cross-fading out of the path.
+    bool isMoving() const noexcept { return stepsLeft > 0 || leavingLeft > 0; }
     void filterAndMove (float* samples, int count) noexcept;
+    void filterSteadily (float* samples, int count) noexcept;
     float step (float sample) noexcept;
 
     double sampleRate = 44100.0;
