@@ -379,14 +379,4 @@ const IirCascade::Section converterSections4[IirCascade::numSections] = {
 };
 
 const float converterGain4 = 0.000659679994f;
-
-const IirCascade::Section converterSections8[IirCascade::numSections] = {
-    { 1.53105134f, -0.836323467f, 0.179818336f },  { -0.161531035f, -0.94069298f, 0.258902505f },
-    { -1.0383386f, -1.10267693f, 0.381971506f },   { -1.41943656f, -1.27180802f, 0.511172307f },
-    { -1.60394569f, -1.42064857f, 0.625999301f },  { -1.70314459f, -1.542069f, 0.721262018f },
-    { -1.76025422f, -1.63866767f, 0.799155927f },  { -1.79397087f, -1.71589998f, 0.864132789f },
-    { -1.81307079f, -1.77926448f, 0.9208402f },    { -1.82175793f, -1.83358917f, 0.973675012f },
-};
-
-const float converterGain8 = 0.000180902405f;
 } // namespace emberhollow

@@ -78,14 +78,12 @@ private:
     int position = 0; // stream position of the next sample, modulo the settling interval
 };
 
-// 20th-order inverse-Chebyshev low-passes for rate conversion by 2, 4 and 8,
-// run at the higher rate fs: flat to -0.1 dB at 0.2389 fs (by 2), 0.1165 fs (by
-// 4) and 0.0575 fs (by 8), at least 80 dB down from 0.2650 fs, 0.1350 fs and
-// 0.0675 fs, DC gain 1. (By 8 at 384 kHz: flat to 22.1 kHz, stopped from 25.9.)
+// 20th-order inverse-Chebyshev low-passes for rate conversion by 2 and 4, run
+// at the higher rate fs: flat to -0.1 dB at 0.2389 fs (by 2) and 0.1165 fs (by
+// 4), at least 80 dB down from 0.2650 fs and 0.1350 fs, DC gain 1. (By 4 at
+// 192 kHz: flat to 22.4 kHz, stopped from 25.9.)
 extern const IirCascade::Section converterSections2[IirCascade::numSections];
 extern const float converterGain2;
 extern const IirCascade::Section converterSections4[IirCascade::numSections];
 extern const float converterGain4;
-extern const IirCascade::Section converterSections8[IirCascade::numSections];
-extern const float converterGain8;
 } // namespace emberhollow

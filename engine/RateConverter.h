@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HalfbandStage.h"
 #include "engine/IirCascade.h"
 
 namespace emberhollow
@@ -10,6 +11,12 @@ namespace emberhollow
 //         multiple of D;
 //   up:   hold each low-rate sample for the D high-rate positions from its own
 //         (sample floor (t / D) at position t), then low-pass.
+//
+// By 8, the low-pass is three half-band stages (HalfbandStage) rather than one
+// filter at the highest rate: going down, each keeps every other sample of
+// the one before; going up, each low-rate sample becomes the 8 samples from
+// its own position on, through the three stages in turn, in place of the hold
+// (so up by 8 has no hold's droop at the top of the band).
 //
 // The decimation phase and the filter state carry over from call to call, so a
 // stream gives the same samples however it is cut into calls. A down and an up
@@ -32,7 +39,7 @@ public:
 
     // Moves highRateCount samples of the high-rate stream and returns the number
     // of low-rate samples they correspond to (lowRateCountFor (highRateCount)).
-    //   down: reads highRate (filtering it in place), writes the low-rate samples;
+    //   down: reads highRate (and overwrites it), writes the low-rate samples;
     //   up:   reads the low-rate samples, writes highRateCount samples to highRate.
     // With factor 1 the two pointers may be the same.
     int process (float* highRate, float* lowRate, int highRateCount) noexcept;
@@ -67,6 +74,12 @@ private:
     void keepDecimated (const float* highRate, float* lowRate, int n) const noexcept;
     void holdInterpolated (float* highRate, const float* lowRate, int n) noexcept;
     bool copiesThrough (float* highRate, float* lowRate, int n) const noexcept;
+    bool usesHalfbands() const noexcept { return factor == 8; }
+    // By 8: n high-rate samples of each of `streams` (1, or 2 that pair) converters.
+    static void convertByHalfbands (RateConverter* const* converters, int streams, float* const* highRate, float* const* lowRate, int n) noexcept;
+    static void decimateByHalfbands (RateConverter* const* converters, int streams, float* const* highRate, float* const* lowRate, int n) noexcept;
+    static void interpolateByHalfbands (RateConverter* const* converters, int streams, float* const* highRate, const float* const* lowRate,
+                                        int n) noexcept;
 
     // Index within the next call of the first sample at a multiple of the factor.
     int firstKeptIndex() const noexcept { return (factor - phase) % factor; }
@@ -76,5 +89,10 @@ private:
     int phase = 0;      // stream position of the next high-rate sample, modulo the factor
     float held = 0.0f;  // low-rate sample the up converter is holding
     IirCascade filter;
+    // By 8, the highest rate's stage first.
+    FirstHalfband first;
+    SecondHalfband second;
+    ThirdHalfband third;
+    float group[8] {}; // up by 8: the samples of the latest low-rate sample's group
 };
 } // namespace emberhollow

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/HalfbandStage.h"
 #include "engine/RateConverter.h"
 #include "analysis/TestSignals.h"
 
@@ -41,7 +42,6 @@ Design designFor (int factor)
     switch (factor)
     {
         case 2: return { converterSections2, converterGain2 };
-        case 8: return { converterSections8, converterGain8 };
         default: return { converterSections4, converterGain4 };
     }
 }
@@ -114,6 +114,47 @@ double holdGain (double f, int factor)
     return std::abs (std::sin (pi * f * factor) / (factor * std::sin (pi * f)));
 }
 
+// What comes before the low-pass going up: the hold, except by 8, whose
+// half-band stages interpolate without one.
+double upGainBeforeFilter (double f, int factor) { return factor == 8 ? 1.0 : holdGain (f, factor); }
+
+struct HalfbandDesign
+{
+    const float* branch0;
+    int sections0;
+    const float* branch1;
+    int sections1;
+};
+
+const HalfbandDesign halfbandsBy8[] = {
+    { halfbandDesignsBy8.first0, 1, halfbandDesignsBy8.first1, 1 },
+    { halfbandDesignsBy8.second0, 2, halfbandDesignsBy8.second1, 1 },
+    { halfbandDesignsBy8.third0, 4, halfbandDesignsBy8.third1, 3 },
+};
+
+// One half-band stage the plain way in double, at the higher rate:
+// H (z) = (A0 (z^2) + z^-1 A1 (z^2)) / 2 with each all-pass section in z^2.
+std::vector<double> halfbandAtHigherRate (const std::vector<double>& input, const HalfbandDesign& design)
+{
+    auto allPasses = [] (std::vector<double> x, const float* a, int sections)
+    {
+        for (int s = 0; s < sections; ++s)
+        {
+            std::vector<double> y (x.size());
+            for (size_t n = 0; n < x.size(); ++n)
+                y[n] = a[s] * x[n] + (n >= 2 ? x[n - 2] - a[s] * y[n - 2] : 0.0);
+            x = y;
+        }
+        return x;
+    };
+    const auto first = allPasses (input, design.branch0, design.sections0);
+    const auto second = allPasses (input, design.branch1, design.sections1);
+    std::vector<double> output (input.size());
+    for (size_t n = 0; n < input.size(); ++n)
+        output[n] = 0.5 * (first[n] + (n >= 1 ? second[n - 1] : 0.0));
+    return output;
+}
+
 double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
 
 // The converter's low-pass for `factor` from a zero state, computed the plain
@@ -175,7 +216,7 @@ void filterInCalls (IirCascade& cascade, std::vector<float>& samples, const std:
 // noise, on a signal 200 dB down and on the decay into zeros.
 TEST (IirCascade, PipelineIsTheSectionsInSeries)
 {
-    // The decay into zeros is long enough for the narrowest design (by 8) to
+    // The decay into zeros is long enough for the narrower design (by 4) to
     // fall 300 dB.
     auto input = noise (6000, 21u);
     for (size_t i = 1000; i < 2000; ++i)
@@ -184,7 +225,7 @@ TEST (IirCascade, PipelineIsTheSectionsInSeries)
     const std::vector<int> splits[] = { { 6000 }, { 1 }, { 5, 9, 10, 11, 64, 0, 333, 2 } };
     auto otherInput = noise (6000, 22u);
 
-    for (int factor : { 2, 4, 8 })
+    for (int factor : { 2, 4 })
     {
         const auto expected = filterSectionBySection (input, factor);
         const auto [sections, gain] = designFor (factor);
@@ -219,6 +260,56 @@ TEST (IirCascade, PipelineIsTheSectionsInSeries)
                 }
             }
         }
+    }
+}
+
+// By 8, the three half-band stages split into their phases are the
+// half-band filters run at the higher rate: going down, every other sample of
+// each stage's output; going up, each stage's input with zeros between its
+// samples, filtered and doubled. From a zero state, in float against double,
+// on noise and then on its decay into exact zeros (the slowest all-pass, at
+// 48 kHz, takes about 1800 samples there to fall below the smallest float).
+TEST (RateConverter, ByEightIsThreeHalfbandFilters)
+{
+    auto input = noise (20480, 31u);
+    std::fill (input.begin() + 2048, input.end(), 0.0f);
+
+    std::vector<double> expectedDown (input.begin(), input.end());
+    for (const auto& stage : halfbandsBy8)
+    {
+        const auto filtered = halfbandAtHigherRate (expectedDown, stage);
+        expectedDown.clear();
+        for (size_t n = 0; n < filtered.size(); n += 2)
+            expectedDown.push_back (filtered[n]);
+    }
+
+    const auto low = noise (512, 32u);
+    std::vector<double> expectedUp (low.begin(), low.end());
+    for (int stage = 2; stage >= 0; --stage)
+    {
+        std::vector<double> stuffed (2 * expectedUp.size(), 0.0);
+        for (size_t n = 0; n < expectedUp.size(); ++n)
+            stuffed[2 * n] = 2.0 * expectedUp[n];
+        expectedUp = halfbandAtHigherRate (stuffed, halfbandsBy8[stage]);
+    }
+
+    for (const auto& split : std::vector<std::vector<int>> { { 20480 }, { 1, 7, 64, 333, 2, 3 } })
+    {
+        auto down = makeConverter ({ Direction::down, 8 });
+        auto up = makeConverter ({ Direction::up, 8 });
+        const auto outputDown = convert (*down, input, split);
+        const auto outputUp = convert (*up, low, split);
+        ASSERT_EQ (outputDown.size(), expectedDown.size());
+        ASSERT_EQ (outputUp.size(), expectedUp.size());
+
+        double worstDown = 0.0, worstUp = 0.0;
+        for (size_t n = 0; n < outputDown.size(); ++n)
+            worstDown = std::max (worstDown, std::abs (outputDown[n] - expectedDown[n]));
+        for (size_t n = 0; n < outputUp.size(); ++n)
+            worstUp = std::max (worstUp, std::abs (outputUp[n] - expectedUp[n]));
+        EXPECT_LT (worstDown, 1.0e-5) << "calls of " << split[0] << "...";
+        EXPECT_LT (worstUp, 1.0e-5) << "calls of " << split[0] << "...";
+        EXPECT_TRUE (down->isSilent());
     }
 }
 
@@ -277,12 +368,13 @@ TEST (RateConverter, PassbandAndStopbandMeasuredWithSines)
         else
         {
             // A sine at the lower rate comes out at `pass` with its image at
-            // `stop`; both are corrected for the response of the hold.
+            // `stop`; both are corrected for the response of the hold (by 2
+            // and 4).
             auto converter = makeConverter (c.setting);
             const auto y = convert (*converter, sine ((settle + window) / d, c.pass * d, amplitude), 250);
 
-            const double passGain = amplitudeAt (y, settle, window, c.pass) / (amplitude * holdGain (c.pass, d));
-            const double imageGain = amplitudeAt (y, settle, window, c.stop) / (amplitude * holdGain (c.stop, d));
+            const double passGain = amplitudeAt (y, settle, window, c.pass) / (amplitude * upGainBeforeFilter (c.pass, d));
+            const double imageGain = amplitudeAt (y, settle, window, c.stop) / (amplitude * upGainBeforeFilter (c.stop, d));
             EXPECT_NEAR (decibels (passGain), 0.0, 0.1) << describe (c.setting);
             EXPECT_LT (decibels (imageGain), -80.0) << describe (c.setting);
         }
