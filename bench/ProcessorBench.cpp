@@ -367,6 +367,41 @@ void printPlayerControls()
     std::printf ("(target: pushed at most 0.3x one zita-convolver engine per channel)\n");
 }
 
+// Renders neutralRenderSeconds of noise at High, 48 kHz, neutral settings,
+// 256-sample blocks, once the reverb is built, timing nothing: for counting
+// the instructions the player's controls take at neutral under callgrind
+// (controls-at-neutral.sh), where every thread runs many times slower.
+constexpr double neutralRenderSeconds = 6.0;
+
+void renderNeutral()
+{
+    constexpr int block = 256;
+    auto processor = makeProcessor (referenceRate, 3, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    NoiseSource noise (3);
+
+    // Until the reverb the settings ask for is in the chain.
+    const auto isBuilt = [&]
+    {
+        const auto status = processor->getEngineStatus();
+        return status.installed && status.settings.type == longestType && status.settings.quality == 3 && status.settings.length == 1.0f;
+    };
+    for (int wait = 0; wait < 600 && ! isBuilt(); ++wait)
+    {
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    for (int i = 0; i < static_cast<int> (neutralRenderSeconds * referenceRate) / block; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            noise.copyTo (buffer.getWritePointer (c), block);
+        processor->processBlock (buffer, midi);
+    }
+}
+
 void printRatio (const char* what, double value, double target)
 {
     std::printf ("  %-58s %6.2f   (target <= %.2f)%s\n", what, value, target, value <= target ? "" : "   missed");
@@ -483,18 +518,20 @@ void printMachineFloor (const Results& cpu)
 
 int main (int argc, char** argv)
 {
-    bool playerControlsOnly = false;
+    bool playerControlsOnly = false, neutralRenderOnly = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string word (argv[i]);
         if (word == "--help" || word == "-h")
-            return std::printf ("usage: emberhollow-bench-processor [--player-controls]\n\n"
+            return std::printf ("usage: emberhollow-bench-processor [--player-controls | --neutral-render]\n\n"
                                 "Measures the plug-in's processor at each quality and block pattern, beside\n"
                                 "zita-convolver, and prints the figures. --player-controls measures only the\n"
-                                "player's controls pushed against neutral settings at High, 48 kHz.\n"), 0;
-        if (word == "--player-controls")
+                                "player's controls pushed against neutral settings at High, 48 kHz.\n"
+                                "--neutral-render renders 6 s at neutral settings and prints nothing, for\n"
+                                "bench/controls-at-neutral.sh to count instructions under callgrind.\n"), 0;
+        if (word == "--player-controls" || word == "--neutral-render")
         {
-            playerControlsOnly = true;
+            (word == "--player-controls" ? playerControlsOnly : neutralRenderOnly) = true;
             continue;
         }
         std::fprintf (stderr, "emberhollow-bench-processor: unknown argument %s (see --help)\n", word.c_str());
@@ -513,6 +550,12 @@ int main (int argc, char** argv)
     if (playerControlsOnly)
     {
         printPlayerControls();
+        return 0;
+    }
+
+    if (neutralRenderOnly)
+    {
+        renderNeutral();
         return 0;
     }
 
