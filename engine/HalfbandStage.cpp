@@ -50,6 +50,28 @@ struct Lanes
         }
     }
 };
+
+// One call: the lanes, the streams' samples (the second stream's pointers
+// the first's when there is one) and the stream position.
+template <int depth>
+struct Run
+{
+    Lanes<depth> lanes;
+    const float* inA;
+    const float* inB;
+    float* outA;
+    float* outB;
+    int position;
+
+    // A low-rate sample done: the state is settled every settleInterval of them.
+    void countLowRateSample() noexcept
+    {
+        if (++position < settleInterval)
+            return;
+        position = 0;
+        lanes.settle();
+    }
+};
 } // namespace
 
 template <int sections0, int sections1>
@@ -87,33 +109,38 @@ void HalfbandStage<sections0, sections1>::advanceLowRate (int count) noexcept
 }
 
 template <int sections0, int sections1>
-template <typename LaneSet>
-void HalfbandStage<sections0, sections1>::load (LaneSet& lanes, const HalfbandStage& a, const HalfbandStage& b) noexcept
+template <bool paired>
+auto HalfbandStage<sections0, sections1>::begin (const HalfbandStage& a, const HalfbandStage& b, const float* const* in, float* const* out) noexcept
 {
+    Run<depth> run { {}, in[0], in[paired ? 1 : 0], out[0], out[paired ? 1 : 0], a.lowRatePosition };
     for (int d = 0; d < depth; ++d)
     {
-        lanes.b0[d] = pairOf (a.b0[d], b.b0[d]);
-        lanes.b1[d] = pairOf (a.b1[d], b.b1[d]);
-        lanes.a1[d] = pairOf (a.a1[d], b.a1[d]);
-        lanes.x1[d] = pairOf (a.x1[d], b.x1[d]);
-        lanes.y1[d] = pairOf (a.y1[d], b.y1[d]);
+        run.lanes.b0[d] = pairOf (a.b0[d], b.b0[d]);
+        run.lanes.b1[d] = pairOf (a.b1[d], b.b1[d]);
+        run.lanes.a1[d] = pairOf (a.a1[d], b.a1[d]);
+        run.lanes.x1[d] = pairOf (a.x1[d], b.x1[d]);
+        run.lanes.y1[d] = pairOf (a.y1[d], b.y1[d]);
     }
+    return run;
 }
 
 template <int sections0, int sections1>
-template <typename LaneSet>
-void HalfbandStage<sections0, sections1>::store (const LaneSet& lanes, HalfbandStage& a, HalfbandStage& b, bool paired) noexcept
+template <typename CallRun>
+void HalfbandStage<sections0, sections1>::finish (const CallRun& run, HalfbandStage& a, HalfbandStage& b, bool paired) noexcept
 {
     for (int d = 0; d < depth; ++d)
     {
-        a.x1[d][0] = lanes.x1[d][0], a.x1[d][1] = lanes.x1[d][1];
-        a.y1[d][0] = lanes.y1[d][0], a.y1[d][1] = lanes.y1[d][1];
+        const Quad& x = run.lanes.x1[d];
+        const Quad& y = run.lanes.y1[d];
+        a.x1[d][0] = x[0], a.x1[d][1] = x[1];
+        a.y1[d][0] = y[0], a.y1[d][1] = y[1];
         if (paired)
         {
-            b.x1[d][0] = lanes.x1[d][2], b.x1[d][1] = lanes.x1[d][3];
-            b.y1[d][0] = lanes.y1[d][2], b.y1[d][1] = lanes.y1[d][3];
+            b.x1[d][0] = x[2], b.x1[d][1] = x[3];
+            b.y1[d][0] = y[2], b.y1[d][1] = y[3];
         }
     }
+    a.lowRatePosition = b.lowRatePosition = run.position;
 }
 
 // Each output takes an even sample (A0's lanes) and the odd one before it
@@ -127,48 +154,35 @@ int HalfbandStage<sections0, sections1>::decimateStreams (HalfbandStage& a, Half
     if (count <= 0)
         return 0;
 
-    Lanes<depth> lanes;
-    load (lanes, a, b);
-    const float* inA = in[0];
-    const float* inB = in[paired ? 1 : 0];
-    float* outA = out[0];
-    float* outB = out[paired ? 1 : 0];
+    auto run = begin<paired> (a, b, in, out);
     float oddA = a.pendingOdd, oddB = b.pendingOdd;
-    int position = a.lowRatePosition;
     int i = 0, k = 0;
 
     if (a.nextIsOdd)
     {
-        oddA = inA[0];
-        oddB = inB[0];
+        oddA = run.inA[0];
+        oddB = run.inB[0];
         i = 1;
     }
 
     for (; i < count; i += 2)
     {
-        const Quad y = lanes.process (Quad { inA[i], oddA, inB[i], oddB });
+        const Quad y = run.lanes.process (Quad { run.inA[i], oddA, run.inB[i], oddB });
         if (i + 1 < count)
         {
-            oddA = inA[i + 1];
-            oddB = inB[i + 1];
+            oddA = run.inA[i + 1];
+            oddB = run.inB[i + 1];
         }
-        outA[k] = 0.5f * (y[0] + y[1]);
+        run.outA[k] = 0.5f * (y[0] + y[1]);
         if constexpr (paired)
-            outB[k] = 0.5f * (y[2] + y[3]);
+            run.outB[k] = 0.5f * (y[2] + y[3]);
         ++k;
-
-        if (++position == settleInterval)
-        {
-            position = 0;
-            lanes.settle();
-        }
+        run.countLowRateSample();
     }
 
     // Ending on an odd sample, it waits in pendingOdd.
-    store (lanes, a, b, paired);
-    const bool nextIsOddNow = a.nextIsOdd != (count % 2 == 1);
-    a.lowRatePosition = b.lowRatePosition = position;
-    a.nextIsOdd = b.nextIsOdd = nextIsOddNow;
+    finish (run, a, b, paired);
+    a.nextIsOdd = b.nextIsOdd = a.nextIsOdd != (count % 2 == 1);
     a.pendingOdd = oddA;
     if constexpr (paired)
         b.pendingOdd = oddB;
@@ -181,34 +195,22 @@ template <bool paired>
 void HalfbandStage<sections0, sections1>::interpolateStreams (HalfbandStage& a, HalfbandStage& b, const float* const* in, float* const* out,
                                                                int count) noexcept
 {
-    Lanes<depth> lanes;
-    load (lanes, a, b);
-    const float* inA = in[0];
-    const float* inB = in[paired ? 1 : 0];
-    float* outA = out[0];
-    float* outB = out[paired ? 1 : 0];
-    int position = a.lowRatePosition;
+    auto run = begin<paired> (a, b, in, out);
 
     for (int k = 0; k < count; ++k)
     {
-        const Quad y = lanes.process (Quad { inA[k], inA[k], inB[k], inB[k] });
-        outA[2 * k] = y[0];
-        outA[2 * k + 1] = y[1];
+        const Quad y = run.lanes.process (Quad { run.inA[k], run.inA[k], run.inB[k], run.inB[k] });
+        run.outA[2 * k] = y[0];
+        run.outA[2 * k + 1] = y[1];
         if constexpr (paired)
         {
-            outB[2 * k] = y[2];
-            outB[2 * k + 1] = y[3];
+            run.outB[2 * k] = y[2];
+            run.outB[2 * k + 1] = y[3];
         }
-
-        if (++position == settleInterval)
-        {
-            position = 0;
-            lanes.settle();
-        }
+        run.countLowRateSample();
     }
 
-    store (lanes, a, b, paired);
-    a.lowRatePosition = b.lowRatePosition = position;
+    finish (run, a, b, paired);
 }
 
 template <int sections0, int sections1>

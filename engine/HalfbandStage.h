@@ -61,12 +61,12 @@ private:
     template <bool paired>
     static void interpolateStreams (HalfbandStage& a, HalfbandStage& b, const float* const* in, float* const* out, int count) noexcept;
     void advanceLowRate (int count) noexcept;
-    // The two stages' coefficients and state into the lanes of `lanes`, and
-    // the state back (b the same as a for one stream).
-    template <typename Lanes>
-    static void load (Lanes& lanes, const HalfbandStage& a, const HalfbandStage& b) noexcept;
-    template <typename Lanes>
-    static void store (const Lanes& lanes, HalfbandStage& a, HalfbandStage& b, bool paired) noexcept;
+    // A call's vectors from the two stages (b the same as a for one stream),
+    // and its state and stream position back into them.
+    template <bool paired>
+    static auto begin (const HalfbandStage& a, const HalfbandStage& b, const float* const* in, float* const* out) noexcept;
+    template <typename CallRun>
+    static void finish (const CallRun& run, HalfbandStage& a, HalfbandStage& b, bool paired) noexcept;
 
     // For each all-pass position down the branches, in the lanes of A0 and
     // A1: y = b0 x + b1 x[-1] - a1 y[-1] (a, 1, a for an all-pass; 1, 0, 0
