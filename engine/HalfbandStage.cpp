@@ -271,7 +271,7 @@ template class HalfbandStage<4, 3>;
 // two branches). The last stage, 96 to 48 kHz, is flat to 22.1 kHz and 86.6 dB
 // down from 25.9 kHz; the two before it pass up to 25.9 kHz and are 90.8 dB
 // (384 to 192 kHz) and 84.2 dB (192 to 96 kHz) down where they would fold
-// anything onto it.
+// anything onto it. tools/halfbands/design.py designs them.
 const HalfbandDesignsBy8 halfbandDesignsBy8 = {
     { 0.113689221f }, { 0.543009758f },
     { 0.074117355f, 0.693656027f }, { 0.295886874f },

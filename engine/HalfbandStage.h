@@ -13,7 +13,7 @@ namespace emberhollow
 // interpolating, each low-rate sample becomes two, A0's output and then A1's.
 // A stage costs one all-pass step per section and low-rate sample, a small
 // part of a direct-form filter of the same stopband at the higher rate, and
-// its passband is flat to within a billionth of a decibel.
+// its passband is flat to within 1e-7 dB.
 //
 // The branches of one stream or two side by side (a stream's two channels,
 // at the same stream position) run in the four lanes of one vector: for
