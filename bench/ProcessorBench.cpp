@@ -341,9 +341,9 @@ double measurePriming (int quality)
 // The measured table, by rate, quality and pattern name.
 using Results = std::map<double, std::map<int, std::map<std::string, Cost>>>;
 
-// High at 48 kHz with the player's controls pushed and at neutral, in
-// interleaved runs so that the machine's drift falls on both alike, beside
-// one zita-convolver engine.
+// High at 48 kHz with the player's controls pushed and at neutral, beside one
+// zita-convolver engine, in interleaved runs so that the machine's drift falls
+// on all three alike.
 void printPlayerControls()
 {
     constexpr int rounds = 3;
@@ -354,13 +354,14 @@ void printPlayerControls()
 
     for (const int block : { 64, 256, 1024 })
     {
-        std::vector<double> neutral, pushed;
+        std::vector<double> neutral, pushed, zitaRuns;
         for (int round = 0; round < rounds; ++round)
         {
             neutral.push_back (measureProcessor (referenceRate, 3, { block }, false, Controls::neutral).percentPerChannel);
             pushed.push_back (measureProcessor (referenceRate, 3, { block }, false, Controls::pushed).percentPerChannel);
+            zitaRuns.push_back (measureZita (referenceRate, 3, block).percentPerChannel);
         }
-        const double zita = measureZita (referenceRate, 3, block).percentPerChannel;
+        const double zita = median (zitaRuns);
         std::printf ("%-8d %10.3f %10.3f %12.3f %10.2f%s %16.2f\n", block, median (neutral), median (pushed), zita, median (pushed) / zita,
                      median (pushed) / zita <= 0.3 ? "      " : " missed", median (pushed) / median (neutral));
     }

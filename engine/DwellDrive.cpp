@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ChangeFade.h"
+#include "engine/VectorClones.h"
 
 namespace emberhollow
 {
@@ -102,6 +103,7 @@ void DwellDrive::shape (float* samples, const float* u, int count) noexcept
 }
 
 // shape() at a steady dwell.
+EMBERHOLLOW_VECTOR_CLONES
 void DwellDrive::shapeSteadily (float* samples, const float* u, const float* w, int count) noexcept
 {
     float root[span + 1];
