@@ -18,6 +18,7 @@ constexpr float bias = 0.3f;
 float rootAt (float w) noexcept { return std::sqrt (1.0f + w * w); }
 
 const float biasLevel = bias / rootAt (bias);
+const double slopeAtRest = 1.0 / std::pow (1.0 + double (bias) * double (bias), 1.5);
 
 // The curve's mean from sample i - 1 to sample i of the low band (at index
 // i and i + 1 of u, w and root). At rest it is exactly nothing, so that
@@ -27,7 +28,6 @@ inline float curveMean (const float* u, const float* w, const float* root, int i
     const float moving = static_cast<float> ((u[i] != 0.0f) | (u[i + 1] != 0.0f));
     return moving * ((w[i + 1] + w[i]) / (root[i + 1] + root[i]) - biasLevel);
 }
-const double slopeAtRest = 1.0 / std::pow (1.0 + double (bias) * double (bias), 1.5);
 } // namespace
 
 void DwellDrive::prepare (int rate, float newDwell) noexcept
@@ -68,30 +68,40 @@ void DwellDrive::lowPass (const float* samples, float* low, int count) noexcept
 }
 
 // y = x + d (S (u) - u) for the low band u, u[0] being the sample before
-// samples[0]; S is the mean of the curve between consecutive samples.
+// samples[0]; S is the mean of the curve between consecutive samples. Each
+// sample's dwell and scale are filled in first (the same for all of them
+// while dwell is steady), so that one vectorised loop does the rest.
 void DwellDrive::shape (float* samples, const float* u, int count) noexcept
 {
-    float w[span + 1];
+    float w[span + 1], d[span], scale[span];
     w[0] = lastW;
 
     if (dwell.isSteady())
     {
         takeDrive (dwell.next());
+        std::fill_n (d, count, lastDwell);
+        std::fill_n (scale, count, lastScale);
         for (int i = 0; i < count; ++i)
             w[i + 1] = gain * u[i + 1] + bias;
-        shapeSteadily (samples, u, w, count);
-        return;
     }
-
-    float d[span], scale[span], root[span + 1];
-    for (int i = 0; i < count; ++i)
+    else
     {
-        d[i] = dwell.next();
-        takeDrive (d[i]);
-        scale[i] = lastScale;
-        w[i + 1] = gain * u[i + 1] + bias;
+        for (int i = 0; i < count; ++i)
+        {
+            takeDrive (dwell.next());
+            d[i] = lastDwell;
+            scale[i] = lastScale;
+            w[i + 1] = gain * u[i + 1] + bias;
+        }
     }
 
+    applyCurve (samples, u, w, d, scale, count);
+}
+
+EMBERHOLLOW_VECTOR_CLONES
+void DwellDrive::applyCurve (float* samples, const float* u, const float* w, const float* d, const float* scale, int count) noexcept
+{
+    float root[span + 1];
     root[0] = lastRoot;
     for (int i = 1; i <= count; ++i)
         root[i] = rootAt (w[i]);
@@ -99,27 +109,6 @@ void DwellDrive::shape (float* samples, const float* u, int count) noexcept
     for (int i = 0; i < count; ++i)
         samples[i] += d[i] * (curveMean (u, w, root, i) * scale[i] - u[i + 1]);
 
-    remember (u, w, root, count);
-}
-
-// shape() at a steady dwell.
-EMBERHOLLOW_VECTOR_CLONES
-void DwellDrive::shapeSteadily (float* samples, const float* u, const float* w, int count) noexcept
-{
-    float root[span + 1];
-    root[0] = lastRoot;
-    for (int i = 1; i <= count; ++i)
-        root[i] = rootAt (w[i]);
-
-    const float d = lastDwell, scale = lastScale;
-    for (int i = 0; i < count; ++i)
-        samples[i] += d * (curveMean (u, w, root, i) * scale - u[i + 1]);
-
-    remember (u, w, root, count);
-}
-
-void DwellDrive::remember (const float* u, const float* w, const float* root, int count) noexcept
-{
     lastW = w[count];
     lastRoot = root[count];
     lastLow = u[count];

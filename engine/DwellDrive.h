@@ -70,8 +70,7 @@ private:
     void takeDrive (float newDwell) noexcept;
     void lowPass (const float* samples, float* low, int count) noexcept;
     void shape (float* samples, const float* low, int count) noexcept;
-    void shapeSteadily (float* samples, const float* low, const float* w, int count) noexcept;
-    void remember (const float* low, const float* w, const float* root, int count) noexcept;
+    void applyCurve (float* samples, const float* low, const float* w, const float* d, const float* scale, int count) noexcept;
     void finishCall() noexcept;
     void clearState() noexcept;
 

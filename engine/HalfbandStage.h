@@ -17,9 +17,9 @@ namespace emberhollow
 //
 // The branches of one stream or two side by side (a stream's two channels,
 // at the same stream position) run in the four lanes of one vector: for
-// decimation the even sample in A0's lanes and the odd one before it in A1's. Every sample
-// takes the same arithmetic in the same order however a stream is cut into
-// calls. Every 64 low-rate samples of the stream, a stored state below -300
+// decimation the even sample in A0's lanes and the odd one before it in
+// A1's. Every sample takes the same arithmetic in the same order however a
+// stream is cut into calls. Every 64 low-rate samples of the stream, a stored state below -300
 // dBFS is stored as zero, so that a stage fed zeros lands on exact zeros
 // (rounding alone would keep the smallest denormal cycling through an
 // all-pass whose coefficient is above one half); the points are fixed in the
