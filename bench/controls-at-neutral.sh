@@ -12,6 +12,14 @@
 #   bench/controls-at-neutral.sh [build folder, default build]
 set -euo pipefail
 
+if [ $# -gt 1 ] || [[ ${1:-} == -* ]]; then
+    [[ ${1:-} == --help || ${1:-} == -h ]] || echo "controls-at-neutral.sh: unknown argument ${1:-} (see --help)" >&2
+    echo "usage: bench/controls-at-neutral.sh [build folder, default build]"
+    echo "Counts, under callgrind, the share of the processor's instructions the player's"
+    echo "controls take at neutral settings (High, 48 kHz, 6 s of noise)."
+    [[ ${1:-} == --help || ${1:-} == -h ]] && exit 0 || exit 2
+fi
+
 build=${1:-build}
 bench="$build/bench/emberhollow-bench-processor"
 if [ ! -x "$bench" ]; then

@@ -13,6 +13,7 @@ Needs numpy and scipy (Debian: python3-scipy). Not part of the build.
 
     tools/halfbands/design.py
 """
+import argparse
 import struct
 
 import numpy as np
@@ -57,6 +58,8 @@ STAGES = (
     ("192 -> 96 kHz", 7, 25900 / 192000),
     ("96 -> 48 kHz", 15, 22100 / 96000),
 )
+
+argparse.ArgumentParser(description=__doc__.split("\n\n")[0], formatter_class=argparse.RawDescriptionHelpFormatter).parse_args()
 
 for what, order, edge in STAGES:
     coefficients = [as_float(a) for a in halfband(order, edge)]
