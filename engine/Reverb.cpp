@@ -123,6 +123,7 @@ void Reverb::process (float* const* channels, int ins, int outs, int numSamples,
 
     updateTone (block.tone, ReverbChain::ToneChange::glide);
     chain.setControls (block.controls);
+    chain.setCatchUp (block.offline ? ReverbChain::CatchUp::atOnce : ReverbChain::CatchUp::inSlices);
     if (preDelaySeconds.load (std::memory_order_relaxed) != block.controls.preDelaySeconds)
         preDelaySeconds.store (block.controls.preDelaySeconds);
     mix.setTarget (block.mix);

@@ -30,8 +30,10 @@ namespace emberhollow
 // - process() belongs to the audio thread. It never allocates, frees, locks or
 //   waits; every stage it lets go of goes back to the worker to be freed there.
 //   The one exception is asked for by the caller: with Block::offline a call
-//   waits for a build still pending, so that an offline render hears every
-//   change from the next block on.
+//   waits for a build still pending, and a stage that was primed while the
+//   stream ran live catches up in that call rather than in slices, so that an
+//   offline render hears every change from the next block on (after the fades
+//   of earlier changes).
 // - getStatus() reads what process() writes: call it on the audio thread
 //   between blocks, or while it is not processing. getTailSeconds() asks the
 //   response source as well: call it on any thread but the audio thread (hosts

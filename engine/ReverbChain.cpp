@@ -119,7 +119,7 @@ void ReverbChain::catchUpPending (int numChannels, int count) noexcept
 
     const long long target = history.getWritten() - count;
     const unsigned epoch = history.getEpoch();
-    long long budget = count + std::max (count, 64);
+    long long budget = catchUpMode == CatchUp::atOnce ? target - pendingPosition : count + std::max (count, 64);
     float* samples[maxChannels] {};
     for (int c = 0; c < numChannels; ++c)
         samples[c] = catchUp[static_cast<size_t> (c)].data();

@@ -41,8 +41,9 @@ namespace emberhollow
 // with it on the worker (StagePriming). A primed stage that is a little behind
 // the stream when it is installed waits while the chain feeds it what it
 // missed, from the history, at most as many samples again as a call brings
-// (and 64 more) per call, so no call costs more than about twice its share;
-// once it has caught up it takes over and the old stage fades out.
+// (and 64 more) per call, so no call costs more than about twice its share
+// (offline, all of it in one call: setCatchUp); once it has caught up it takes
+// over and the old stage fades out.
 //
 // Threads: prepare() allocates and must not overlap process(); getHistory()
 // may be read from any thread (see InputHistory); everything else is for the
@@ -102,6 +103,13 @@ public:
     // gives the same crash.
     void kick (int offset, float strength) noexcept;
 
+    // How a primed stage that is behind the stream when it is installed is
+    // fed what it missed: in slices, so no call costs more than about twice
+    // its share (the default, for a live stream), or all in the next call
+    // (offline, where nothing waits on the call).
+    enum class CatchUp { inSlices, atOnce };
+    void setCatchUp (CatchUp mode) noexcept { catchUpMode = mode; }
+
     // wet[c] receives the wet signal of input[c] (they may be the same buffers),
     // numSamples of each, for numChannels (1 or 2) channels.
     void process (const float* const* input, float* const* wet, int numChannels, int numSamples) noexcept;
@@ -156,6 +164,7 @@ private:
     int hostFactor = 1;
     int chunkSize = 0;
     int fadeSamples = 882;
+    CatchUp catchUpMode = CatchUp::inSlices;
     std::array<Channel, maxChannels> channels;
     InputHistory history;
     std::unique_ptr<ConvolutionStage> current, pending;

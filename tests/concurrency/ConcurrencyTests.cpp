@@ -413,6 +413,8 @@ TEST (Concurrency, EditorAndAutomationChangeTheResponseAtTheSameMoment)
     EXPECT_EQ (remembered.quality, juce::roundToInt (parameteraccess::valueOf (*processor, ReverbParameter::quality)));
     EXPECT_LE (std::abs (remembered.length - parameteraccess::valueOf (*processor, ReverbParameter::length)), declarationOf (ReverbParameter::length).deadBand);
 
+    // Offline, the latest stage catches up in its first call and is heard as
+    // soon as the fades of earlier changes have ended (20 ms, 7.5 blocks).
     renderOffline (*processor, block, 10);
     const auto status = processor->getEngineStatus();
     EXPECT_EQ (status.settings.type, remembered.type);

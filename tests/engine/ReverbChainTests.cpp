@@ -262,7 +262,7 @@ TEST (ReverbChain, WithoutAStageBadInputIsHeardAsSilenceOrClamped)
 // thread keeps going) is fed what it missed from the history, at most one
 // call's samples again (and 64 more) per call, takes over once it has caught
 // up, and from the fade's end sounds as one that ran from the start.
-TEST (ReverbChain, APrimedStageCatchesUpInBoundedSlicesAndTakesOver)
+TEST (ReverbChain, APrimedStageCatchesUpInBoundedSlicesOrAtOnceAndTakesOver)
 {
     const auto x = testsignals::noise (30000, 17, 0.5f);
     constexpr int call = 64, primedAt = 8192, installedAt = 8192 + 40 * call;
@@ -274,40 +274,52 @@ TEST (ReverbChain, APrimedStageCatchesUpInBoundedSlicesAndTakesOver)
     ASSERT_TRUE (steady.install (alone));
     const auto expected = run (steady, x, { call });
 
-    ReverbChain chain;
-    prepare (chain, 44100);
-    auto old = stageFor (chain, 2, 5);
-    ASSERT_TRUE (chain.install (old));
-    std::vector<float> out;
-    auto append = [&] (const std::vector<float>& part) { out.insert (out.end(), part.begin(), part.end()); };
-    append (run (chain, { x.begin(), x.begin() + primedAt }, { call }));
-
-    auto primed = stageFor (chain, 3, 9);
-    StagePriming::primeFromHistory (*primed, chain.getHistory());
-    EXPECT_EQ (primed->getStreamPosition().position, primedAt);
-    append (run (chain, { x.begin() + primedAt, x.begin() + installedAt }, { call }));
-
-    ASSERT_TRUE (chain.install (primed));
-    ASSERT_NE (chain.getPendingStage(), nullptr);
-    // 40 calls (2560 samples) behind, at most 128 fed per 64-sample call: the
-    // 39th call's slice reaches the stream, and it takes over there.
-    int calls = 0;
-    size_t position = installedAt;
-    while (chain.getPendingStage() != nullptr && calls < 100)
+    // 40 calls (2560 samples) behind. In slices, at most 128 are fed per
+    // 64-sample call: the 39th call's slice reaches the stream, and it takes
+    // over there. At once, the first call feeds all of it.
+    const struct
     {
-        append (run (chain, { x.begin() + static_cast<long> (position), x.begin() + static_cast<long> (position + call) }, { call }));
-        position += call;
-        ++calls;
-    }
-    EXPECT_EQ (calls, 39);
-    EXPECT_NE (chain.getStage(), nullptr);
-    append (run (chain, { x.begin() + static_cast<long> (position), x.end() }, { call }));
+        ReverbChain::CatchUp mode;
+        int calls;
+    } cases[] = { { ReverbChain::CatchUp::inSlices, 39 }, { ReverbChain::CatchUp::atOnce, 1 } };
 
-    const size_t fadeEnd = position + static_cast<size_t> (changeFadeSeconds * 44100) + call;
-    const std::vector<float> heard (out.begin() + static_cast<long> (fadeEnd), out.end());
-    const std::vector<float> had (expected.begin() + static_cast<long> (fadeEnd), expected.end());
-    ASSERT_EQ (heard.size(), had.size());
-    EXPECT_LE (largestDifference (heard, had), 1e-5 * peak (expected));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.calls);
+        ReverbChain chain;
+        prepare (chain, 44100);
+        chain.setCatchUp (c.mode);
+        auto old = stageFor (chain, 2, 5);
+        ASSERT_TRUE (chain.install (old));
+        std::vector<float> out;
+        auto append = [&] (const std::vector<float>& part) { out.insert (out.end(), part.begin(), part.end()); };
+        append (run (chain, { x.begin(), x.begin() + primedAt }, { call }));
+
+        auto primed = stageFor (chain, 3, 9);
+        StagePriming::primeFromHistory (*primed, chain.getHistory());
+        EXPECT_EQ (primed->getStreamPosition().position, primedAt);
+        append (run (chain, { x.begin() + primedAt, x.begin() + installedAt }, { call }));
+
+        ASSERT_TRUE (chain.install (primed));
+        ASSERT_NE (chain.getPendingStage(), nullptr);
+        int calls = 0;
+        size_t position = installedAt;
+        while (chain.getPendingStage() != nullptr && calls < 100)
+        {
+            append (run (chain, { x.begin() + static_cast<long> (position), x.begin() + static_cast<long> (position + call) }, { call }));
+            position += call;
+            ++calls;
+        }
+        EXPECT_EQ (calls, c.calls);
+        EXPECT_NE (chain.getStage(), nullptr);
+        append (run (chain, { x.begin() + static_cast<long> (position), x.end() }, { call }));
+
+        const size_t fadeEnd = position + static_cast<size_t> (changeFadeSeconds * 44100) + call;
+        const std::vector<float> heard (out.begin() + static_cast<long> (fadeEnd), out.end());
+        const std::vector<float> had (expected.begin() + static_cast<long> (fadeEnd), expected.end());
+        ASSERT_EQ (heard.size(), had.size());
+        EXPECT_LE (largestDifference (heard, had), 1e-5 * peak (expected));
+    }
 }
 
 // What the history holds is read back as written; a position written over,
