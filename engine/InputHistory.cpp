@@ -37,13 +37,7 @@ void InputHistory::write (const float* const* samples, int numChannels, int coun
     {
         const float* source = samples[std::min (c, numChannels - 1)];
         auto* ring = rings[c].get();
-        auto index = static_cast<int> (start % capacity);
-
-        for (int i = 0; i < count; ++i)
-        {
-            ring[index].store (source[i], std::memory_order_release);
-            index = index + 1 == capacity ? 0 : index + 1;
-        }
+        forEachPosition (start, count, [ring, source] (int index, int i) { ring[index].store (source[i], std::memory_order_release); });
     }
 
     zerosBehind = 0;
@@ -62,13 +56,7 @@ void InputHistory::writeSilence (int count) noexcept
     for (int c = 0; c < maxChannels; ++c)
     {
         auto* ring = rings[c].get();
-        auto index = static_cast<int> (start % capacity);
-
-        for (int i = 0; i < stores; ++i)
-        {
-            ring[index].store (0.0f, std::memory_order_release);
-            index = index + 1 == capacity ? 0 : index + 1;
-        }
+        forEachPosition (start, stores, [ring] (int index, int) { ring[index].store (0.0f, std::memory_order_release); });
     }
 
     zerosBehind = static_cast<int> (std::min<long long> (capacity, static_cast<long long> (zerosBehind) + count));
@@ -84,13 +72,7 @@ bool InputHistory::read (int channel, long long from, int count, float* out, uns
         return false;
 
     const auto* ring = rings[channel].get();
-    auto index = static_cast<int> (from % capacity);
-
-    for (int i = 0; i < count; ++i)
-    {
-        out[i] = ring[index].load (std::memory_order_acquire);
-        index = index + 1 == capacity ? 0 : index + 1;
-    }
+    forEachPosition (from, count, [ring, out] (int index, int i) { out[i] = ring[index].load (std::memory_order_acquire); });
 
     // Claimed for a later write while it was copied, or reset: the copy is no
     // good. A sample of a later write, read by an acquire load, brings its claim.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -64,6 +65,20 @@ private:
     // Every sample claimed is about to be, or has been, written; every one
     // written has its value stored.
     void claim (long long end) noexcept;
+
+    // Calls visit (ring index, i) for the count stream positions from `from`
+    // on, in order, in at most two runs, so that the loops test no wrap-around.
+    template <typename Visit>
+    static void forEachPosition (long long from, int count, Visit visit) noexcept
+    {
+        const auto index = static_cast<int> (from % capacity);
+        const int first = std::min (count, capacity - index);
+
+        for (int i = 0; i < first; ++i)
+            visit (index + i, i);
+        for (int i = first; i < count; ++i)
+            visit (i - first, i);
+    }
 
     std::atomic<long long> claimed { 0 }, written { 0 };
     int zerosBehind = capacity; // how many of the newest samples are zeros (the writer's own count)
