@@ -351,4 +351,15 @@ TEST (InputHistory, ReadsWhatIsHeldAndRefusesTheRest)
     std::vector<float> second (1000);
     ASSERT_TRUE (history.read (1, 0, 1000, second.data(), history.getEpoch()));
     EXPECT_EQ (second, a);
+
+    // A write and reads across the end of the ring.
+    const long long straddle = InputHistory::capacity - 300;
+    history.writeSilence (static_cast<int> (straddle - history.getWritten()));
+    history.write (both, 2, 1000);
+    ASSERT_TRUE (history.read (1, straddle, 1000, second.data(), history.getEpoch()));
+    EXPECT_EQ (second, b);
+    ASSERT_TRUE (history.read (0, straddle + 200, 600, back.data(), history.getEpoch()));
+    EXPECT_TRUE (std::equal (back.begin(), back.end(), a.begin() + 200));
+    ASSERT_TRUE (history.read (1, InputHistory::capacity + 100, 500, back.data(), history.getEpoch()));
+    EXPECT_TRUE (std::equal (back.begin(), back.begin() + 500, b.begin() + 400)) << "read from past the end of the ring";
 }
