@@ -13,6 +13,7 @@
 #include "engine/ImpulsePreparation.h"
 #include "engine/ReverbChain.h"
 #include "engine/StagePriming.h"
+#include "ReverbHarness.h"
 #include "testsupport/DirectConvolution.h"
 #include "analysis/TestSignals.h"
 
@@ -320,6 +321,54 @@ TEST (ReverbChain, APrimedStageCatchesUpInBoundedSlicesOrAtOnceAndTakesOver)
         ASSERT_EQ (heard.size(), had.size());
         EXPECT_LE (largestDifference (heard, had), 1e-5 * peak (expected));
     }
+}
+
+TEST (Reverb, OfflineAStageThatWaitedWhileLiveTakesOverInTheCallThatInstallsIt)
+{
+    // Two changes in a row leave two stages fading, so a third waits for a
+    // place, and waits through live calls while its priming falls behind the
+    // stream. Once the first fade has ended it is installed: offline it takes
+    // over in that call, live it catches up in slices over the calls after.
+    constexpr double rate = 48000;
+    constexpr int call = 64, liveCalls = 10;
+    const int fadeCalls = static_cast<int> (std::ceil (changeFadeSeconds * rate / call));
+
+    auto callsUntilHeard = [&] (bool offlineAtTheEnd)
+    {
+        ReverbHarness harness (rate, 1, ReverbHarness::builtIn (2), {}, call);
+        const auto x = testsignals::noise (call, 5, 0.5f);
+        auto process = [&] (bool offline)
+        {
+            auto samples = x;
+            float* channels[] = { samples.data() };
+            harness.engine().process (channels, 1, 1, call, Reverb::Block (ToneStage::Selection::none, 1.0f, offline));
+        };
+
+        process (true);
+        for (const int type : { 3, 4, 5 })
+        {
+            harness.change (ReverbHarness::builtIn (type));
+            process (true);
+        }
+        EXPECT_EQ (harness.engine().getStatus().settings.type, 4) << "type 5 waits while two stages fade";
+        for (int i = 0; i < liveCalls; ++i)
+            process (false);
+
+        int calls = 0;
+        while (harness.engine().getStatus().settings.type != 5 && calls < 100)
+        {
+            process (offlineAtTheEnd);
+            ++calls;
+        }
+        return calls;
+    };
+
+    // The first fade began with the call that installed type 3, three calls
+    // before the live ones.
+    const int fadeEndsAfter = fadeCalls - liveCalls - 3;
+    EXPECT_EQ (callsUntilHeard (true), fadeEndsAfter + 1);
+    // Live, a stage about 700 samples behind catches up 128 a call.
+    EXPECT_GT (callsUntilHeard (false), fadeEndsAfter + 5);
 }
 
 // What the history holds is read back as written; a position written over,

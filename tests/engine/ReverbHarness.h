@@ -56,6 +56,14 @@ public:
 
     emberhollow::Reverb& engine() { return reverb; }
 
+    // The response the next build reads; asks for it. Call it while no build
+    // is under way (after an offline call, which waits for its build).
+    void change (emberhollow::Reverb::Response response)
+    {
+        responseInUse = std::move (response);
+        reverb.requestResponse();
+    }
+
     // A response of one sample (at the set rate of a host rate): the wet
     // signal is the wet path's own, with no tank.
     static emberhollow::Reverb::Response oneSampleResponse (double hostRate)
