@@ -107,8 +107,6 @@ void RateConverter::holdInterpolated (float* highRate, const float* lowRate, int
     {
         if (factor == 2)
             holdWholeGroups<2> (highRate + i, lowRate, whole);
-        else if (factor == 8)
-            holdWholeGroups<8> (highRate + i, lowRate, whole);
         else
             holdWholeGroups<4> (highRate + i, lowRate, whole);
 
