@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <optional>
 
-#include "engine/BuiltInResponse.h"
 #include "engine/ImpulseDecimator.h"
 #include "engine/ImpulseNames.h"
 #include "engine/RateFactors.h"
@@ -60,6 +58,22 @@ bool ConvolutionStage::Settings::operator== (const Settings& other) const noexce
         && length == other.length && channels == other.channels && maximumBlockSize == other.maximumBlockSize;
 }
 
+ConvolutionStage::HeldResponse ConvolutionStage::Settings::response() const
+{
+    HeldResponse held;
+    if (file != nullptr)
+    {
+        held.response = file->at (setRate);
+    }
+    else
+    {
+        held.builtIn.emplace (BuiltInResponse::at (setRate, type));
+        held.response = held.builtIn->get();
+    }
+    // Moving the holder moves its samples' buffer along with it: the pointers stay good.
+    return held;
+}
+
 StoredResponse ConvolutionStage::Settings::lengths() const noexcept
 {
     return file != nullptr ? file->lengthsAt (setRate) : BuiltInResponse::lengthsAt (setRate, type);
@@ -92,14 +106,8 @@ ConvolutionStage::ConvolutionStage (const Settings& s, unsigned request)
 
 EngineResult ConvolutionStage::plan()
 {
-    // The user's response is converted to the set rate on its first use (see
-    // UserImpulse::at) and kept there; a built-in one at a rate no stored set
-    // has is converted for this build only.
-    std::optional<BuiltInResponse> builtIn;
-    if (settings.file == nullptr)
-        builtIn.emplace (BuiltInResponse::at (settings.setRate, settings.type));
-    const auto response = builtIn.has_value() ? builtIn->get() : settings.file->at (settings.setRate);
-    const auto impulse = prepareImpulse (response, settings.setRate, settings.quality, settings.length, settings.channels);
+    const auto held = settings.response();
+    const auto impulse = prepareImpulse (held.response, settings.setRate, settings.quality, settings.length, settings.channels);
     impulseLength = static_cast<int> (impulse.samples.size());
     burstLevel = burstLevelOf (impulse);
 

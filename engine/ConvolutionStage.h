@@ -2,8 +2,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "engine/BuiltInResponse.h"
 #include "engine/EngineResult.h"
 #include "engine/ImpulsePreparation.h"
 #include "engine/RateConverter.h"
@@ -26,6 +28,15 @@ class ConvolutionStage
 public:
     static constexpr int maxChannels = 2;
 
+    // A response at a set rate with what holds its samples while this lives:
+    // the user's file keeps its own conversion (UserImpulse::at); a built-in
+    // response at a rate no stored set has is converted for this holder alone.
+    struct HeldResponse
+    {
+        std::optional<BuiltInResponse> builtIn;
+        StoredResponse response;
+    };
+
     struct Settings
     {
         int setRate = 44100;       // 8000 to 48000 (see RateFactors.h)
@@ -39,8 +50,10 @@ public:
         // Whether a stage can be built for these settings at all.
         bool isValid() const noexcept;
 
-        // The lengths of the response these settings convolve with, at their
-        // set rate (no samples, no conversion).
+        // The response these settings convolve with, at their set rate
+        // (converting it when it has to be: off the audio thread).
+        HeldResponse response() const;
+        // Its lengths (no samples, no conversion).
         StoredResponse lengths() const noexcept;
 
         bool operator== (const Settings& other) const noexcept;

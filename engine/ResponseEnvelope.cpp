@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
-#include "engine/BuiltInResponse.h"
 #include "engine/ImpulsePreparation.h"
 #include "engine/LowCutFilter.h"
 
@@ -60,12 +58,8 @@ std::vector<float> decibels (const std::vector<double>& energy, double reference
 ResponseEnvelope ResponseEnvelope::of (const ConvolutionStage::Settings& settings, const Path& path)
 {
     ResponseEnvelope envelope;
-    // The user's response converted once, by whichever thread asks first; a
-    // built-in one as its stored set has it, or converted to this set rate.
-    std::optional<BuiltInResponse> builtIn;
-    if (settings.file == nullptr)
-        builtIn.emplace (BuiltInResponse::at (settings.setRate, settings.type));
-    const auto stored = builtIn.has_value() ? builtIn->get() : settings.file->at (settings.setRate);
+    const auto held = settings.response();
+    const auto& stored = held.response;
     if (stored.channelCount == 0 || stored.length == 0)
         return envelope;
 
