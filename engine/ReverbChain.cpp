@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/RateFactors.h"
+#include "engine/StagePriming.h"
 
 namespace emberhollow
 {
@@ -118,29 +119,16 @@ void ReverbChain::catchUpPending (int numChannels, int count) noexcept
         return;
 
     const long long target = history.getWritten() - count;
-    const unsigned epoch = history.getEpoch();
-    long long budget = catchUpMode == CatchUp::atOnce ? target - pendingPosition : count + std::max (count, 64);
+    const long long end = catchUpMode == CatchUp::atOnce ? target : std::min (target, pendingPosition + count + std::max (count, 64));
     float* samples[maxChannels] {};
     for (int c = 0; c < numChannels; ++c)
         samples[c] = catchUp[static_cast<size_t> (c)].data();
 
-    while (pendingPosition < target && budget > 0)
+    // No longer held (the stream ran on further than the ring reaches): it starts from here as it is.
+    if (! StagePriming::feed (*pending, history, history.getEpoch(), pendingPosition, end, samples, numChannels, static_cast<int> (catchUp[0].size())))
     {
-        const auto n = static_cast<int> (std::min ({ target - pendingPosition, budget, static_cast<long long> (catchUp[0].size()) }));
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            // No longer held (the stream ran on further than the ring reaches): it starts from here as it is.
-            if (! history.read (c, pendingPosition, n, samples[c], epoch))
-            {
-                takeOver (pending);
-                return;
-            }
-        }
-
-        pending->process (samples, numChannels, n);
-        pendingPosition += n;
-        budget -= n;
+        takeOver (pending);
+        return;
     }
 
     if (pendingPosition == target)

@@ -35,21 +35,30 @@ void StagePriming::primeFromHistory (ConvolutionStage& stage, const InputHistory
 
     for (int round = 0; round < chaseRounds && position < end; ++round)
     {
-        while (position < end)
-        {
-            const auto n = static_cast<int> (std::min<long long> (block, end - position));
-
-            for (int c = 0; c < channels; ++c)
-                if (! history.read (c, position, n, pointers[c], epoch))
-                    return;
-
-            stage.process (pointers, channels, n);
-            position += n;
-        }
+        if (! feed (stage, history, epoch, position, end, pointers, channels, block))
+            return;
 
         end = history.getWritten();
     }
 
     stage.setStreamPosition ({ position, epoch });
+}
+
+bool StagePriming::feed (ConvolutionStage& stage, const InputHistory& history, unsigned epoch, long long& position, long long end,
+                         float* const* buffers, int channels, int bufferLength) noexcept
+{
+    while (position < end)
+    {
+        const auto n = static_cast<int> (std::min<long long> (bufferLength, end - position));
+
+        for (int c = 0; c < channels; ++c)
+            if (! history.read (c, position, n, buffers[c], epoch))
+                return false;
+
+        stage.process (buffers, channels, n);
+        position += n;
+    }
+
+    return true;
 }
 } // namespace emberhollow

@@ -17,11 +17,21 @@ namespace emberhollow
 // float rounding and the quality converters' start (the history begins at a
 // multiple of 4, so their decimation phase is that of the stream).
 //
-// Worker thread only: allocates its scratch, reads the history lock-free. A
-// history that was reset, or written over faster than it could be read, leaves
-// the stage unprimed (it then starts from silence, as an unprimed one does).
+// primeFromHistory() is for the worker thread only: it allocates its scratch,
+// and reads the history lock-free. A history that was reset, or written over
+// faster than it could be read, leaves the stage unprimed (it then starts from
+// silence, as an unprimed one does).
 struct StagePriming
 {
     static void primeFromHistory (ConvolutionStage& stage, const InputHistory& history);
+
+    // Runs the stage over `channels` channels of the history from `position`
+    // up to `end`, output discarded, at most bufferLength samples at a time
+    // through `buffers`, and moves position on. False, with position where it
+    // stopped, when the history no longer holds those samples or was reset
+    // since `epoch`. Any thread (the chain catches stages up with it on the
+    // audio thread): no allocation, no lock.
+    static bool feed (ConvolutionStage& stage, const InputHistory& history, unsigned epoch, long long& position, long long end,
+                      float* const* buffers, int channels, int bufferLength) noexcept;
 };
 } // namespace emberhollow
