@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -130,9 +129,11 @@ bool holdsReadableText (const juce::XmlElement& element)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> SavedStateBlock::readXml (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> SavedStateBlock::readXml (const void* data, size_t size)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    // The text's length is a 32-bit count: no more of a larger block can be XML.
+    const auto sizeInBytes = static_cast<int> (juce::jmin (size, static_cast<size_t> (std::numeric_limits<int>::max())));
 
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return nullptr;
@@ -329,8 +330,7 @@ void SavedStateBlock::writeComparison (juce::XmlElement& settings, const Content
 
 SavedStateBlock::Read SavedStateBlock::read (const void* data, size_t size, const juce::StringArray& parameterIds, Trailing trailing)
 {
-    constexpr auto largest = static_cast<size_t> (std::numeric_limits<int>::max());
-    const auto settings = readXml (data, static_cast<int> (juce::jmin (size, largest)));
+    const auto settings = readXml (data, size);
 
     if (settings == nullptr)
         return { std::nullopt, "not a saved state (not its XML, or damaged)", {}, false };
@@ -390,8 +390,7 @@ SavedStateBlock::Read SavedStateBlock::read (const void* data, size_t size, cons
 
 bool SavedStateBlock::holdsSettings (const void* data, size_t size)
 {
-    constexpr auto largest = static_cast<size_t> (std::numeric_limits<int>::max());
-    const auto xml = readXml (data, static_cast<int> (juce::jmin (size, largest)));
+    const auto xml = readXml (data, size);
     return xml != nullptr && xml->hasTagName (settingsTag);
 }
 

@@ -101,7 +101,7 @@ public:
     // never returns), an '&' that starts no reference JUCE writes, and values with
     // characters beyond Unicode. Untrusted blocks (hosts' saved states, state
     // files) are read with this, never with JUCE's getXmlFromBinary.
-    static std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes);
+    static std::unique_ptr<juce::XmlElement> readXml (const void* data, size_t size);
 
     // Whether a block is readable XML whose element is this plug-in's settings
     // (whatever its values): a plug-in's own block, not a host's around it.

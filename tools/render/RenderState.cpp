@@ -23,7 +23,7 @@ std::optional<juce::MemoryBlock> pluginBlockOf (const juce::MemoryBlock& stateFi
 {
     // A file whose text JUCE's parser could loop on or misread is no state,
     // in either form: the host's block is XML too.
-    const auto xml = SavedStateBlock::readXml (stateFile.getData(), static_cast<int> (stateFile.getSize()));
+    const auto xml = SavedStateBlock::readXml (stateFile.getData(), stateFile.getSize());
     if (xml == nullptr)
         return std::nullopt;
 
