@@ -14,6 +14,7 @@ using namespace emberhollow;
 
 namespace
 {
+using testsignals::largestDifference;
 using testsignals::noise;
 using testsignals::pi;
 using testsignals::rms;
@@ -302,13 +303,8 @@ TEST (RateConverter, ByEightIsThreeHalfbandFilters)
         ASSERT_EQ (outputDown.size(), expectedDown.size());
         ASSERT_EQ (outputUp.size(), expectedUp.size());
 
-        double worstDown = 0.0, worstUp = 0.0;
-        for (size_t n = 0; n < outputDown.size(); ++n)
-            worstDown = std::max (worstDown, std::abs (outputDown[n] - expectedDown[n]));
-        for (size_t n = 0; n < outputUp.size(); ++n)
-            worstUp = std::max (worstUp, std::abs (outputUp[n] - expectedUp[n]));
-        EXPECT_LT (worstDown, 1.0e-5) << "calls of " << split[0] << "...";
-        EXPECT_LT (worstUp, 1.0e-5) << "calls of " << split[0] << "...";
+        EXPECT_LT (largestDifference (outputDown, expectedDown), 1.0e-5) << "calls of " << split[0] << "...";
+        EXPECT_LT (largestDifference (outputUp, expectedUp), 1.0e-5) << "calls of " << split[0] << "...";
         EXPECT_TRUE (down->isSilent());
     }
 }

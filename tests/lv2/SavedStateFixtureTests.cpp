@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/TestSignals.h"
 #include "plugin/ParameterTable.h"
 #include "state/SavedStateBlock.h"
 #include "tests/fixtures/states/FixtureRender.h"
@@ -104,14 +105,6 @@ constexpr float roundingOfThePlayersControls = 1.0e-6f;
 
 bool fixtureMovesThePlayersControls (const juce::String& name) { return name == "player-controls" || name == "preset-recalled"; }
 
-float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    float largest = 0.0f;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        largest = std::max (largest, std::abs (a[i] - b[i]));
-    return largest;
-}
-
 SavedStateBlock::Read readBlock (const juce::MemoryBlock& component)
 {
     return SavedStateBlock::read (component.getData(), component.getSize(), { "length", "mix", "tone", "quality", "type" },
@@ -143,7 +136,7 @@ TEST (SavedStateFixtures, EachOpensWithItsValuesAndRendersAsTheBuildThatSavedIt)
                 ASSERT_EQ (output.size(), reference.size());
                 EXPECT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f) << "the reference is no silence";
                 if (fixtureMovesThePlayersControls (name))
-                    EXPECT_LE (largestDifference (output, reference), roundingOfThePlayersControls) << "the render differs from the saving build's";
+                    EXPECT_LE (testsignals::largestDifference (output, reference), roundingOfThePlayersControls) << "the render differs from the saving build's";
                 else
                     EXPECT_TRUE (output == reference) << "the render differs from the saving build's";
             }

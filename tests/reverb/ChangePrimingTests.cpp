@@ -12,6 +12,8 @@
 // the start.
 namespace
 {
+using testsignals::largestDifference;
+using testsignals::peak;
 using testsignals::rms;
 
 constexpr double rate = 44100.0;
@@ -121,27 +123,14 @@ TEST (ChangePriming, TheNewResponseTakesOverWithTheTailItWouldHaveHad)
             const double gap = largestEnvelopeGapDb (changed[c], reference[c], changeAt + fadeSamples);
             EXPECT_LT (gap, 1.5) << "channel " << c;
 
-            double peak = 0.0, difference = 0.0;
-            for (size_t i = changeAt + 2 * fadeSamples; i < changed[c].size(); ++i)
-            {
-                peak = std::max (peak, static_cast<double> (std::abs (reference[c][i])));
-                difference = std::max (difference, static_cast<double> (std::abs (changed[c][i] - reference[c][i])));
-            }
-            const double differenceDb = 20.0 * std::log10 (difference / peak);
+            const auto after = [] (const std::vector<float>& x) { return std::vector<float> (x.begin() + changeAt + 2 * fadeSamples, x.end()); };
+            const double differenceDb = 20.0 * std::log10 (largestDifference (after (changed[c]), after (reference[c])) / peak (after (reference[c])));
             EXPECT_LT (differenceDb, -100.0) << "channel " << c << ", from 40 ms after the change";
             std::printf ("  %-45s channel %zu: envelope within %.3f dB, difference %.1f dB of the peak\n", change.what, c, gap, differenceDb);
         }
 
         const auto varied = renderChange (setup, change, input, { 1, 64, 17, 300, 0, 512, 100 });
         for (size_t c = 0; c < 2; ++c)
-        {
-            double peak = 0.0, difference = 0.0;
-            for (size_t i = 0; i < changed[c].size(); ++i)
-            {
-                peak = std::max (peak, static_cast<double> (std::abs (changed[c][i])));
-                difference = std::max (difference, static_cast<double> (std::abs (changed[c][i] - varied[c][i])));
-            }
-            EXPECT_LE (difference, 1e-6 * peak) << "another cut of the same stream, channel " << c;
-        }
+            EXPECT_LE (largestDifference (changed[c], varied[c]), 1e-6 * peak (changed[c])) << "another cut of the same stream, channel " << c;
     }
 }
