@@ -10,6 +10,7 @@ const juce::Colour barInk { 0xffe4d6d6 };
 const juce::Colour barFace { 0xff1b1b1e };
 const juce::Colour problemInk { 0xffff6a50 };
 const juce::Colour lampAmber { 0xffffa640 };
+const char* const menuTooltip = "Presets: pick one, save, delete, import or export";
 
 juce::String presetFileFilter() { return juce::String ("*") + UserPresetFolder::fileExtension; }
 } // namespace
@@ -20,7 +21,7 @@ PresetBar::PresetBar (EmberHollowReverbAudioProcessor& owner, juce::LookAndFeel&
     setName ("preset bar");
     styleButton (previous, "<", "Previous preset");
     styleButton (next, ">", "Next preset");
-    styleButton (nameButton, {}, "Presets: pick one, save, delete, import or export");
+    styleButton (nameButton, {}, menuTooltip);
     styleButton (comparisonSwitch, "A", "Switch between the settings A and B");
     styleButton (copyAToB, "A>B", "Copy A to B");
     previous.setName ("previous preset");
@@ -104,7 +105,7 @@ void PresetBar::say (const juce::String& text)
     nameButton.setTooltip (text);
     if (text.isEmpty())
     {
-        nameButton.setTooltip ("Presets: pick one, save, delete, import or export");
+        nameButton.setTooltip (menuTooltip);
         nameButton.setButtonText ({});
         refresh();
     }
